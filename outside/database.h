@@ -1,0 +1,86 @@
+// The database behind the payroll tables. One abstract connection with two backends: an embedded
+// SQLite file (the default) and a PostgreSQL server. Callers send SQL text and read result rows
+// one at a time; values are passed as bound parameters, never spliced into the text. Everything a
+// run writes happens inside one run transaction, so a run that does not end normally leaves
+// nothing of its novelties behind.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace tavir {
+
+// A column value: NULL, a whole number, a real or a text.
+using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
+
+// A refusal by the database: a non-zero code and the database's own text.
+struct DbError {
+  int code = 0;
+  std::string text;
+  explicit operator bool() const { return code != 0; }
+};
+
+// Rows of one statement, read forward once.
+class Cursor {
+ public:
+  virtual ~Cursor() = default;
+  // Moves to the next row; false at the end of the rows or on a read error (see error()).
+  virtual bool Next() = 0;
+  virtual int ColumnCount() const = 0;
+  // The column's name as the database reports it (case as declared or folded).
+  virtual std::string ColumnName(int column) const = 0;
+  // The current row's value of a column; NULL as std::monostate.
+  virtual Value Get(int column) const = 0;
+  // The error that ended Next() early, or no error.
+  virtual DbError error() const = 0;
+};
+
+class Database {
+ public:
+  virtual ~Database() = default;
+  Database() = default;
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Prepares and runs a query. On success `rows` holds the cursor; on refusal the error.
+  virtual DbError Query(std::string_view sql, std::span<const Value> params,
+                        std::unique_ptr<Cursor>& rows) = 0;
+  // Runs a statement that returns no rows. A failing statement leaves the run transaction usable
+  // (the PostgreSQL backend runs it under a savepoint while a transaction is open).
+  virtual DbError Execute(std::string_view sql, std::span<const Value> params = {}) = 0;
+  // Runs a script of several statements (schema creation); no parameters.
+  virtual DbError ExecuteScript(std::string_view sql) = 0;
+
+  // The run transaction: begun before the run writes anything, committed at its normal end and
+  // rolled back otherwise (an open transaction is also rolled back when the connection closes).
+  virtual DbError Begin() = 0;
+  virtual DbError Commit() = 0;
+  virtual DbError Rollback() = 0;
+
+  // Takes the exclusive lock of one payroll period (key names it) for as long as this connection
+  // lives. False when another connection holds it; never waits.
+  virtual bool TryLockPeriod(std::string_view key) = 0;
+
+  // A column expression that orders a table's rows by the order they were added ("rowid").
+  virtual std::string AddedOrderColumn() const = 0;
+  // The SQL operator that joins two text columns ("||").
+  virtual std::string ConcatOperator() const = 0;
+  // The backend's kind: "sqlite" or "postgresql".
+  virtual std::string Kind() const = 0;
+  // The database as shown to people: a path, or a URI with any password removed.
+  virtual std::string DisplayName() const = 0;
+};
+
+// Opens the database that `spec` names: a SQLite file path (optionally "sqlite:PATH") or a
+// "postgresql://" URI. With create false a missing SQLite file is an error. On failure returns
+// null and leaves the reason (never holding a password) in `error`.
+std::unique_ptr<Database> OpenDatabase(const std::string& spec, bool create, std::string& error);
+
+// The spec as it may be shown or logged: a URI loses its password, a path stays as it is.
+std::string RedactDatabaseSpec(const std::string& spec);
+
+}  // namespace tavir

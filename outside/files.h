@@ -1,0 +1,19 @@
+// Named files: a private temporary folder, copying, size and removal, as the run needs them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tavir {
+
+// Creates a fresh folder only the user can reach (mkdtemp under TMPDIR). Empty on failure.
+std::string MakePrivateTempDir(const std::string& prefix);
+// Removes a folder and everything in it; errors are ignored.
+void RemoveTree(const std::string& path);
+// Size in bytes, or nullopt when the file cannot be opened for reading.
+std::optional<std::uintmax_t> FileSize(const std::string& path);
+// Copies a file, replacing the target. False on failure.
+bool CopyFile(const std::string& from, const std::string& to);
+
+}  // namespace tavir

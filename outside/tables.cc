@@ -1,0 +1,52 @@
+#include "outside/tables.h"
+
+#include <cmath>
+#include <limits>
+
+#include "outside/dates.h"
+#include "outside/decimal.h"
+#include "outside/text.h"
+
+namespace tavir::table_detail {
+
+std::string ValueToText(const Value& v) {
+  if (const auto* s = std::get_if<std::string>(&v)) return RTrim(*s);
+  if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+  if (const auto* d = std::get_if<double>(&v)) return FormatNumber(*d);
+  return "";
+}
+
+double ValueToReal(const Value& v) {
+  double d = 0.0;
+  if (const auto* x = std::get_if<double>(&v)) d = *x;
+  else if (const auto* i = std::get_if<std::int64_t>(&v)) d = static_cast<double>(*i);
+  else if (const auto* s = std::get_if<std::string>(&v)) d = ParseReal(*s);
+  if (std::isnan(d)) return 0.0;
+  if (std::isinf(d)) return d > 0 ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
+  return d;
+}
+
+std::int32_t ValueToDay(const Value& v, bool* bad) {
+  if (std::holds_alternative<std::monostate>(v)) return 0;
+  if (const auto* s = std::get_if<std::string>(&v)) {
+    auto day = ParseStoredDate(*s);
+    if (day) return *day;
+    if (bad) *bad = true;
+    return 0;
+  }
+  if (bad) *bad = true;
+  return 0;
+}
+
+Value TextToValue(const std::string& text, int width) {
+  return Value(RTrim(Cut(text, static_cast<std::size_t>(width))));
+}
+
+Value DayToValue(std::int32_t day) {
+  if (day <= 0) return Value();
+  return Value(ToStoredDate(day));
+}
+
+std::string UpperName(std::string_view name) { return Upper(name); }
+
+}  // namespace tavir::table_detail

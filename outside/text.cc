@@ -1,0 +1,53 @@
+#include "outside/text.h"
+
+namespace tavir {
+
+std::string RTrim(std::string_view s) {
+  std::size_t end = s.size();
+  while (end > 0 && (s[end - 1] == ' ' || s[end - 1] == '\0')) --end;
+  return std::string(s.substr(0, end));
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+bool IsBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+static bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::size_t CharCount(std::string_view s) {
+  std::size_t n = 0;
+  for (char c : s) {
+    if (!IsContinuation(c)) ++n;
+  }
+  return n;
+}
+
+std::string Cut(std::string_view s, std::size_t n) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (!IsContinuation(s[i])) {
+      if (chars == n) return std::string(s.substr(0, i));
+      ++chars;
+    }
+  }
+  return std::string(s);
+}
+
+std::string Fixed(std::string_view s, std::size_t n) {
+  std::string out = Cut(s, n);
+  std::size_t have = CharCount(out);
+  if (have < n) out.append(n - have, ' ');
+  return out;
+}
+
+bool SameText(std::string_view a, std::string_view b) { return RTrim(a) == RTrim(b); }
+
+bool SameCode(std::string_view a, std::string_view b) { return Upper(RTrim(a)) == Upper(RTrim(b)); }
+
+}  // namespace tavir
