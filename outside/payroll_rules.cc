@@ -55,9 +55,9 @@ std::string PayrollRules::LEERVSV(std::string_view key, int, std::string_view, s
   return std::string(default_value);
 }
 
-std::string PayrollRules::VARCPTGEN(std::string_view concept, std::string_view, std::string_view,
+std::string PayrollRules::VARCPTGEN(std::string_view concepto, std::string_view, std::string_view,
                                     std::string_view key, int) {
-  std::string k = RTrim(concept);
+  std::string k = RTrim(concepto);
   k.push_back('\0');
   k += RTrim(key);
   auto it = concept_parameters_.find(k);

@@ -27,7 +27,7 @@ class PayrollRules {
 
   std::string LEERVSV(std::string_view key, int byte, std::string_view description,
                       std::string_view type, std::string_view default_value);
-  std::string VARCPTGEN(std::string_view concept, std::string_view no1, std::string_view no2,
+  std::string VARCPTGEN(std::string_view concepto, std::string_view no1, std::string_view no2,
                         std::string_view key, int byte);
   static std::string FNSQLFMT(std::string_view text);
   double O_SALPRO(std::string_view group, std::string_view employee, std::string_view tipo,
