@@ -1,0 +1,338 @@
+// The SQLite backend: one connection to a database file in WAL mode, with a small cache of
+// prepared statements and period locks kept in lock files beside the database.
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "outside/backends.h"
+#include "outside/database.h"
+
+namespace tavir {
+namespace {
+
+// Statements kept prepared for reuse; the run sends the same few statement texts many times.
+constexpr std::size_t kStatementCacheSize = 64;
+constexpr int kBusyTimeoutMs = 30000;
+
+// One prepared statement. Shared between the cache and at most one live cursor; the last owner
+// finalizes it.
+struct Statement {
+  sqlite3_stmt* stmt = nullptr;
+  bool in_use = false;  // a cursor or a running Execute holds it
+  Statement() = default;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement() { sqlite3_finalize(stmt); }
+};
+
+DbError ErrorOf(sqlite3* db) {
+  int code = sqlite3_extended_errcode(db);
+  if (code == SQLITE_OK) code = SQLITE_ERROR;
+  return DbError{code, sqlite3_errmsg(db)};
+}
+
+// 64-bit FNV-1a: a stable name for a period key in a lock file name.
+std::uint64_t HashKey(std::string_view key) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : key) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+class SqliteCursor : public Cursor {
+ public:
+  // `first` is the result of the first step, taken when the query ran so that a refusal shows up
+  // there rather than at the first row.
+  SqliteCursor(sqlite3* db, std::shared_ptr<Statement> statement, int first)
+      : db_(db), statement_(std::move(statement)), pending_(first) {
+    if (pending_ != SQLITE_ROW && pending_ != SQLITE_DONE) error_ = ErrorOf(db_);
+  }
+  ~SqliteCursor() override {
+    if (statement_) {
+      sqlite3_reset(statement_->stmt);
+      sqlite3_clear_bindings(statement_->stmt);
+      statement_->in_use = false;
+    }
+  }
+
+  bool Next() override {
+    if (done_) return false;
+    int rc;
+    if (pending_ != -1) {
+      rc = pending_;
+      pending_ = -1;
+    } else {
+      rc = sqlite3_step(statement_->stmt);
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE) error_ = ErrorOf(db_);
+    }
+    if (rc == SQLITE_ROW) return true;
+    done_ = true;
+    return false;
+  }
+
+  int ColumnCount() const override { return sqlite3_column_count(statement_->stmt); }
+
+  std::string ColumnName(int column) const override {
+    const char* name = sqlite3_column_name(statement_->stmt, column);
+    return name ? name : "";
+  }
+
+  Value Get(int column) const override {
+    sqlite3_stmt* s = statement_->stmt;
+    if (column < 0 || column >= sqlite3_column_count(s)) return Value();
+    switch (sqlite3_column_type(s, column)) {
+      case SQLITE_INTEGER:
+        return Value(static_cast<std::int64_t>(sqlite3_column_int64(s, column)));
+      case SQLITE_FLOAT:
+        return Value(sqlite3_column_double(s, column));
+      case SQLITE_TEXT:
+      case SQLITE_BLOB: {
+        const unsigned char* text = sqlite3_column_text(s, column);
+        int n = sqlite3_column_bytes(s, column);
+        return Value(
+            std::string(reinterpret_cast<const char*>(text ? text : (const unsigned char*)""),
+                        static_cast<std::size_t>(n)));
+      }
+      default:
+        return Value();
+    }
+  }
+
+  DbError error() const override { return error_; }
+
+ private:
+  sqlite3* db_;
+  std::shared_ptr<Statement> statement_;
+  int pending_;  // result of a step not yet handed out by Next(), or -1
+  bool done_ = false;
+  DbError error_;
+};
+
+class SqliteDatabase : public Database {
+ public:
+  SqliteDatabase(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+
+  ~SqliteDatabase() override {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    // Statements still held by live cursors keep the connection open as a zombie until the last
+    // one is finalized (sqlite3_close_v2).
+    cache_.clear();
+    sqlite3_close_v2(db_);
+    for (auto& [key, fd] : locks_) ::close(fd);
+  }
+
+  DbError Query(std::string_view sql, std::span<const Value> params,
+                std::unique_ptr<Cursor>& rows) override {
+    rows.reset();
+    std::shared_ptr<Statement> st;
+    if (DbError e = Prepare(sql, st)) return e;
+    if (DbError e = Bind(*st, params)) {
+      Release(*st);
+      return e;
+    }
+    int rc = st->stmt ? sqlite3_step(st->stmt) : SQLITE_DONE;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      DbError e = ErrorOf(db_);
+      Release(*st);
+      return e;
+    }
+    if (!st->stmt) {
+      // An empty statement text: a cursor with no rows and no columns over a trivial statement.
+      Release(*st);
+      return Query("SELECT 1 WHERE 0", {}, rows);
+    }
+    rows = std::make_unique<SqliteCursor>(db_, std::move(st), rc);
+    return {};
+  }
+
+  DbError Execute(std::string_view sql, std::span<const Value> params) override {
+    std::shared_ptr<Statement> st;
+    if (DbError e = Prepare(sql, st)) return e;
+    if (!st->stmt) return {};
+    DbError result = Bind(*st, params);
+    if (!result) {
+      int rc;
+      while ((rc = sqlite3_step(st->stmt)) == SQLITE_ROW) {
+      }
+      if (rc != SQLITE_DONE) result = ErrorOf(db_);
+    }
+    Release(*st);
+    return result;
+  }
+
+  DbError ExecuteScript(std::string_view sql) override {
+    std::string text(sql);
+    char* message = nullptr;
+    int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
+    if (rc == SQLITE_OK) return {};
+    DbError e{sqlite3_extended_errcode(db_), message ? message : sqlite3_errmsg(db_)};
+    if (e.code == SQLITE_OK) e.code = rc;
+    sqlite3_free(message);
+    return e;
+  }
+
+  DbError Begin() override { return Execute("BEGIN IMMEDIATE", {}); }
+  DbError Commit() override { return Execute("COMMIT", {}); }
+  DbError Rollback() override { return Execute("ROLLBACK", {}); }
+
+  bool TryLockPeriod(std::string_view key) override {
+    std::string name(key);
+    if (locks_.count(name)) return true;
+    const char* file = sqlite3_db_filename(db_, "main");
+    std::string base = file && *file ? file : path_;
+    std::string lock_path = fmt::format("{}.lock-{:016x}", base, HashKey(key));
+    int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    // flock belongs to the open file, so two connections of one process exclude each other too.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return false;
+    }
+    locks_.emplace(std::move(name), fd);
+    return true;
+  }
+
+  std::string AddedOrderColumn() const override { return "rowid"; }
+  std::string ConcatOperator() const override { return "||"; }
+  std::string Kind() const override { return "sqlite"; }
+  std::string DisplayName() const override { return path_; }
+
+ private:
+  // A prepared statement for `sql`: the cached one when it is free, else a fresh one (cached when
+  // the text was not cached yet). A statement text of only blanks or comments gives a Statement
+  // whose stmt is null.
+  DbError Prepare(std::string_view sql, std::shared_ptr<Statement>& out) {
+    std::string text(sql);
+    auto found = index_.find(text);
+    if (found != index_.end()) {
+      auto entry = found->second;
+      if (!entry->second->in_use) {
+        cache_.splice(cache_.begin(), cache_, entry);  // most recently used first
+        out = entry->second;
+        out->in_use = true;
+        return {};
+      }
+    }
+    auto st = std::make_shared<Statement>();
+    int rc = sqlite3_prepare_v3(db_, text.data(), static_cast<int>(text.size()),
+                                SQLITE_PREPARE_PERSISTENT, &st->stmt, nullptr);
+    if (rc != SQLITE_OK) return ErrorOf(db_);
+    st->in_use = true;
+    if (found == index_.end() && st->stmt) {
+      cache_.emplace_front(text, st);
+      index_.emplace(std::move(text), cache_.begin());
+      if (cache_.size() > kStatementCacheSize) {
+        // A dropped statement that a cursor still holds lives on until that cursor ends.
+        index_.erase(cache_.back().first);
+        cache_.pop_back();
+      }
+    }
+    out = std::move(st);
+    return {};
+  }
+
+  DbError Bind(Statement& st, std::span<const Value> params) {
+    if (!st.stmt) {
+      if (params.empty()) return {};
+      return DbError{SQLITE_RANGE, "values given for an empty statement"};
+    }
+    int expected = sqlite3_bind_parameter_count(st.stmt);
+    if (expected != static_cast<int>(params.size())) {
+      return DbError{SQLITE_RANGE, fmt::format("the statement takes {} values, {} given", expected,
+                                               params.size())};
+    }
+    for (int i = 0; i < expected; ++i) {
+      const Value& v = params[static_cast<std::size_t>(i)];
+      int rc = SQLITE_OK;
+      if (const auto* n = std::get_if<std::int64_t>(&v)) {
+        rc = sqlite3_bind_int64(st.stmt, i + 1, *n);
+      } else if (const auto* d = std::get_if<double>(&v)) {
+        rc = sqlite3_bind_double(st.stmt, i + 1, *d);
+      } else if (const auto* s = std::get_if<std::string>(&v)) {
+        rc = sqlite3_bind_text64(st.stmt, i + 1, s->data(), s->size(), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
+      } else {
+        rc = sqlite3_bind_null(st.stmt, i + 1);
+      }
+      if (rc != SQLITE_OK) return ErrorOf(db_);
+    }
+    return {};
+  }
+
+  void Release(Statement& st) {
+    if (st.stmt) {
+      sqlite3_reset(st.stmt);
+      sqlite3_clear_bindings(st.stmt);
+    }
+    st.in_use = false;
+  }
+
+  using CacheList = std::list<std::pair<std::string, std::shared_ptr<Statement>>>;
+
+  sqlite3* db_;
+  std::string path_;
+  CacheList cache_;
+  std::map<std::string, CacheList::iterator, std::less<>> index_;
+  std::map<std::string, int> locks_;  // period key -> open, locked lock file
+};
+
+// Runs a setup statement at open; false with the error text on failure.
+bool Setup(sqlite3* db, const char* sql, std::string& error) {
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+  error = message ? message : sqlite3_errmsg(db);
+  sqlite3_free(message);
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Database> OpenSqlite(const std::string& path, bool create, std::string& error) {
+  error.clear();
+  if (path.empty()) {
+    error = "No database file given";
+    return nullptr;
+  }
+  struct stat info {};
+  if (!create && ::stat(path.c_str(), &info) != 0) {
+    error = fmt::format("Cannot open database \"{}\": the file does not exist", path);
+    return nullptr;
+  }
+  sqlite3* raw = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    error = fmt::format("Cannot open database \"{}\": {}", path,
+                        raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+    sqlite3_close_v2(raw);
+    return nullptr;
+  }
+  sqlite3_extended_result_codes(raw, 1);
+  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  std::string why;
+  // The schema query reads the file's header, so a file that is not a database fails here and
+  // not at the run's first statement. FULL sync keeps a committed run across a power loss.
+  if (!Setup(raw, "PRAGMA schema_version", why) || !Setup(raw, "PRAGMA journal_mode=WAL", why) ||
+      !Setup(raw, "PRAGMA synchronous=FULL", why)) {
+    error = fmt::format("Cannot open database \"{}\": {}", path, why);
+    sqlite3_close_v2(raw);
+    return nullptr;
+  }
+  return std::make_unique<SqliteDatabase>(raw, path);
+}
+
+}  // namespace tavir
