@@ -33,6 +33,8 @@ class ProgressWindow {
   std::string title_ = "Progreso...";
   std::string user_;
   int percent_ = 0;
+  bool drawn_ = false;  // the three lines are on the terminal and the cursor ends the last one
+  std::string shown_;   // what the last redraw wrote, so an unchanged window is not redrawn
 };
 
 }  // namespace tavir

@@ -1,0 +1,24 @@
+// Running another program without a shell: the arguments go to the program exactly as given, so
+// a printer name or a file name typed by the user can never change the command. Used for the
+// print spooler and the clipboard tools.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tavir {
+
+struct ProcessResult {
+  bool started = false;  // false: the program could not be run (see error_number)
+  int error_number = 0;  // errno of the failed start (ENOENT: not found on PATH)
+  int exit_status = 0;   // exit code; 128 + signal number when killed by a signal
+};
+
+// Runs args[0] (looked up on PATH) with the arguments args[1..], writes `input` to its standard
+// input (then closes it) and waits for it to end. Standard output and error are inherited.
+ProcessResult RunProgram(const std::vector<std::string>& args, const std::string& input = "");
+
+// True when `name` is an executable file in one of the folders of PATH.
+bool OnPath(const std::string& name);
+
+}  // namespace tavir
