@@ -12,6 +12,7 @@
 #include "outside/backends.h"
 #include "outside/database.h"
 #include "outside/schema.h"
+#include "outside/tables.h"
 
 namespace tavir {
 namespace {
@@ -256,6 +257,33 @@ TEST_F(PostgresDatabaseTest, CursorStaysOpenWhileOtherStatementsRun) {
   ASSERT_FALSE(db_->Execute("DELETE FROM NVN WHERE VALOR > 500"));
   ASSERT_FALSE(db_->Commit());
   EXPECT_EQ(Count(*db_, "SELECT count(*) FROM NVN"), 500);
+}
+
+// The table layer on this backend: an added record reads back whole, dates and blanks included,
+// and a key fetch matches a stored key that the buffer holds blank-padded.
+TEST_F(PostgresDatabaseTest, RecordsRoundTripThroughTheTableLayer) {
+  ASSERT_FALSE(db_->Begin());
+  Table<EmpRecord> emp(*db_);
+  emp.rec.EMPLEADO = "E7";
+  emp.rec.APELLIDO = "Nunez";
+  emp.rec.F_CAMBIO = 80000;
+  DbError e = emp.Add();
+  ASSERT_FALSE(e) << e.text;
+  emp.Clear();
+  emp.rec.EMPLEADO = "E7   ";
+  ASSERT_TRUE(emp.FetchByKey());
+  EXPECT_EQ(emp.rec.APELLIDO, "Nunez");
+  EXPECT_EQ(emp.rec.Estado, "");
+  EXPECT_EQ(emp.rec.F_CAMBIO, 80000);
+  EXPECT_EQ(emp.rec.F_ANTIGUEDAD, 0);
+  EXPECT_TRUE(emp.bad_dates().empty());
+  ASSERT_FALSE(
+      emp.Send("SELECT * FROM EMP WHERE EMPLEADO = ?", std::vector<Value>{std::string("E7")}));
+  ASSERT_TRUE(emp.Next());
+  EXPECT_EQ(emp.rec.F_CAMBIO, 80000);
+  EXPECT_FALSE(emp.Next());
+  EXPECT_EQ(emp.Records(), 1);
+  ASSERT_FALSE(db_->Commit());
 }
 
 // A refused statement inside the run transaction undoes only itself.
