@@ -109,22 +109,26 @@ double PayrollRules::O_TBTAG(std::string_view table, std::string_view control, s
   if (!(days_per_year > 0)) return 0.0;
   double years = (static_cast<double>(last) - seniority) / days_per_year;
   if (!(years > 0)) return 0.0;
-  std::string sql = "SELECT * FROM TAG WHERE TAG.TABLA = ? AND TAG.DESDE <= ?"
-                    " AND (TAG.HASTA = 0 OR ? < TAG.HASTA)";
+  // A NULL bound reads as 0 like every stored real: a NULL HASTA is no upper bound.
+  std::string sql =
+      "SELECT * FROM TAG WHERE TAG.TABLA = ? AND COALESCE(TAG.DESDE, 0) <= ?"
+      " AND (COALESCE(TAG.HASTA, 0) = 0 OR ? < TAG.HASTA)";
   std::vector<Value> params = {Value(RTrim(table)), Value(years), Value(years)};
   if (!IsBlank(control)) {
     sql += " AND TAG.TIPO_CTL = ?";
     params.emplace_back(RTrim(control));
   }
-  sql += " ORDER BY TAG.DESDE, " + db_.AddedOrderColumn();
+  sql += " ORDER BY COALESCE(TAG.DESDE, 0), " + db_.AddedOrderColumn();
   // The matching row goes into the TAG buffer.
   if (tag_.Send(sql, params) || !tag_.Next()) return 0.0;
   return years;
 }
 
 int PayrollRules::O_CNSHSL() {
-  std::string sql = "SELECT * FROM HSL WHERE HSL.Empleado = ? ORDER BY HSL.F_AUMENTO DESC, " +
-                    db_.AddedOrderColumn() + " DESC";
+  // NULLS LAST: PostgreSQL would otherwise put a row without a date first.
+  std::string sql =
+      "SELECT * FROM HSL WHERE HSL.Empleado = ? ORDER BY HSL.F_AUMENTO DESC NULLS LAST, " +
+      db_.AddedOrderColumn() + " DESC";
   Value param{RTrim(emp_.rec.EMPLEADO)};
   if (hsl_.Send(sql, std::span<const Value>(&param, 1)) || !hsl_.Next()) return 1;
   return 0;
