@@ -57,8 +57,11 @@ struct IndexSpec {
 // order; grouping members; concept groupings; salary history by date; vacations by year; earlier
 // employments; the seniority table by its lower bound; paid amounts of one employee's concepts
 // over a date range (O_SALPRO); the novelties of a period.
-constexpr std::array<IndexSpec, 12> kIndexes = {{
+// The employee selection compares the joined type and class ("EMP.TIPO_NOM || EMP.CLASE_NOM"),
+// which only an index on that expression serves; both backends match it to the statement.
+constexpr std::array<IndexSpec, 13> kIndexes = {{
     {"EMP_TIPO_CLASE", "EMP", "TIPO_NOM, CLASE_NOM, Estado, APELLIDO"},
+    {"EMP_NOMINA", "EMP", "(TIPO_NOM || CLASE_NOM), Estado, APELLIDO"},
     {"OGR_AGRUPACION", "OGR", "AGRUPACION, DATO, OFICIO"},
     {"OGR_EMPLEADO", "OGR", "EMPLEADO"},
     {"CAD_AGRUPACION", "CAD", "AGRUPACION, CONCEPTO"},

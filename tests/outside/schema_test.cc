@@ -120,6 +120,13 @@ TEST(Schema, KeysAsNamed) {
 
 TEST(Schema, IndexesServeTheRunsLookups) {
   DbFixture f;
+  // The employee selection of the payroll mode is served by the index on the joined codes.
+  f.Exec("INSERT INTO EMP (EMPLEADO, TIPO_NOM, CLASE_NOM) VALUES ('E1', 'N', 'Q')");
+  testing::RowList plan = f.Rows(
+      "EXPLAIN QUERY PLAN SELECT * FROM EMP  WHERE  EMP.TIPO_NOM ||  EMP.CLASE_NOM = 'NQ'"
+      " And EMP.Estado = ' ' ORDER BY EMP.APELLIDO");
+  ASSERT_FALSE(plan.empty());
+  EXPECT_NE(plan[0].back().find("IX_EMP_NOMINA"), std::string::npos) << plan[0].back();
   for (const char* index : {"IX_EMP_TIPO_CLASE", "IX_ACU_CONCEPTO", "IX_HSL_EMPLEADO",
                             "IX_TAG_TABLA", "IX_NVN_PERIODO", "IX_CAD_AGRUPACION"}) {
     EXPECT_EQ(f.One("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?",
