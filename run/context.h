@@ -20,8 +20,24 @@ namespace tavir {
 
 struct PayrollTables {
   explicit PayrollTables(Database& db)
-      : VAC(db), ACU(db), CAD(db), CPR(db), CPT(db), EMP(db), OGR(db), NVN(db), HSL(db), PRT(db),
-        TEV(db), TNM(db), VLD(db), EMR(db), TAG(db), HVA(db), NOM(db), RRU(db) {}
+      : VAC(db),
+        ACU(db),
+        CAD(db),
+        CPR(db),
+        CPT(db),
+        EMP(db),
+        OGR(db),
+        NVN(db),
+        HSL(db),
+        PRT(db),
+        TEV(db),
+        TNM(db),
+        VLD(db),
+        EMR(db),
+        TAG(db),
+        HVA(db),
+        NOM(db),
+        RRU(db) {}
   Table<VacRecord> VAC;
   Table<AcuRecord> ACU;
   Table<CadRecord> CAD;
@@ -58,11 +74,11 @@ struct Globals {
 // What the command line asked for beyond the period itself.
 struct RunOptions {
   DeviceRequest device;
-  bool print_answer = false;   // the preview's answer when nobody can be asked
-  std::string preview_dir;     // empty: a fresh private temporary folder
-  std::string lines_csv;       // empty: no detail-line export
-  bool dry_run = false;        // the whole run, nothing written to the database
-  bool quiet = false;          // no progress display
+  bool print_answer = false;  // the preview's answer when nobody can be asked
+  std::string preview_dir;    // empty: a fresh private temporary folder
+  std::string lines_csv;      // empty: no detail-line export
+  bool dry_run = false;       // the whole run, nothing written to the database
+  bool quiet = false;         // no progress display
 };
 
 struct App {
@@ -87,9 +103,9 @@ struct App {
   MessageBoxes boxes;
   Printer printer;
   RunOptions options;
-  std::istream* in;    // the terminal a person answers on, or null
-  std::ostream* out;   // where the run says where its files are
-  std::ostream* err;   // message boxes, stop messages, the progress display
+  std::istream* in;   // the terminal a person answers on, or null
+  std::ostream* out;  // where the run says where its files are
+  std::ostream* err;  // message boxes, stop messages, the progress display
   bool progress_on_terminal;
 };
 

@@ -13,6 +13,12 @@
 
 namespace tavir {
 
+namespace report {
+class Report;
+}
+class ProgressWindow;
+class LinesCsv;
+
 // Per-concept parameters. Fixed texts hold exactly their width; bounded texts at most theirs.
 struct FrtRecord {
   std::string NPAG = Fixed("", 1), TIPCLD = Fixed("", 1), PROMEDIO = Fixed("", 12),
@@ -44,8 +50,8 @@ struct RtrRecord {
   std::string CONCEPTO = Fixed("", 4);
   std::string DESCRIPCION = Fixed("", 30);
   double FCTBSC = 0;
-  double HORANTCPT = 0, HORACTCPT = 0, HORPGDCPT = 0, VLRPGDCPT = 0, VLRTTLCPT = 0,
-         VLRRETCPT = 0, SLRANT = 0, SLRACT = 0;
+  double HORANTCPT = 0, HORACTCPT = 0, HORPGDCPT = 0, VLRPGDCPT = 0, VLRTTLCPT = 0, VLRRETCPT = 0,
+         SLRANT = 0, SLRACT = 0;
 };
 
 struct LocRecord {
@@ -81,10 +87,9 @@ struct WorkVars {
   std::int32_t w_TAnt = 0;
   double TotalPago = 0, FactDias = 0;
   std::int32_t RetCnsHSL = 0;
-  double FchFin = 0, FchIni = 0, divisor = 0, PagoValor = 0, fvac = 0, MinSalVac = 0,
-         FchSalVac = 0, FchRegVac = 0, DIASPER = 0, ValorAntes = 0, ValorDespues = 0,
-         ValorObase = 0, FchAntig = 0, FchCumpl = 0, FIniAntig = 0, FFinAntig = 0,
-         DiasRetiros = 0;
+  double FchFin = 0, FchIni = 0, divisor = 0, PagoValor = 0, fvac = 0, MinSalVac = 0, FchSalVac = 0,
+         FchRegVac = 0, DIASPER = 0, ValorAntes = 0, ValorDespues = 0, ValorObase = 0, FchAntig = 0,
+         FchCumpl = 0, FIniAntig = 0, FFinAntig = 0, DiasRetiros = 0;
   std::int32_t wPagVac = 0;
 };
 
@@ -102,6 +107,11 @@ struct RunState {
   WorkVars W;
   std::string NvAnoAcu = Fixed("", 4), NvMesAcu = Fixed("", 2), NvPerAcu = Fixed("", 2);
   std::vector<std::string> PreviewImageQueue;  // page image files, in page order
+
+  // Output handles, owned by the entry for the run's lifetime.
+  report::Report* report = nullptr;
+  ProgressWindow* progress = nullptr;
+  LinesCsv* lines = nullptr;  // the detail-line export, when asked for
 
   // Adds a row to the concept list at its place in ascending concept order (after equal codes).
   void AddConcept(const RtrRecord& row);

@@ -1,0 +1,72 @@
+#include "cli/demo_command.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "cli/run_command.h"
+#include "outside/database.h"
+#include "outside/schema.h"
+#include "run/demo_data.h"
+
+namespace tavir {
+
+int DemoCommand(const DemoRequest& request, std::ostream& out, std::ostream& err) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(request.dir, ec);
+  if (ec) {
+    err << "No se puede crear la carpeta " << request.dir << ": " << ec.message() << '\n';
+    return 1;
+  }
+  const fs::path dir = fs::absolute(request.dir, ec);
+  const std::string db_path = (dir / "tavir-demo.db").string();
+  // A fresh sample every time: the demo's database is its own, never a user's.
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(db_path + suffix, ec);
+
+  std::string error;
+  {
+    auto db = OpenDatabase(db_path, true, error);
+    if (!db) {
+      err << error << '\n';
+      return 1;
+    }
+    if (DbError e = CreateTables(*db)) {
+      err << "No se pudieron crear las tablas: " << e.text << '\n';
+      return 1;
+    }
+    DemoSize size;
+    size.employees = request.employees;
+    DemoPeriod period;
+    if (DbError e = BuildDemoDatabase(*db, size, &period)) {
+      err << "No se pudo llenar la base de datos de muestra: " << e.text << '\n';
+      return 1;
+    }
+    RunRequest run;
+    run.db = db_path;
+    run.tipo = period.tipo;
+    run.clase = period.clase;
+    run.ano = period.ano;
+    run.mes = period.mes;
+    run.prd = period.prd;
+    run.empresa = "Empresa de Muestra S.A.";
+    run.usuario = "demo";
+    run.options.device.device = "disk=" + (dir / "novedades-retroactividad.pdf").string();
+    run.options.print_answer = true;
+    run.options.preview_dir = (dir / "preview").string();
+    run.options.lines_csv = (dir / "lineas.csv").string();
+    run.options.quiet = request.quiet;
+    db.reset();
+
+    out << "Base de datos de muestra: " << db_path << '\n'
+        << "Corrida: tipo " << run.tipo << ", clase " << run.clase << ", periodo " << run.ano << "/"
+        << run.mes << "/" << run.prd << '\n';
+    fs::create_directories(run.options.preview_dir, ec);
+    int status = RunCommand(run, out, err);
+    if (status != 0) return status;
+    out << "Reporte (PDF): " << (dir / "novedades-retroactividad.pdf").string() << '\n'
+        << "Lineas del reporte (CSV): " << run.options.lines_csv << '\n';
+    return 0;
+  }
+}
+
+}  // namespace tavir

@@ -1,0 +1,18 @@
+// `tavir demo`: makes a sample payroll database (SQLite) with realistic data in a folder, runs one
+// retroactive run on it, leaves the report PDF and the detail lines there and says where they are.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace tavir {
+
+struct DemoRequest {
+  std::string dir = "./tavir-demo";
+  int employees = 60;
+  bool quiet = false;
+};
+
+int DemoCommand(const DemoRequest& request, std::ostream& out, std::ostream& err);
+
+}  // namespace tavir

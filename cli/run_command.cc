@@ -1,0 +1,58 @@
+#include "cli/run_command.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "outside/decimal.h"
+#include "outside/text.h"
+#include "run/tavir.h"
+
+namespace tavir {
+
+int RunCommand(const RunRequest& request, std::ostream& out, std::ostream& err) {
+  std::string error;
+  auto db = OpenDatabase(request.db, false, error);
+  if (!db) {
+    err << error << '\n';
+    return 1;
+  }
+  const bool terminal_in = isatty(STDIN_FILENO) == 1;
+  const bool terminal_err = isatty(STDERR_FILENO) == 1;
+  App app(*db, request.options, terminal_in ? &std::cin : nullptr, out, err, terminal_err);
+
+  auto& prt = app.t.PRT;
+  prt.Clear();
+  prt.rec.TIPO_NOM = request.tipo;
+  prt.rec.CLASE_NOM = request.clase;
+  if (!prt.FetchByKey()) {
+    err << "No hay parametros de retroactivo (PRT) para el tipo " << RTrim(request.tipo)
+        << " y la clase " << RTrim(request.clase) << " en " << db->DisplayName() << '\n';
+    return 1;
+  }
+  auto& nom = app.t.NOM;
+  nom.Clear();
+  nom.rec.TIPO_NOM = request.tipo;
+  nom.rec.CLASE_NOM = request.clase;
+  if (!nom.FetchByKey()) nom.Clear();
+
+  app.GLO.TIPO_NOM = request.tipo;
+  app.GLO.CLASE_NOM = request.clase;
+  app.GLO.ANO = request.ano;
+  app.GLO.MES = request.mes;
+  app.GLO.PRD = request.prd;
+  app.GLO.EMPRESA = request.empresa;
+  app.GLO.USUARIO = request.usuario;
+  app.GLO.DRIVERPEGAR = db->ConcatOperator();
+
+  RunOutcome outcome = TAVIR(app);
+  if (outcome == RunOutcome::kCompleted) {
+    out << "Novedades: " << app.GLO.NUMERO << "  Valor: " << FormatNumber(app.GLO.VALORES)
+        << "  Horas: " << FormatNumber(RoundHalfAwayFromZero(app.GLO.HORAS, 2))
+        << (request.options.dry_run ? "  (prueba: nada se escribio en la base de datos)" : "")
+        << '\n';
+  }
+  return static_cast<int>(outcome);
+}
+
+}  // namespace tavir

@@ -1,0 +1,24 @@
+// The per-employee run: counts the employee for the progress display, finds the previous and the
+// current hourly salary and whether the salary change counts for this run, and for an employee
+// whose change counts walks every concept of the list in its fixed order of steps: parameters,
+// average basis, paid value, retro window, retroactive value, novelty, report line, novelties.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "run/context.h"
+#include "run/run_state.h"
+
+namespace tavir {
+
+void ProcesarEmpleado(RunState& rs, App& app);
+// Salary history lookup: sets LOC:SLRHORANT, LOC:SLRHORACT, RetCnsHSL# and ChgSal#.
+void BuscarSlr(RunState& rs, App& app);
+// Counts one processed record and moves the progress bar when the whole percentage changes.
+void MostrarProgreso(RunState& rs, App& app);
+
+// The current concept's parameter `key`, as the payroll-rules library returns it.
+std::string ConceptParam(RunState& rs, App& app, std::string_view key);
+
+}  // namespace tavir

@@ -1,0 +1,68 @@
+#include "employees/seleccionar_empleados.h"
+
+#include <unordered_set>
+
+#include "employees/procesar_empleado.h"
+#include "output/trace_log.h"
+#include "outside/clipboard.h"
+#include "outside/stop.h"
+
+namespace tavir {
+namespace {
+
+void PorNomina(RunState& rs, App& app) {
+  const PrtRecord& prt = app.t.PRT.rec;
+  std::string& filter = rs.LOC.FILTER;
+  filter = " SELECT * FROM EMP  WHERE  EMP.TIPO_NOM " + RTrim(app.GLO.DRIVERPEGAR) +
+           "  EMP.CLASE_NOM = " + PayrollRules::FNSQLFMT(prt.Nomina);
+  if (Upper(rs.RUN.IncRet) != "S") {
+    filter = RTrim(filter) + " And EMP.Estado = " + PayrollRules::FNSQLFMT(" ");
+  }
+  filter = Cut(RTrim(filter) + " ORDER BY EMP.APELLIDO", kFilterWidth);
+  if (rs.RUN.Debug) WriteTrace(app, " loc:filter " + RTrim(filter));
+  auto& emp = app.t.EMP;
+  std::string statement = RTrim(filter);
+  if (DbError e = emp.Send(statement)) {
+    std::string where = PutOnClipboard(statement);
+    app.boxes.Show("", where);
+    throw RunStopped(std::to_string(e.code) + " EMP " + e.text + " " + statement);
+  }
+  while (emp.Next()) ProcesarEmpleado(rs, app);
+}
+
+void PorAgrupacion(RunState& rs, App& app) {
+  const PrtRecord& prt = app.t.PRT.rec;
+  rs.LOC.FILTER =
+      Cut(" SELECT * FROM OGR  WHERE  OGR.AGRUPACION = " + PayrollRules::FNSQLFMT(prt.AGRUPACION) +
+              " And " + " OGR.DATO = " + PayrollRules::FNSQLFMT(prt.DATO) + " ORDER BY OGR.OFICIO",
+          kFilterWidth);
+  auto& ogr = app.t.OGR;
+  if (DbError e = ogr.Send(RTrim(rs.LOC.FILTER))) {
+    throw RunStopped(std::to_string(e.code) + " OGR " + e.text);
+  }
+  // A member listed twice is processed once, at its first row: paying it twice would be wrong.
+  std::unordered_set<std::string> seen;
+  auto& emp = app.t.EMP;
+  while (ogr.Next()) {
+    std::string member = RTrim(ogr.rec.EMPLEADO);
+    if (!seen.insert(member).second) continue;
+    emp.Clear();
+    emp.rec.EMPLEADO = ogr.rec.EMPLEADO;
+    if (!emp.FetchByKey()) continue;
+    if (!SameText(RTrim(emp.rec.TIPO_NOM) + RTrim(emp.rec.CLASE_NOM), prt.Nomina)) continue;
+    if (Upper(rs.RUN.IncRet) != "S" && !IsBlank(emp.rec.Estado)) continue;
+    ProcesarEmpleado(rs, app);
+  }
+}
+
+}  // namespace
+
+void SeleccionarEmpleados(RunState& rs, App& app) {
+  if (SameCode(rs.LOC.TPFIL, "Empleado")) {
+    PorNomina(rs, app);
+  } else if (SameCode(rs.LOC.TPFIL, "Agrupacion")) {
+    PorAgrupacion(rs, app);
+  }
+}
+
+}  // namespace tavir

@@ -1,0 +1,47 @@
+#include "methods/verificar_emr.h"
+
+#include "employees/procesar_empleado.h"
+#include "methods/day_counts.h"
+#include "outside/stop.h"
+
+namespace tavir {
+namespace {
+
+[[noreturn]] void Stop(const DbError& e) {
+  throw RunStopped(std::to_string(e.code) + " " + e.text);
+}
+
+}  // namespace
+
+void VerificarEMR(RunState& rs, App& app) {
+  rs.RUN.Filter2 = "SELECT * FROM VLD ";
+  auto& vld = app.t.VLD;
+  if (DbError e = vld.Send(RTrim(rs.RUN.Filter2))) Stop(e);
+  // Without a settings row the buffer keeps what it held.
+  (void)vld.Next();
+  ContarDiasEMR(rs, app);
+}
+
+void ContarDiasEMR(RunState& rs, App& app) {
+  FrtRecord& f = rs.FRT;
+  const EmpRecord& emp = app.t.EMP.rec;
+  f.TIPCLDEMR = Cut(ConceptParam(rs, app, "FRT:TipCldEMR"), 4);
+  rs.RUN.Filter2 =
+      Cut("SELECT * FROM EMR  WHERE  EMR.EMPLEADO = " + PayrollRules::FNSQLFMT(emp.EMPLEADO) +
+              " ORDER BY EMR.F_ANTIGUEDAD",
+          kFilterWidth);
+  auto& emr = app.t.EMR;
+  if (DbError e = emr.Send(RTrim(rs.RUN.Filter2))) Stop(e);
+  const bool extra_day = RTrim(app.t.VLD.rec.SUMA_DIA) == "S";
+  while (emr.Next()) {
+    // Rows come in start order: the first one on or after the hire date ends the count.
+    if (emr.rec.F_ANTIGUEDAD >= emp.F_ANTIGUEDAD) break;
+    std::int32_t days = IsCommercialCalendar(f.TIPCLDEMR)
+                            ? CommercialDifference(emr.rec.F_ANTIGUEDAD, emr.rec.F_RETIRO)
+                            : emr.rec.F_RETIRO - emr.rec.F_ANTIGUEDAD;
+    if (extra_day) days += 1;
+    rs.W.DiasRetiros += days;
+  }
+}
+
+}  // namespace tavir

@@ -1,0 +1,15 @@
+// Days worked across re-entries: adds the days of the employee's earlier employments (EMR rows
+// that started before the current hire date) to DiasRetiros$, in calendar or commercial days,
+// with the extra day of the VLD setting SUMA_DIA "S".
+#pragma once
+
+#include "run/context.h"
+#include "run/run_state.h"
+
+namespace tavir {
+
+// Both throw RunStopped when the database refuses a statement.
+void VerificarEMR(RunState& rs, App& app);
+void ContarDiasEMR(RunState& rs, App& app);
+
+}  // namespace tavir

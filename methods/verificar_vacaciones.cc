@@ -1,0 +1,112 @@
+#include "methods/verificar_vacaciones.h"
+
+#include "output/trace_log.h"
+#include "outside/decimal.h"
+#include "outside/stop.h"
+
+namespace tavir {
+namespace {
+
+enum class Source { kVac, kHva };
+
+// One vacation row as the scan sees it: leave date S and return date R.
+struct VacationRow {
+  std::int32_t leave = 0;
+  std::int32_t back = 0;
+};
+
+class VacationScan {
+ public:
+  VacationScan(RunState& rs, App& app, Source source) : rs_(rs), app_(app), source_(source) {}
+
+  void Run() {
+    WorkVars& w = rs_.W;
+    const FrtRecord& f = rs_.FRT;
+    w.fvac = 0;
+    w.MinSalVac = 999999;
+    const std::string emp = PayrollRules::FNSQLFMT(app_.t.EMP.rec.EMPLEADO);
+    const bool hva = source_ == Source::kHva;
+    rs_.LOC.FILTER = hva ? " SELECT * FROM HVA WHERE  HVA.EMPLEADO = " + emp + " ORDER BY HVA.ANO"
+                         : " SELECT * FROM VAC WHERE  VAC.EMPLEADO = " + emp + " AND " +
+                               " VAC.ESTADO  >= " + PayrollRules::FNSQLFMT("1") +
+                               " ORDER BY VAC.ANO";
+    const std::string statement = RTrim(rs_.LOC.FILTER);
+    if (f.DEBUG)
+      WriteTrace(app_, std::string(hva ? " FILTRADO HVA " : " FILTRADO VAC ") + statement);
+    DbError e = hva ? app_.t.HVA.Send(statement) : app_.t.VAC.Send(statement);
+    if (e) throw RunStopped(std::to_string(e.code) + (hva ? " HVA " : " VAC ") + e.text);
+    VacationRow row;
+    while (NextRow(row)) Consider(row);
+    if (hva && f.DEBUG) {
+      WriteTrace(app_, " fvac$ " + TraceReal(w.fvac) + " FchSalVac$ " + TraceDate(w.FchSalVac) +
+                           " FchRegVac$ " + TraceDate(w.FchRegVac - 1) + " Fecha Cambio " +
+                           TraceDate(app_.GLO.W_F_CAMBIO) + " Frt:ValFVac " + f.VALFVAC);
+    }
+    if (w.fvac == 1) ApplySpan();
+  }
+
+ private:
+  bool NextRow(VacationRow& row) {
+    if (source_ == Source::kHva) {
+      if (!app_.t.HVA.Next()) return false;
+      row = {app_.t.HVA.rec.F_Sal_R, app_.t.HVA.rec.F_Reg_R};
+    } else {
+      if (!app_.t.VAC.Next()) return false;
+      row = {app_.t.VAC.rec.F_Sal, app_.t.VAC.rec.F_Reg};
+    }
+    return true;
+  }
+
+  void Consider(const VacationRow& row) {
+    WorkVars& w = rs_.W;
+    const FrtRecord& f = rs_.FRT;
+    const bool hva = source_ == Source::kHva;
+    if (hva && f.DEBUG) {
+      WriteTrace(app_, " HVA:F_Reg_R " + TraceDate(row.back) + " Frt:FIniRtr " +
+                           TraceDate(f.FINIRTR) + " HVA:F_Sal_R " + TraceDate(row.leave) +
+                           " Frt:FFinRtr " + TraceDate(f.FFINRTR));
+    }
+    // The return date counts as a vacation day: a return on the window's first day qualifies.
+    if (row.back < f.FINIRTR) return;
+    if (row.leave > f.FFINRTR) return;
+    if (hva && f.DEBUG) {
+      WriteTrace(app_, " Frt:VerFSalR " + f.VERFSALR + " HVA:F_Sal_R " + TraceDate(row.leave) +
+                           " Frt:FIniRtr " + TraceDate(f.FINIRTR));
+    }
+    if (Upper(RTrim(f.VERFSALR)) == "S" && row.leave < f.FINIRTR) return;
+    if (row.leave <= w.MinSalVac) {
+      w.FchSalVac = row.leave;
+      w.MinSalVac = row.leave;
+    }
+    w.FchRegVac = row.back;
+    w.fvac = 1;
+  }
+
+  void ApplySpan() {
+    WorkVars& w = rs_.W;
+    const FrtRecord& f = rs_.FRT;
+    // The return date is the first working day after the vacation: the span ends the day before.
+    w.FchIni = w.FchSalVac;
+    w.FchFin = w.FchRegVac - 1;
+    if (Upper(RTrim(f.VALFVAC)) == "S" && app_.GLO.W_F_CAMBIO < w.FchIni) {
+      app_.GLO.W_F_CAMBIO = TruncateToInt(w.FchIni);
+      if (f.DEBUG) {
+        WriteTrace(app_, " Frt:ValFVac " + f.VALFVAC + " Fecha Inicial " + TraceDate(w.FchIni) +
+                             " Fecha Final " + TraceDate(w.FchFin) + " Fecha Cambio " +
+                             TraceDate(app_.GLO.W_F_CAMBIO));
+      }
+    }
+  }
+
+  RunState& rs_;
+  App& app_;
+  Source source_;
+};
+
+}  // namespace
+
+void VerificarVAC(RunState& rs, App& app) { VacationScan(rs, app, Source::kVac).Run(); }
+
+void VerificarHVA(RunState& rs, App& app) { VacationScan(rs, app, Source::kHva).Run(); }
+
+}  // namespace tavir

@@ -1,0 +1,15 @@
+// Vacation date checks: the employee's vacations (VAC, or the vacation history HVA) that touch the
+// retro window replace the window in force by their span, and may move the salary-change date
+// forward to the span's first day.
+#pragma once
+
+#include "run/context.h"
+#include "run/run_state.h"
+
+namespace tavir {
+
+// Both throw RunStopped when the database refuses the statement.
+void VerificarVAC(RunState& rs, App& app);
+void VerificarHVA(RunState& rs, App& app);
+
+}  // namespace tavir

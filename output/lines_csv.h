@@ -1,0 +1,25 @@
+// The detail-line export: every printed detail line of the report as one CSV row (UTF-8, RFC
+// 4180, one header row), so the figures can be checked without reading the PDF.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+#include "run/run_state.h"
+
+namespace tavir {
+
+class LinesCsv {
+ public:
+  // Creates (or replaces) the file and writes the header row. False with a reason on failure.
+  bool Open(const std::string& path, std::string& error);
+  // Writes the line the report prints for the RTR buffer now.
+  void Write(const std::string& empleado, const RunState& rs);
+  // Flushes and closes; false when a write failed.
+  bool Close();
+
+ private:
+  std::ofstream out_;
+};
+
+}  // namespace tavir

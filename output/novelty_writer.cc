@@ -1,0 +1,91 @@
+#include "output/novelty_writer.h"
+
+#include <cmath>
+
+#include "employees/procesar_empleado.h"
+
+namespace tavir {
+
+bool PrepareConceptNovelty(RunState& rs, App& app) {
+  rs.FRT.NVADICIONAL = Fixed(ConceptParam(rs, app, "Frt:NvAdicional"), 4);
+  rs.FRT.AFECACU = Fixed(ConceptParam(rs, app, "Frt:AfecACU"), 1);
+  rs.LOC.OPERACION = Fixed("", 1);
+  rs.NvAnoAcu = Fixed("", 4);
+  rs.NvMesAcu = Fixed("", 2);
+  rs.NvPerAcu = Fixed("", 2);
+  if (SameText(rs.FRT.NVADICIONAL, "S")) rs.LOC.OPERACION = "2";
+  switch (rs.LOC.TIPOLIQ) {
+    case 1:
+    case 2:
+      rs.LOC.CPTO = Fixed(app.t.PRT.rec.Cpt_Ret, 4);
+      return true;
+    case 3:
+      rs.LOC.CPTO = rs.RTR.CONCEPTO;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void WriteConceptNovelties(RunState& rs, App& app) {
+  WriteNovelty(rs, app);
+  if (Upper(rs.FRT.AFECACU) != "S") return;
+  FrtRecord& f = rs.FRT;
+  f.ANOACU = Fixed(ConceptParam(rs, app, "Frt:AnoAcu"), 4);
+  f.MESACU = Fixed(ConceptParam(rs, app, "Frt:MesAcu"), 2);
+  f.PERACU = Fixed(ConceptParam(rs, app, "Frt:PerAcu"), 2);
+  f.CPTACU = Fixed(ConceptParam(rs, app, "Frt:CptAcu"), 4);
+  if (IsBlank(f.ANOACU) || IsBlank(f.MESACU) || IsBlank(f.PERACU) || IsBlank(f.CPTACU)) return;
+  rs.NvAnoAcu = f.ANOACU;
+  rs.NvMesAcu = f.MESACU;
+  rs.NvPerAcu = f.PERACU;
+  rs.LOC.OPERACION = "5";
+  rs.LOC.CPTO = f.CPTACU;
+  WriteNovelty(rs, app);
+  rs.LOC.CPTO = Fixed(app.t.PRT.rec.Cpt_Ret, 4);
+}
+
+void WriteNovelty(RunState& rs, App& app) {
+  auto& nvn = app.t.NVN;
+  const EmpRecord& emp = app.t.EMP.rec;
+  nvn.Clear();
+  NvnRecord& n = nvn.rec;
+  n.TIPO_NOM = app.GLO.TIPO_NOM;
+  n.CLASE_NOM = app.GLO.CLASE_NOM;
+  n.SECUENCIA = rs.W.NumNov;
+  n.CODPRT = app.t.PRT.rec.CODNOV;
+  n.ANO = app.GLO.ANO;
+  n.MES = app.GLO.MES;
+  n.PRD = app.GLO.PRD;
+  n.EMPLEADO = emp.EMPLEADO;
+  n.CONCEPTO = rs.LOC.CPTO;
+  n.HORAS = rs.LOC.HRSRETCPT;
+  n.VALOR = rs.RTR.VLRRETCPT;
+  n.FECHA1 = rs.RPT.DIAFIN;
+  n.ATRIB6 = emp.ATRIB6;
+  n.ATRIB2 = emp.ATRIB2;
+  n.ATRIB5 = emp.ATRIB5;
+  n.CODCPR = app.t.CPR.rec.CODNOV;
+  // A blank operation code is stored as a blank text, never as NULL.
+  n.OPERACION = rs.LOC.OPERACION;
+  n.FECHA2 = rs.RPT.DIAFIN;
+  n.ANO_ACU = rs.NvAnoAcu;
+  n.MES_ACU = rs.NvMesAcu;
+  n.PER_ACU = rs.NvPerAcu;
+  n.ATRIB1 = emp.ATRIB1;
+  n.ATRIB3 = emp.ATRIB3;
+  n.ATRIB4 = emp.ATRIB4;
+  n.ATRIB7 = emp.ATRIB7;
+  n.ATRIB8 = emp.ATRIB8;
+  // Only positive, finite amounts are paid.
+  if (!(n.VALOR > 0) || !std::isfinite(n.VALOR) || !std::isfinite(n.HORAS)) return;
+  if (DbError e = nvn.Add()) {
+    app.boxes.Show("", "Error " + e.text + " - " + std::to_string(e.code));
+  }
+  app.GLO.NUMERO += 1;
+  app.GLO.VALORES += n.VALOR;
+  app.GLO.HORAS += n.HORAS;
+  rs.W.NumNov += 1;
+}
+
+}  // namespace tavir

@@ -1,0 +1,122 @@
+#include "run/preparar_corrida.h"
+
+#include "output/trace_log.h"
+#include "outside/stop.h"
+#include "run/terminar_corrida.h"
+
+namespace tavir {
+namespace {
+
+// Fetches the calendar row of one period into the CPR buffer; a missing row leaves it cleared.
+void FetchPeriod(App& app, const std::string& ano, const std::string& mes, const std::string& prd) {
+  auto& cpr = app.t.CPR;
+  cpr.Clear();
+  cpr.rec.TIPO_NOM = app.GLO.TIPO_NOM;
+  cpr.rec.CLASE_NOM = app.GLO.CLASE_NOM;
+  cpr.rec.ANO = ano;
+  cpr.rec.MES = mes;
+  cpr.rec.PRD = prd;
+  if (!cpr.FetchByKey()) cpr.Clear();
+}
+
+RtrRecord ConceptRow(const std::string& concepto, const CptRecord& cpt) {
+  RtrRecord row;
+  row.CONCEPTO = Fixed(concepto, 4);
+  row.DESCRIPCION = Fixed(cpt.DESCRIPCION, 30);
+  row.FCTBSC = cpt.FCTBSC;
+  return row;
+}
+
+void StopMessage(RunState& rs, App& app, const std::string& caption, const std::string& text) {
+  app.boxes.Show(caption, text);
+  TerminarCorrida(rs, app);
+}
+
+}  // namespace
+
+bool PrepararCorrida(RunState& rs, App& app) {
+  const PrtRecord& prt = app.t.PRT.rec;
+  rs.LOC.TIPOLIQ = 0;
+  if (rs.RUN.Debug) WriteTrace(app, "Cpt_Ret " + prt.Cpt_Ret + " Agrup_CPT " + prt.Agrup_CPT);
+
+  if (!IsBlank(prt.Cpt_Ret)) {
+    auto& cpt = app.t.CPT;
+    cpt.Clear();
+    cpt.rec.CONCEPTO = prt.Cpt_Ret;
+    if (!cpt.FetchByKey()) {
+      StopMessage(rs, app, RTrim(prt.Cpt_Ret), "Concepto no Definido");
+      return false;
+    }
+    if (!IsBlank(prt.Agrup_CPT)) {
+      CargarConceptosGrupo(rs, app);
+      rs.LOC.TIPOLIQ = 1;
+    } else {
+      rs.RTR = ConceptRow(prt.Cpt_Ret, cpt.rec);
+      rs.AddConcept(rs.RTR);
+      rs.LOC.TIPOLIQ = 2;
+    }
+  } else if (!IsBlank(prt.Agrup_CPT)) {
+    CargarConceptosGrupo(rs, app);
+    rs.LOC.TIPOLIQ = 3;
+  }
+
+  auto& tnm = app.t.TNM;
+  tnm.Clear();
+  tnm.rec.TIPO_NOM = app.GLO.TIPO_NOM;
+  if (!tnm.FetchByKey()) {
+    StopMessage(rs, app, "Envio Generado", "Tipo de Nomina no Definido");
+    return false;
+  }
+  // Salaries are divided by hours per day and days per month: a type without them cannot be run.
+  if (!(tnm.rec.Hrs_Dia > 0) || !(tnm.rec.Dias_Mes > 0)) {
+    StopMessage(rs, app, "En Parametros", "Tipo de Nomina sin Horas por Dia o Dias por Mes");
+    return false;
+  }
+
+  FetchPeriod(app, prt.ANO_INI, prt.MES_INI, prt.PRD_INI);
+  rs.RPT.FCHINI = app.t.CPR.rec.F_INICIO;
+  FetchPeriod(app, prt.ANO_FIN, prt.MES_FIN, prt.PRD_FIN);
+  rs.RPT.FCHFNL = app.t.CPR.rec.F_FIN;
+  if (rs.RUN.Debug) {
+    WriteTrace(app, " Rpt:FchIni " + TraceDate(rs.RPT.FCHINI) + " Rpt:FchFnl " +
+                        TraceDate(rs.RPT.FCHFNL) + " loc:tpfil " + RTrim(rs.LOC.TPFIL) +
+                        " PRT:Nomina " + RTrim(prt.Nomina));
+  }
+  FetchPeriod(app, app.GLO.ANO, app.GLO.MES, app.GLO.PRD);
+  rs.RPT.DIAINI = app.t.CPR.rec.F_INICIO;
+  rs.RPT.DIAFIN = app.t.CPR.rec.F_FIN;
+  rs.W.NumNov = 1;
+  if (rs.RUN.Debug) {
+    WriteTrace(
+        app, " Rpt:DiaIni " + TraceDate(rs.RPT.DIAINI) + " Rpt:DiaFin " + TraceDate(rs.RPT.DIAFIN));
+  }
+  return true;
+}
+
+void CargarConceptosGrupo(RunState& rs, App& app) {
+  const PrtRecord& prt = app.t.PRT.rec;
+  rs.LOC.FILTER = Cut(std::string(" SELECT * FROM CAD  WHERE  CAD.AGRUPACION = ") +
+                          PayrollRules::FNSQLFMT(prt.Agrup_CPT) + " AND " + " CAD.CONCEPTO   > " +
+                          PayrollRules::FNSQLFMT(" ") + " ORDER BY CAD.CONCEPTO",
+                      kFilterWidth);
+  auto& cad = app.t.CAD;
+  if (DbError e = cad.Send(RTrim(rs.LOC.FILTER))) {
+    throw RunStopped(std::to_string(e.code) + " CAD " + e.text);
+  }
+  while (cad.Next()) {
+    if (IsBlank(cad.rec.CONCEPTO)) continue;
+    auto& cpt = app.t.CPT;
+    cpt.Clear();
+    cpt.rec.CONCEPTO = cad.rec.CONCEPTO;
+    if (!cpt.FetchByKey()) continue;
+    rs.RTR = ConceptRow(cad.rec.CONCEPTO, cpt.rec);
+    rs.AddConcept(rs.RTR);
+    if (rs.RUN.Debug) {
+      WriteTrace(app, " RTR:Concepto " + rs.RTR.CONCEPTO + " Rtr:Descripcion " +
+                          rs.RTR.DESCRIPCION + " rtr:FctBsc " + TraceReal(rs.RTR.FCTBSC) +
+                          " loc:tipoLiq " + TraceInt(rs.LOC.TIPOLIQ));
+    }
+  }
+}
+
+}  // namespace tavir

@@ -1,0 +1,254 @@
+#include "run/tavir.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "employees/seleccionar_empleados.h"
+#include "output/lines_csv.h"
+#include "output/metafile_export.h"
+#include "output/report_layout.h"
+#include "output/trace_log.h"
+#include "outside/dates.h"
+#include "outside/decimal.h"
+#include "outside/files.h"
+#include "outside/preview.h"
+#include "outside/progress.h"
+#include "outside/report.h"
+#include "outside/stop.h"
+#include "run/preparar_corrida.h"
+#include "run/run_state.h"
+#include "run/terminar_corrida.h"
+
+namespace tavir {
+namespace {
+
+// What the entry owns for one run and releases at its end, whatever way the run ended.
+struct RunResources {
+  std::string work_dir;  // private folder of the page images
+  std::unique_ptr<report::Report> report;
+  std::unique_ptr<ProgressWindow> progress;
+  std::unique_ptr<LinesCsv> lines;
+  std::unique_ptr<PrintPreview> preview;
+  bool in_transaction = false;
+  ~RunResources() {
+    if (progress) progress->Close();
+    if (report) report->Close();
+    if (lines) lines->Close();
+    if (!work_dir.empty()) RemoveTree(work_dir);
+  }
+};
+
+std::string PeriodKey(const App& app) {
+  return "TAVIR " + app.GLO.TIPO_NOM + "|" + app.GLO.CLASE_NOM + "|" + app.GLO.ANO + "|" +
+         app.GLO.MES + "|" + app.GLO.PRD;
+}
+
+// The highest novelty ID before the run, so that a stopped run can take back its own novelties
+// while the trace rows that explain the stop stay.
+std::int64_t LastNoveltyId(Database& db) {
+  std::unique_ptr<Cursor> rows;
+  if (db.Query("SELECT MAX(ID) FROM NVN", {}, rows) || !rows->Next()) return 0;
+  Value v = rows->Get(0);
+  if (auto* i = std::get_if<std::int64_t>(&v)) return *i;
+  if (auto* d = std::get_if<double>(&v)) return static_cast<std::int64_t>(*d);
+  if (auto* s = std::get_if<std::string>(&v)) return std::atoll(s->c_str());
+  return 0;
+}
+
+void TakeBackNovelties(App& app, std::int64_t last_id) {
+  std::vector<Value> params = {Value(last_id),
+                               Value(RTrim(app.GLO.TIPO_NOM)),
+                               Value(RTrim(app.GLO.CLASE_NOM)),
+                               Value(RTrim(app.GLO.ANO)),
+                               Value(RTrim(app.GLO.MES)),
+                               Value(RTrim(app.GLO.PRD))};
+  (void)app.db.Execute(
+      "DELETE FROM NVN WHERE ID > ? AND TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ?"
+      " AND PRD = ?",
+      params);
+}
+
+// Ends the run's transaction: kept on a completed or cancelled run, nothing at all on a dry run.
+void EndTransaction(App& app, RunResources& res, bool keep) {
+  if (!res.in_transaction) return;
+  res.in_transaction = false;
+  if (app.options.dry_run || !keep) {
+    (void)app.db.Rollback();
+    return;
+  }
+  if (DbError e = app.db.Commit()) throw RunStopped(std::to_string(e.code) + " NVN " + e.text);
+}
+
+void MostrarVistaPrevia(RunState& rs, RunResources& res) {
+  res.preview->Init(rs.PreviewImageQueue);
+  rs.RUN.Print = res.preview->Display(res.report->PdfPath(), res.report->PreviewImages());
+  res.preview->Dispose();
+}
+
+RunOutcome Correr(RunState& rs, App& app, RunResources& res) {
+  // 2. The run counts as cancelled until every employee has been processed.
+  rs.RUN.Status = 2;
+  app.GLOBALREQUEST = app.GLOBALRESPONSE = 0;
+  rs.RTR_LIST.clear();
+  AbrirTablas(rs, app);
+
+  rs.RUN.Debug = static_cast<std::uint8_t>(
+      ParseWhole(app.rules.LEERVSV("Frt:Debug", 0, "Ver Generacion Global de Rectroactivo",
+                                   "Numerica", "0")) &
+      0xFF);
+  if (!PrepararCorrida(rs, app)) return RunOutcome::kCancelled;
+  if (rs.RTR_LIST.empty()) {
+    app.boxes.Show("En Parametros", "Debe Definir Agrupacion o Concepto ");
+    TerminarCorrida(rs, app);
+    return RunOutcome::kCancelled;
+  }
+  rs.RUN.Fecha = ParseWhole(
+      app.rules.LEERVSV("Frt:Fecha", 0, "Fecha de Ultimo Salario para Retroactivo", "Fecha", "0"));
+  rs.RUN.IncRet =
+      Fixed(app.rules.LEERVSV("Frt:IncRet", 0, "Incluir Empleados Retirados para Retroactivo",
+                              "Alfanumerica", "N"),
+            1);
+  rs.RUN.SinFAum =
+      Fixed(app.rules.LEERVSV("Frt:SinFAum", 0, "No manejar Fecha de Aumento para Retroactivo",
+                              "Alfanumerica", "N"),
+            1);
+  app.GLO.FECHA = Today();
+  app.GLO.HORA = ClockNow();
+
+  std::string error;
+  if (!O_GETDEV(app.DVX, app.options.device, app.in, app.err, error)) {
+    throw RunStopped(error);
+  }
+  if (IsBlank(app.DVX.PROCESO)) {
+    TerminarCorrida(rs, app);
+    return RunOutcome::kCancelled;
+  }
+  rs.RUN.Status = 2;
+  app.GLOBALREQUEST = app.GLOBALRESPONSE = 0;
+  if (SameText(app.DVX.DESTINO, "Disco")) {
+    app.DVX.SAVPRINTER = Fixed(app.printer.Device(), 30);
+    app.printer.SetDevice(RTrim(app.DVX.GENPRINT));
+    app.printer.SetPrintToFile(RTrim(app.DVX.TMPFILE));
+  } else if (!IsBlank(app.DVX.PRINTER)) {
+    app.printer.SetDevice(RTrim(app.DVX.PRINTER));
+  }
+  app.printer.SetCopies(app.DVX.NCOPIAS);
+
+  rs.LOC.FILTER.clear();
+  rs.LOC.TITINF = Fixed("Novedades de Retroactividad ", 60);
+  rs.LOC.TPFIL = "Empleado";
+  rs.RUN.Done = 0;
+  rs.RUN.Total = static_cast<std::int32_t>(app.t.EMP.Records());
+  if (!IsBlank(app.t.PRT.rec.AGRUPACION)) {
+    rs.LOC.TPFIL = "Agrupacion";
+    rs.RUN.Total = static_cast<std::int32_t>(app.t.OGR.Records());
+  }
+
+  rs.RUN.Pct = 0;
+  res.progress->Open();
+  rs.RUN.PctShown = 0;
+  res.progress->SetTitle(RTrim(app.t.PRT.rec.DESCRIPCION));
+  res.progress->SetUserString("");
+  rs.progress = res.progress.get();
+
+  report::Output output;
+  output.image_dir = res.work_dir;
+  output.pdf_path = res.work_dir + "/report.pdf";
+  output.png_dir = res.work_dir + "/png";
+  std::filesystem::create_directories(output.png_dir);
+  if (!res.report->Open(output, error)) throw RunStopped(error);
+  if (app.DVX.SLCFONT) {
+    report::Font font;
+    font.face = RTrim(app.DVX.TYPEFACE);
+    font.size = app.DVX.FONTSIZE > 0 ? app.DVX.FONTSIZE : 8;
+    font.color = app.DVX.FONTCOLOR;
+    font.style = app.DVX.FONTSTYLE;
+    res.report->SetFont(font);
+  }
+  if (app.DVX.LANDSCAPE) res.report->SetLandscape();
+  rs.report = res.report.get();
+  if (!app.options.lines_csv.empty()) {
+    res.lines = std::make_unique<LinesCsv>();
+    if (!res.lines->Open(app.options.lines_csv, error)) throw RunStopped(error);
+    rs.lines = res.lines.get();
+  }
+
+  SeleccionarEmpleados(rs, app);
+  rs.RUN.Status = 1;
+  EndTransaction(app, res, true);
+
+  res.report->EndLastPage();
+  // The page files are complete once the report's output is closed; the page list stays.
+  res.report->Close();
+  if (!res.report->Error().empty()) app.boxes.Show("Reporte", res.report->Error());
+  rs.PreviewImageQueue = res.report->PageImages();
+  if (SameCode(app.DVX.DESTINO, "MetaFile")) ExportMetafiles(rs.PreviewImageQueue, app.DVX.TMPFILE);
+  if (res.lines && !res.lines->Close()) {
+    app.boxes.Show("", "No se pudo escribir el archivo de lineas " + app.options.lines_csv);
+  }
+  MostrarVistaPrevia(rs, res);
+  if (rs.RUN.Print) {
+    if (!app.printer.Print(res.report->PdfPath(), error)) app.boxes.Show("Impresion", error);
+  }
+  res.report->Close();
+  rs.PreviewImageQueue.clear();
+  rs.RTR_LIST.clear();
+  TerminarCorrida(rs, app);
+  return RunOutcome::kCompleted;
+}
+
+}  // namespace
+
+RunOutcome TAVIR(App& app) {
+  // 1. The run state with its starting values, the report and progress display prepared.
+  RunState rs;
+  RunResources res;
+  rs.RUN.Print = true;
+  res.work_dir = MakePrivateTempDir("tavir-pages");
+  if (res.work_dir.empty()) {
+    app.boxes.Show("", "No se puede crear una carpeta temporal para las paginas del reporte");
+    return RunOutcome::kStopped;
+  }
+  res.report = std::make_unique<report::Report>(MakeRetroReportLayout(rs, app));
+  res.progress = std::make_unique<ProgressWindow>(
+      app.progress_on_terminal && !app.options.quiet ? app.err : nullptr);
+  std::string preview_dir = app.options.preview_dir;
+  if (preview_dir.empty()) preview_dir = MakePrivateTempDir("tavir-preview");
+  res.preview =
+      std::make_unique<PrintPreview>(preview_dir, app.in, *app.out, app.options.print_answer);
+
+  // One run per payroll period at a time: a second run of the same period writes nothing.
+  if (!app.db.TryLockPeriod(PeriodKey(app))) {
+    app.boxes.Show("En Parametros",
+                   "Ya hay una Generacion de Retroactivo en curso para el periodo " +
+                       RTrim(app.GLO.TIPO_NOM) + " " + RTrim(app.GLO.CLASE_NOM) + " " +
+                       RTrim(app.GLO.ANO) + "/" + RTrim(app.GLO.MES) + "/" + RTrim(app.GLO.PRD));
+    app.GLOBALRESPONSE = 2;
+    return RunOutcome::kCancelled;
+  }
+  if (DbError e = app.db.Begin()) {
+    app.boxes.Show("", std::to_string(e.code) + " " + e.text);
+    return RunOutcome::kStopped;
+  }
+  res.in_transaction = true;
+  const std::int64_t last_id = LastNoveltyId(app.db);
+  try {
+    RunOutcome outcome = Correr(rs, app, res);
+    EndTransaction(app, res, true);
+    return outcome;
+  } catch (const RunStopped& stop) {
+    app.boxes.Show("", stop.what());
+    // The novelties of a stopped run would be paid, and paid again by the re-run: take them back,
+    // and keep the trace rows that explain the stop.
+    if (res.in_transaction) TakeBackNovelties(app, last_id);
+    try {
+      EndTransaction(app, res, true);
+    } catch (const RunStopped&) {
+      (void)app.db.Rollback();
+    }
+    app.GLOBALRESPONSE = 2;
+    return RunOutcome::kStopped;
+  }
+}
+
+}  // namespace tavir
