@@ -23,7 +23,8 @@ struct Control {
   int x = 0, y = 0, width = 0, height = 0;  // 0 width or height: the picture's or text's size
   std::function<std::string()> text_value;  // text pictures
   std::function<double()> number_value;     // number, date (day number) and time pictures
-  Sum sum = Sum::kNone;  // kGroup/kReport: shows the running sum of number_value over details
+  Sum sum = Sum::kNone;      // kGroup/kReport: shows the running sum of number_value over details
+  bool page_number = false;  // shows the page number through `picture` ("pPagina <<<#p")
 };
 
 struct Band {
@@ -35,7 +36,7 @@ struct Font {
   std::string face = "Draft 12cpi";
   int size = 8;  // points
   int color = 0;
-  int style = 400;  // weight
+  int style = 400;  // weight (100..900); 0x1000 adds italics
 };
 
 struct Layout {
@@ -48,10 +49,10 @@ struct Layout {
 
 // Where the finished pages go.
 struct Output {
-  std::string image_dir;        // page metafiles are written here, one file per page
-  std::string pdf_path;         // the whole report as one PDF
-  std::string png_dir;          // preview images of the first pages (empty: none)
-  int png_pages = 3;            // how many pages get a preview image
+  std::string image_dir;  // page metafiles are written here, one file per page
+  std::string pdf_path;   // the whole report as one PDF
+  std::string png_dir;    // preview images of the first pages (empty: none)
+  int png_pages = 3;      // how many pages get a preview image
 };
 
 class Report {
@@ -77,6 +78,9 @@ class Report {
   const std::vector<std::string>& PreviewImages() const;
   std::string PdfPath() const;
   int PageCount() const;
+  // The first failure to write a page file, or empty. Printing goes on after a failure so the
+  // run can finish; the files stay as far as they got.
+  const std::string& Error() const;
   // Closes the output files; nothing more can be printed.
   void Close();
 
@@ -86,6 +90,14 @@ class Report {
 };
 
 // A value shown through a picture: text pictures take the text, the others the number.
+// Digits are grouped by thousands with "," and decimals follow "."; a number too wide for its
+// picture shows as "#" in the picture's width; negative numbers always show a leading "-". A
+// picture that is not understood shows the plain text (or the number when the text is empty).
 std::string FormatPicture(const std::string& picture, const std::string& text, double number);
+// How many characters a picture shows ("s40": 40, "d6.": 10, "t4.": 8, "N-9.2": 9); 0 when the
+// picture is empty or not understood.
+int PictureChars(const std::string& picture);
+// True for the number pictures ("n9", "N-9.2"): their values are right-aligned in their width.
+bool IsNumberPicture(const std::string& picture);
 
 }  // namespace tavir::report

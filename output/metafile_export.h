@@ -1,0 +1,27 @@
+// The metafile export of the "MetaFile" destination: every page image of the finished report is
+// copied to a numbered Windows metafile BASE001.wmf, BASE002.wmf, ... and a list file BASE.wsy
+// names the copies after a first line with the report's page geometry, so that another program
+// of the payroll application can print or show them later.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tavir {
+
+// The first line of the list file: the report's body rectangle, paper code and size and the
+// height of a detail line, in thousandths of an inch, whatever the report's orientation.
+inline constexpr const char* kMetafileListHeader =
+    "#REPORT,AT(365,1927,13313,8323),PAPER(256,14000,11000)#DETAIL,AT(,,,198)";
+
+// Copies the page images of `preview_image_queue` (in order; names used right-trimmed) that can
+// be opened and are not empty to tmpfile_fixed60 right-trimmed + "001.wmf", "002.wmf", ...,
+// replacing existing files; skipped images do not use a number. When at least one copy was made,
+// the list file (base + ".wsy") is rewritten from empty: the header line, then one line per copy
+// name, each ended by "\r\n" (the line ending of the platform the files are meant for). With no
+// copy, no list file is written and an old one stays. Failures to copy or write are not reported:
+// the output stays as far as it got and the run goes on.
+void ExportMetafiles(const std::vector<std::string>& preview_image_queue,
+                     const std::string& tmpfile_fixed60);
+
+}  // namespace tavir

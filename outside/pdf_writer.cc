@@ -1,0 +1,83 @@
+// The report as one PDF: a cairo PDF surface, one PDF page per report page. cairo writes each
+// page's content out when the page is shown, so a long report does not grow in memory.
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <string>
+#include <vector>
+
+#include "outside/cairo_text.h"
+#include "outside/page_sink.h"
+
+namespace tavir::report {
+namespace {
+
+constexpr double kPointsPerUnit = 72.0 / 1000.0;
+
+class PdfWriter : public PageSink {
+ public:
+  PdfWriter(cairo_surface_t* surface, std::string path)
+      : surface_(surface), cr_(cairo_create(surface)), files_{std::move(path)} {}
+  ~PdfWriter() override {
+    cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+  }
+  PdfWriter(const PdfWriter&) = delete;
+  PdfWriter& operator=(const PdfWriter&) = delete;
+
+  bool BeginPage(const PageGeometry& g, const PageFont& font, std::string& error) override {
+    if (finished_) {
+      error = "the PDF is already complete";
+      return false;
+    }
+    // The size of a PDF page is set before anything is drawn on it; the orientation can thus
+    // change between runs of the same writer type without a new surface.
+    cairo_pdf_surface_set_size(surface_, g.width * kPointsPerUnit, g.height * kPointsPerUnit);
+    cairo_identity_matrix(cr_);
+    cairo_scale(cr_, kPointsPerUnit * g.scale, kPointsPerUnit * g.scale);
+    SelectCairoFont(cr_, font);
+    return true;
+  }
+  void Text(const PlacedText& text) override { ShowCairoText(cr_, text); }
+  bool EndPage(std::string& error) override {
+    cairo_show_page(cr_);
+    return Check(error);
+  }
+  bool Finish(std::string& error) override {
+    if (finished_) return true;
+    finished_ = true;
+    cairo_surface_finish(surface_);
+    return Check(error);
+  }
+  const std::vector<std::string>& Files() const override { return files_; }
+
+ private:
+  bool Check(std::string& error) {
+    cairo_status_t st = cairo_surface_status(surface_);
+    if (st == CAIRO_STATUS_SUCCESS) st = cairo_status(cr_);
+    if (st == CAIRO_STATUS_SUCCESS) return true;
+    error = "cannot write the PDF " + files_[0] + ": " + cairo_status_to_string(st);
+    return false;
+  }
+
+  cairo_surface_t* surface_;
+  cairo_t* cr_;
+  std::vector<std::string> files_;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PageSink> MakePdfWriter(const std::string& path, std::string& error) {
+  cairo_surface_t* s =
+      cairo_pdf_surface_create(path.c_str(), 14000 * kPointsPerUnit, 11000 * kPointsPerUnit);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    error =
+        "cannot create the PDF " + path + ": " + cairo_status_to_string(cairo_surface_status(s));
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  return std::make_unique<PdfWriter>(s, path);
+}
+
+}  // namespace tavir::report

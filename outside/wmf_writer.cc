@@ -1,0 +1,231 @@
+// Windows metafiles, one file per page, written by this program itself: a placeable header
+// (1000 units per inch, which are the report's thousandths of an inch), the standard metafile
+// header, then the records: map mode and window, transparent background, text colour, one font,
+// and one ExtTextOut per text with explicit character advances, so that a text is drawn in the
+// width the report engine gave it whatever font the reader substitutes. Texts are in the
+// Windows-1252 code page; characters it lacks become "?".
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "outside/page_sink.h"
+
+namespace tavir::report {
+namespace {
+
+constexpr std::uint16_t kSetBkMode = 0x0102, kSetMapMode = 0x0103, kSetTextAlign = 0x012E,
+                        kSelectObject = 0x012D, kDeleteObject = 0x01F0, kSetTextColor = 0x0209,
+                        kSetWindowOrg = 0x020B, kSetWindowExt = 0x020C,
+                        kCreateFontIndirect = 0x02FB, kExtTextOut = 0x0A32;
+constexpr std::uint16_t kTransparent = 1, kAnisotropic = 8;
+constexpr std::uint16_t kTaBaseline = 24, kTaRight = 2;
+
+// Code points 0x80..0x9F of Windows-1252; 0 where the code page has no character.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char ToCp1252(char32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
+  for (int i = 0; i < 32; ++i) {
+    if (kCp1252High[i] != 0 && kCp1252High[i] == cp) return static_cast<char>(0x80 + i);
+  }
+  return '?';
+}
+
+}  // namespace
+
+// UTF-8 to Windows-1252; a malformed UTF-8 sequence counts as one unmappable character.
+std::string Utf8ToCp1252(const std::string& s) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = s[i];
+    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    char32_t cp = len == 1 ? c : c & (0x7F >> len);
+    bool ok = true;
+    for (int k = 1; k < len; ++k) {
+      unsigned char cc = s[i + k];
+      if ((cc >> 6) != 2) ok = false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (!ok) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    out += ToCp1252(cp);
+    i += len;
+  }
+  return out;
+}
+
+namespace {
+
+std::uint16_t Word(int v) {
+  return static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(v, -32768, 32767)));
+}
+
+class WmfWriter : public PageSink {
+ public:
+  explicit WmfWriter(std::string dir) : dir_(std::move(dir)) {}
+
+  bool BeginPage(const PageGeometry& g, const PageFont& font, std::string&) override {
+    ++page_;
+    geometry_ = g;
+    words_.clear();
+    max_record_ = 0;
+    align_ = 0xFFFF;
+    double s = g.scale > 0 ? g.scale : 1;
+    Record(kSetMapMode, {kAnisotropic});
+    Record(kSetWindowOrg, {0, 0});
+    Record(kSetWindowExt, {Word(static_cast<int>(std::lround(g.height / s))),
+                           Word(static_cast<int>(std::lround(g.width / s)))});
+    Record(kSetBkMode, {kTransparent});
+    std::uint32_t color = static_cast<std::uint32_t>(font.color) & 0xFFFFFF;
+    Record(kSetTextColor,
+           {static_cast<std::uint16_t>(color & 0xFFFF), static_cast<std::uint16_t>(color >> 16)});
+    CreateFont(font);
+    Record(kSelectObject, {0});
+    return true;
+  }
+
+  void Text(const PlacedText& t) override {
+    std::string bytes = Utf8ToCp1252(t.text);
+    if (bytes.empty()) return;
+    std::uint16_t align = kTaBaseline | (t.right_aligned ? kTaRight : 0);
+    if (align != align_) {
+      Record(kSetTextAlign, {align});
+      align_ = align;
+    }
+    std::vector<std::uint16_t> p = {Word(t.baseline), Word(t.x),
+                                    static_cast<std::uint16_t>(bytes.size()), 0};
+    AppendBytes(p, bytes);
+    if (t.width > 0) {
+      // Advances that add up to the width exactly, spread over the characters.
+      std::size_t n = bytes.size();
+      for (std::size_t i = 0; i < n; ++i) {
+        long a = std::lround(static_cast<double>(t.width) * static_cast<double>(i) / n);
+        long b = std::lround(static_cast<double>(t.width) * static_cast<double>(i + 1) / n);
+        p.push_back(Word(static_cast<int>(b - a)));
+      }
+    }
+    Record(kExtTextOut, p);
+  }
+
+  bool EndPage(std::string& error) override {
+    Record(kDeleteObject, {0});
+    Record(0, {});  // end of file
+    char name[32];
+    std::snprintf(name, sizeof name, "page-%06d.wmf", page_);
+    std::string path = dir_ + "/" + name;
+    std::vector<std::uint16_t> out = PlaceableHeader();
+    std::uint32_t total = 9 + static_cast<std::uint32_t>(words_.size());
+    std::vector<std::uint16_t> header = {1,
+                                         9,
+                                         0x0300,
+                                         static_cast<std::uint16_t>(total & 0xFFFF),
+                                         static_cast<std::uint16_t>(total >> 16),
+                                         1,
+                                         static_cast<std::uint16_t>(max_record_ & 0xFFFF),
+                                         static_cast<std::uint16_t>(max_record_ >> 16),
+                                         0};
+    out.insert(out.end(), header.begin(), header.end());
+    out.insert(out.end(), words_.begin(), words_.end());
+    std::string bytes;
+    bytes.reserve(out.size() * 2);
+    for (std::uint16_t w : out) {
+      bytes += static_cast<char>(w & 0xFF);
+      bytes += static_cast<char>(w >> 8);
+    }
+    words_.clear();
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (!f) {
+      error = "cannot write the page image " + path;
+      return false;
+    }
+    files_.push_back(path);
+    return true;
+  }
+
+  bool Finish(std::string&) override { return true; }
+  const std::vector<std::string>& Files() const override { return files_; }
+
+ private:
+  void Record(std::uint16_t function, const std::vector<std::uint16_t>& params) {
+    std::uint32_t size = 3 + static_cast<std::uint32_t>(params.size());
+    words_.push_back(static_cast<std::uint16_t>(size & 0xFFFF));
+    words_.push_back(static_cast<std::uint16_t>(size >> 16));
+    words_.push_back(function);
+    words_.insert(words_.end(), params.begin(), params.end());
+    max_record_ = std::max(max_record_, size);
+  }
+
+  // Bytes packed little-endian into words, padded with a zero byte to a whole word.
+  static void AppendBytes(std::vector<std::uint16_t>& p, const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+      std::uint16_t lo = static_cast<unsigned char>(bytes[i]);
+      std::uint16_t hi = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+      p.push_back(static_cast<std::uint16_t>(lo | (hi << 8)));
+    }
+  }
+
+  void CreateFont(const PageFont& font) {
+    int height = static_cast<int>(std::lround(font.size * 1000.0 / 72.0));
+    std::vector<std::uint16_t> p = {Word(-height), 0, 0, 0, Word(font.weight)};
+    // italic, underline, strike-out, charset (ANSI); out precision, clip precision, quality,
+    // pitch and family (fixed pitch, modern, for a monospaced face).
+    p.push_back(static_cast<std::uint16_t>(font.italic ? 1 : 0));
+    p.push_back(0);
+    p.push_back(0);
+    p.push_back(static_cast<std::uint16_t>(font.monospace ? 0x3100 : 0));
+    std::string face = Utf8ToCp1252(font.family).substr(0, 31);
+    face.resize(32, '\0');
+    AppendBytes(p, face);
+    Record(kCreateFontIndirect, p);
+  }
+
+  std::vector<std::uint16_t> PlaceableHeader() const {
+    std::vector<std::uint16_t> h = {
+        0xCDD7, 0x9AC6, 0, 0, 0, Word(geometry_.width), Word(geometry_.height), 1000, 0, 0};
+    std::uint16_t sum = 0;
+    for (std::uint16_t w : h) sum ^= w;
+    h.push_back(sum);
+    return h;
+  }
+
+  std::string dir_;
+  int page_ = 0;
+  PageGeometry geometry_;
+  std::vector<std::uint16_t> words_;
+  std::uint32_t max_record_ = 0;
+  std::uint16_t align_ = 0xFFFF;
+  std::vector<std::string> files_;
+};
+
+}  // namespace
+
+std::unique_ptr<PageSink> MakeWmfWriter(const std::string& dir, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec || !std::filesystem::is_directory(dir)) {
+    error = "cannot create the folder " + dir + ": " + ec.message();
+    return nullptr;
+  }
+  return std::make_unique<WmfWriter>(dir);
+}
+
+}  // namespace tavir::report

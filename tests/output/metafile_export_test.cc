@@ -1,0 +1,74 @@
+#include "output/metafile_export.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/scratch.h"
+
+namespace tavir {
+namespace {
+
+using testing::ReadWholeFile;
+using testing::ScratchDir;
+using testing::WriteWholeFile;
+
+const std::string kHeader =
+    "#REPORT,AT(365,1927,13313,8323),PAPER(256,14000,11000)#DETAIL,AT(,,,198)\r\n";
+
+bool Exists(const std::string& p) { return std::filesystem::exists(p); }
+
+TEST(ExportMetafiles, SkipsEmptyImagesAndNumbersCopiesConsecutively) {
+  ScratchDir dir;
+  WriteWholeFile(dir.File("p1.wmf"), "page one");
+  WriteWholeFile(dir.File("p2.wmf"), "");
+  WriteWholeFile(dir.File("p3.wmf"), "page three");
+  std::string base = dir.File("OUT");
+  ExportMetafiles({dir.File("p1.wmf"), dir.File("p2.wmf"), dir.File("p3.wmf")}, base);
+  EXPECT_EQ(ReadWholeFile(base + "001.wmf"), "page one");
+  EXPECT_EQ(ReadWholeFile(base + "002.wmf"), "page three");
+  EXPECT_FALSE(Exists(base + "003.wmf"));
+  EXPECT_EQ(ReadWholeFile(base + ".wsy"), kHeader + base + "001.wmf\r\n" + base + "002.wmf\r\n");
+}
+
+TEST(ExportMetafiles, NoImageWritesNothingAndKeepsAnOldList) {
+  ScratchDir dir;
+  std::string base = dir.File("OUT");
+  WriteWholeFile(base + ".wsy", "old list\r\n");
+  WriteWholeFile(dir.File("empty.wmf"), "");
+  for (const std::vector<std::string>& queue :
+       {std::vector<std::string>{}, {dir.File("empty.wmf"), dir.File("missing.wmf")}}) {
+    ExportMetafiles(queue, base);
+    EXPECT_FALSE(Exists(base + "001.wmf"));
+    EXPECT_EQ(ReadWholeFile(base + ".wsy"), "old list\r\n");
+  }
+}
+
+TEST(ExportMetafiles, TrailingBlanksOfTheBaseAreDropped) {
+  ScratchDir dir;
+  WriteWholeFile(dir.File("p1.wmf"), "x");
+  std::string base = dir.File("OUT");
+  // The base is a fixed text of 60 characters, blank-padded; the image name is right-trimmed too.
+  std::string fixed = base + std::string(60 - base.size() % 60, ' ');
+  ExportMetafiles({dir.File("p1.wmf") + "   "}, fixed);
+  EXPECT_EQ(ReadWholeFile(base + "001.wmf"), "x");
+  EXPECT_EQ(ReadWholeFile(base + ".wsy"), kHeader + base + "001.wmf\r\n");
+}
+
+TEST(ExportMetafiles, ReplacesCopiesAndTheListOfAnEarlierRun) {
+  ScratchDir dir;
+  std::string base = dir.File("OUT");
+  WriteWholeFile(base + "001.wmf", "old page one, longer than the new one");
+  WriteWholeFile(base + "002.wmf", "old page two");
+  WriteWholeFile(base + ".wsy", "old list with more lines\r\na\r\nb\r\nc\r\n");
+  WriteWholeFile(dir.File("p1.wmf"), "new");
+  ExportMetafiles({dir.File("p1.wmf")}, base);
+  EXPECT_EQ(ReadWholeFile(base + "001.wmf"), "new");
+  EXPECT_EQ(ReadWholeFile(base + "002.wmf"), "old page two");  // higher numbers stay
+  EXPECT_EQ(ReadWholeFile(base + ".wsy"), kHeader + base + "001.wmf\r\n");
+}
+
+}  // namespace
+}  // namespace tavir
