@@ -1,0 +1,290 @@
+#include "support/e2e.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "outside/schema.h"
+#include "outside/text.h"
+
+namespace tavir::testing {
+
+const char kBasePayroll[] = R"sql(
+INSERT INTO TNM (TIPO_NOM, Hrs_Per, Hrs_Dia, Dias_Mes) VALUES ('Q', 240, 8, 30);
+INSERT INTO NOM (TIPO_NOM, CLASE_NOM, DESCRIPCION) VALUES ('Q', '1', 'Nomina Quincenal');
+INSERT INTO PRT (TIPO_NOM, CLASE_NOM, DESCRIPCION, Cpt_Ret, Nomina, ANO_INI, MES_INI, PRD_INI,
+                 ANO_FIN, MES_FIN, PRD_FIN, CODNOV)
+  VALUES ('Q', '1', 'Retroactivo Quincenal', 'R100', 'Q1', '2024', '06', '1', '2024', '06', '2',
+          'RT');
+INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PRD, F_INICIO, F_FIN, CODNOV) VALUES
+  ('Q', '1', '2024', '06', '1', '2024-06-01', '2024-06-15', 'C1'),
+  ('Q', '1', '2024', '06', '2', '2024-06-16', '2024-06-30', 'C2'),
+  ('Q', '1', '2024', '07', '1', '2024-07-01', '2024-07-15', 'C3');
+INSERT INTO CPT (CONCEPTO, DESCRIPCION, FCTBSC) VALUES ('R100', 'Retroactivo Salario', 1);
+INSERT INTO EMP (EMPLEADO, APELLIDO, NOMBRE, TIPO_NOM, CLASE_NOM, Estado, F_ANTIGUEDAD, F_CAMBIO,
+                 ATRIB1, ATRIB2, ATRIB3, ATRIB4, ATRIB5, ATRIB6, ATRIB7, ATRIB8)
+  VALUES ('E1', 'Alba', 'Ana', 'Q', '1', '', '2020-01-01', '2024-06-16',
+          'A1', 'A2', 'A3', 'A4', 'A5', 'A6', 'A7', 'A8');
+INSERT INTO HSL (Empleado, F_AUMENTO, SALARIO) VALUES
+  ('E1', '2023-01-01', 3000), ('E1', '2024-06-16', 3600);
+)sql";
+
+namespace {
+
+std::string PgServerUri() {
+  const char* uri = std::getenv("TAVIR_TEST_PG_URI");
+  return uri != nullptr ? uri : "";
+}
+
+// The server URI with its database replaced: postgresql://host/db?params.
+std::string WithDatabase(const std::string& uri, const std::string& name) {
+  std::size_t scheme = uri.find("://");
+  std::size_t slash = uri.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+  std::size_t query = uri.find('?');
+  if (slash == std::string::npos || (query != std::string::npos && slash > query)) {
+    // No database part: insert one before the query.
+    std::size_t at = query == std::string::npos ? uri.size() : query;
+    return uri.substr(0, at) + "/" + name + uri.substr(at);
+  }
+  std::size_t end = query == std::string::npos ? uri.size() : query;
+  return uri.substr(0, slash + 1) + name + uri.substr(end);
+}
+
+std::string Shown(const Value& v) { return RTrim(ValueText(v)); }
+
+}  // namespace
+
+E2eDb::E2eDb(const std::string& backend) : backend_(backend) {
+  std::string error;
+  if (backend == "sqlite") {
+    uri_ = scratch_.File("payroll.db");
+    db_ = OpenDatabase(uri_, true, error);
+  } else {
+    server_uri_ = PgServerUri();
+    if (server_uri_.empty()) {
+      skipped_ = true;
+      return;
+    }
+    static std::atomic<int> serial{0};
+    pg_name_ = "tavir_e2e_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+    auto server = OpenDatabase(server_uri_, false, error);
+    if (!server) {
+      ADD_FAILURE() << "cannot reach the PostgreSQL server: " << error;
+      return;
+    }
+    (void)server->Execute("DROP DATABASE IF EXISTS " + pg_name_);
+    if (DbError e = server->Execute("CREATE DATABASE " + pg_name_)) {
+      ADD_FAILURE() << "CREATE DATABASE: " << e.text;
+      pg_name_.clear();
+      return;
+    }
+    uri_ = WithDatabase(server_uri_, pg_name_);
+    db_ = OpenDatabase(uri_, false, error);
+  }
+  if (!db_) {
+    ADD_FAILURE() << "cannot open the fixture database: " << error;
+    return;
+  }
+  if (DbError e = CreateTables(*db_)) ADD_FAILURE() << "CreateTables: " << e.text;
+}
+
+E2eDb::~E2eDb() {
+  db_.reset();
+  if (pg_name_.empty()) return;
+  std::string error;
+  if (auto server = OpenDatabase(server_uri_, false, error)) {
+    (void)server->Execute("DROP DATABASE IF EXISTS " + pg_name_ + " WITH (FORCE)");
+  }
+}
+
+void E2eDb::Exec(const std::string& sql) {
+  ASSERT_TRUE(db_) << "no fixture database";
+  if (DbError e = db_->ExecuteScript(sql)) ADD_FAILURE() << e.code << " " << e.text << "\n" << sql;
+}
+
+RowList E2eDb::Rows(const std::string& sql) {
+  RowList out;
+  if (!db_) {
+    ADD_FAILURE() << "no fixture database";
+    return out;
+  }
+  std::unique_ptr<Cursor> cursor;
+  if (DbError e = db_->Query(sql, {}, cursor)) {
+    ADD_FAILURE() << e.code << " " << e.text << "\n" << sql;
+    return out;
+  }
+  while (cursor->Next()) {
+    std::vector<std::string> row;
+    for (int c = 0; c < cursor->ColumnCount(); ++c) row.push_back(Shown(cursor->Get(c)));
+    out.push_back(std::move(row));
+  }
+  if (DbError e = cursor->error()) ADD_FAILURE() << e.code << " " << e.text << "\n" << sql;
+  return out;
+}
+
+std::string E2eDb::One(const std::string& sql) {
+  RowList rows = Rows(sql);
+  if (rows.empty() || rows[0].empty()) return "";
+  return rows[0][0];
+}
+
+RunResult RunTavir(const std::vector<std::string>& args) {
+  RunResult result;
+  ScratchDir io;
+  const std::string out_path = io.File("stdout"), err_path = io.File("stderr");
+  std::vector<std::string> argv_text = {TAVIR_BIN};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork failed";
+    return result;
+  }
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0) _exit(127);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  result.out = ReadWholeFile(out_path);
+  result.err = ReadWholeFile(err_path);
+  return result;
+}
+
+RunResult RunPeriod(E2eDb& db, const std::vector<std::string>& extra) {
+  static std::atomic<int> serial{0};
+  const int n = ++serial;
+  const std::string preview = db.dir() + "/preview-" + std::to_string(n);
+  const std::string csv = db.dir() + "/lines-" + std::to_string(n) + ".csv";
+  std::vector<std::string> args = {
+      "run",     "--db",          db.uri(), "--tipo",      "Q", "--clase",  "1",       "--ano",
+      "2024",    "--mes",         "07",     "--prd",       "1", "--device", "preview", "--no-print",
+      "--quiet", "--preview-dir", preview,  "--lines-csv", csv};
+  args.insert(args.end(), extra.begin(), extra.end());
+  RunResult r = RunTavir(args);
+  r.lines_csv = csv;
+  r.preview_dir = preview;
+  return r;
+}
+
+RowList NoveltyRows(E2eDb& db) {
+  return db.Rows(
+      "SELECT EMPLEADO, CONCEPTO, SECUENCIA, VALOR, HORAS, OPERACION, TIPO_NOM, CLASE_NOM, ANO, "
+      "MES, PRD, CODPRT, CODCPR, FECHA1, FECHA2, ANO_ACU, MES_ACU, PER_ACU FROM NVN ORDER BY ID");
+}
+
+RowList NoveltyShort(E2eDb& db) {
+  return db.Rows(
+      "SELECT EMPLEADO, CONCEPTO, SECUENCIA, VALOR, HORAS, OPERACION FROM NVN ORDER BY ID");
+}
+
+std::vector<std::string> TraceLines(E2eDb& db) {
+  std::vector<std::string> lines;
+  for (auto& row : db.Rows("SELECT LINEA FROM RRU ORDER BY ID")) lines.push_back(row[0]);
+  return lines;
+}
+
+std::vector<std::map<std::string, std::string>> CsvTable::Records() const {
+  std::vector<std::map<std::string, std::string>> out;
+  for (const auto& row : rows) {
+    std::map<std::string, std::string> rec;
+    for (std::size_t i = 0; i < header.size() && i < row.size(); ++i) rec[header[i]] = row[i];
+    out.push_back(std::move(rec));
+  }
+  return out;
+}
+
+CsvTable ReadLinesCsv(const std::string& path) {
+  const std::string text = ReadWholeFile(path);
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> record;
+  std::string field;
+  bool quoted = false, any = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    any = true;
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      record.push_back(std::move(field));
+      field.clear();
+    } else if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      record.push_back(std::move(field));
+      field.clear();
+      records.push_back(std::move(record));
+      record.clear();
+      any = false;
+    } else {
+      field += c;
+    }
+  }
+  if (any) {
+    record.push_back(std::move(field));
+    records.push_back(std::move(record));
+  }
+  CsvTable table;
+  if (!records.empty()) {
+    table.header = records.front();
+    table.rows.assign(records.begin() + 1, records.end());
+  }
+  return table;
+}
+
+namespace {
+
+std::string Literal(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+}  // namespace
+
+std::string ConceptParams(const std::string& concepto, const ParamList& params) {
+  std::string sql;
+  for (const auto& [key, value] : params) {
+    sql += "INSERT INTO VCP (CONCEPTO, CLAVE, VALOR) VALUES (" + Literal(concepto) + ", " +
+           Literal(key) + ", " + Literal(value) + ");\n";
+  }
+  return sql;
+}
+
+std::string RunParams(const ParamList& params) {
+  std::string sql;
+  for (const auto& [key, value] : params) {
+    sql +=
+        "INSERT INTO VSV (CLAVE, VALOR) VALUES (" + Literal(key) + ", " + Literal(value) + ");\n";
+  }
+  return sql;
+}
+
+}  // namespace tavir::testing

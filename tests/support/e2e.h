@@ -1,0 +1,125 @@
+// End-to-end helpers: the real `tavir` binary run on a small fixture database of either backend.
+//
+//   E2eDb db(GetParam());            // "sqlite": a temp file; "postgresql": a fresh database on
+//   if (db.skipped()) GTEST_SKIP()   //   the server of TAVIR_TEST_PG_URI (skipped when unset)
+//   db.Exec(kBaseFixture);           // the same INSERT texts work on both (dates 'YYYY-MM-DD')
+//   RunResult r = RunPeriod(db, {});  // `tavir run` for the fixture's period, preview only
+//   EXPECT_EQ(r.status, 0);
+//   RowList nvn = NoveltyRows(db);   // NVN rows ordered by ID
+//   CsvTable lines = ReadLinesCsv(r.lines_csv);
+//
+// The database is created with CreateTables and filled through the Database interface; a
+// PostgreSQL database is dropped again when the E2eDb goes. Runs use the preview device, never
+// print, stay quiet and write the detail lines to a CSV in a scratch folder of their own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "outside/database.h"
+#include "support/db_fixture.h"
+#include "support/scratch.h"
+
+namespace tavir::testing {
+
+// A fixture database of one backend.
+class E2eDb {
+ public:
+  explicit E2eDb(const std::string& backend);
+  ~E2eDb();
+  E2eDb(const E2eDb&) = delete;
+  E2eDb& operator=(const E2eDb&) = delete;
+
+  // True when the backend cannot run here (PostgreSQL without TAVIR_TEST_PG_URI).
+  bool skipped() const { return skipped_; }
+  const std::string& backend() const { return backend_; }
+  // What `tavir --db` takes: the SQLite file path or the database's URI.
+  const std::string& uri() const { return uri_; }
+  Database& db() { return *db_; }
+  // A folder for scratch files of the test (CSV, preview pages, copies).
+  const std::string& dir() const { return scratch_.path(); }
+
+  // Runs SQL text of one or more statements; a refusal fails the test.
+  void Exec(const std::string& sql);
+  // Every row of a query, as DbFixture shows values.
+  RowList Rows(const std::string& sql);
+  // The first column of the first row, "" when none.
+  std::string One(const std::string& sql);
+
+ private:
+  std::string backend_;
+  bool skipped_ = false;
+  ScratchDir scratch_;
+  std::string uri_;
+  std::string server_uri_;  // PostgreSQL: the server's own database, for CREATE/DROP
+  std::string pg_name_;
+  std::unique_ptr<Database> db_;
+};
+
+struct RunResult {
+  int status = -1;  // exit status; -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+  std::string lines_csv;    // path of the --lines-csv file of a RunPeriod
+  std::string preview_dir;  // --preview-dir of a RunPeriod
+};
+
+// Runs the tavir binary with the arguments (no shell), stdin from /dev/null.
+RunResult RunTavir(const std::vector<std::string>& args);
+
+// `tavir run --db <db> --tipo Q --clase 1 --ano 2024 --mes 07 --prd 1 --device preview --no-print
+// --quiet --preview-dir <scratch> --lines-csv <scratch>/lines-N.csv` plus `extra`.
+RunResult RunPeriod(E2eDb& db, const std::vector<std::string>& extra = {});
+
+// NVN rows ordered by ID: EMPLEADO, CONCEPTO, SECUENCIA, VALOR, HORAS, OPERACION, then
+// TIPO_NOM, CLASE_NOM, ANO, MES, PRD, CODPRT, CODCPR, FECHA1, FECHA2, ANO_ACU, MES_ACU, PER_ACU.
+RowList NoveltyRows(E2eDb& db);
+// The first six columns only (employee, concept, number, value, hours, operation).
+RowList NoveltyShort(E2eDb& db);
+// Trace lines (RRU.LINEA) in the order they were added.
+std::vector<std::string> TraceLines(E2eDb& db);
+
+// A CSV file read back: the header's names and the rows (RFC 4180 quoting undone).
+struct CsvTable {
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> rows;
+  // The rows as maps from column name to value.
+  std::vector<std::map<std::string, std::string>> Records() const;
+};
+CsvTable ReadLinesCsv(const std::string& path);
+
+using ParamList = std::vector<std::pair<std::string, std::string>>;
+// INSERT statements of per-concept parameters (VCP) of one concept.
+std::string ConceptParams(const std::string& concepto, const ParamList& params);
+// INSERT statements of run parameters (VSV).
+std::string RunParams(const ParamList& params);
+
+// Base of the value-parameterized end-to-end suites: GetParam() is the backend; the PostgreSQL
+// instance skips when TAVIR_TEST_PG_URI is not set.
+class E2eTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    db_ = std::make_unique<E2eDb>(GetParam());
+    if (db_->skipped()) GTEST_SKIP() << "TAVIR_TEST_PG_URI is not set";
+  }
+  E2eDb& db() { return *db_; }
+  std::unique_ptr<E2eDb> db_;
+};
+
+#define TAVIR_E2E_BACKENDS(suite)                                                      \
+  INSTANTIATE_TEST_SUITE_P(Backends, suite, ::testing::Values("sqlite", "postgresql"), \
+                           [](const auto& info) { return info.param; })
+
+// The run's fixed payroll: type Q class 1 (8 hours a day, 30 days a month, 240 hours a period),
+// concept R100 "Retroactivo Salario" (factor 1) named by PRT.Cpt_Ret, the retro window the
+// periods 2024/06/1 (1-15 June) and 2024/06/2 (16-30 June), the current period 2024/07/1
+// (1-15 July 2024, calendar code C3), PRT.CODNOV "RT". Employee E1 Alba Ana, hired 1 Jan 2020,
+// salary 3000 from 1 Jan 2023 and 3600 from 16 June 2024 (F_CAMBIO 16 June 2024), ATRIB1..8
+// "A1".."A8". No concept parameters, no run parameters.
+extern const char kBasePayroll[];
+
+}  // namespace tavir::testing
