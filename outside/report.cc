@@ -3,10 +3,11 @@
 //
 // Text placement: a control's top is its y; its text sits on the baseline one font ascent lower.
 // Number pictures are right-aligned in their width. A left-aligned text gets its own width as
-// room, or, without one, the room up to the next control on its line; a text wider than its room
-// is condensed to fit (to no less than kMinCondense of its width), and what still does not fit is
-// cut. So the leader dots of a totals label end before the first total, and a long name never
-// runs over the next column.
+// room, or, without one, the room up to a character before the next control on its line; a text
+// wider than its room is condensed to fit (to no less than kMinCondense of its width), and what
+// still does not fit is cut. So the leader dots of a totals label end before the first total, and
+// a long name never runs over the next column. Numbers are condensed, never cut, when the layout
+// puts two columns closer than the font's pitch allows (see RoomOf).
 //
 // Landscape swaps the paper's width and height. The layout keeps its positions: the body grows
 // or shrinks by the change of height (more or fewer lines per page) and the page footer moves
@@ -26,7 +27,6 @@ namespace tavir::report {
 namespace {
 
 constexpr double kMinCondense = 0.75;
-constexpr int kGap = 20;  // thousandths of an inch kept free before the next control
 enum BandIndex { kPageHeader, kGroupHeader, kDetail, kGroupFooter, kPageFooter, kBandCount };
 
 }  // namespace
@@ -105,16 +105,7 @@ struct Report::Impl {
       const auto& controls = BandAt(b).controls;
       sums[b].assign(controls.size(), 0.0);
       rooms[b].assign(controls.size(), std::numeric_limits<double>::infinity());
-      for (std::size_t i = 0; i < controls.size(); ++i) {
-        const Control& c = controls[i];
-        double room = c.width > 0 ? c.width : std::numeric_limits<double>::infinity();
-        for (std::size_t j = 0; j < controls.size(); ++j) {
-          const Control& d = controls[j];
-          bool same_line = d.y < c.y + BoxHeight(c) && c.y < d.y + BoxHeight(d);
-          if (j != i && same_line && d.x > c.x) room = std::min(room, double(d.x - c.x - kGap));
-        }
-        rooms[b][i] = std::max(room, 0.0);
-      }
+      for (std::size_t i = 0; i < controls.size(); ++i) rooms[b][i] = RoomOf(controls, i);
     }
     header_x = layout.page_header.x;
     header_y = layout.page_header.y;
@@ -138,6 +129,29 @@ struct Report::Impl {
       body_h = std::max(body_h, tallest);
       geometry = PageGeometry{pw, ph, scale};
     }
+  }
+
+  // The width a control's text may take on its line. A left-aligned text: its own width, and
+  // no further than a character before the next control. A number: from a character after
+  // the box of the number before it to its own right edge, so that two full columns that the
+  // layout puts closer than the font's pitch still show a blank between them.
+  double RoomOf(const std::vector<Control>& controls, std::size_t i) const {
+    const Control& c = controls[i];
+    bool number = IsNumberPicture(c.picture);
+    double room = c.width > 0 ? c.width : std::numeric_limits<double>::infinity();
+    if (number) room = BoxWidth(c);
+    for (std::size_t j = 0; j < controls.size(); ++j) {
+      const Control& d = controls[j];
+      bool same_line = d.y < c.y + BoxHeight(c) && c.y < d.y + BoxHeight(d);
+      if (j == i || !same_line) continue;
+      if (!number && d.x > c.x) {
+        room = std::min(room, d.x - c.x - metrics.char_width);
+      } else if (number && d.x < c.x && IsNumberPicture(d.picture)) {
+        double left = d.x + BoxWidth(d) + metrics.char_width;
+        room = std::min(room, c.x + BoxWidth(c) - left);
+      }
+    }
+    return std::max(room, 0.0);
   }
 
   // The rightmost edge any control can reach on the paper.
@@ -182,7 +196,7 @@ struct Report::Impl {
         double natural = Width(s);
         t.right_aligned = true;
         t.x = ox + c.x + static_cast<int>(std::lround(box));
-        if (natural > box) t.width = static_cast<int>(box);
+        if (natural > rooms[b][i]) t.width = static_cast<int>(rooms[b][i]);
       } else {
         s = RTrim(s);
         if (s.empty()) continue;

@@ -230,3 +230,39 @@ TEST(Report, ManyPagesAreWrittenOnePageAtATime) {
 
 }  // namespace
 }  // namespace tavir::report
+
+namespace tavir::report {
+namespace {
+
+// The fonts embedded in a PDF, as pdffonts lists them.
+std::string FontsOf(const std::string& pdf) {
+  return tavir::testing::CommandOutput("pdffonts '" + pdf + "'");
+}
+
+TEST(Report, FontOverrideAndFallbackToMonospace) {
+  ScratchDir dir;
+  Row row{"A", 1, 5};
+  struct Case {
+    Font font;
+    const char* embedded;
+  };
+  const Case kCases[] = {
+      {Font{"Draft 12cpi", 8, 0, 400}, "DejaVuSansMono"},  // not installed: the monospaced face
+      {Font{"DejaVu Serif", 9, 0, 700}, "DejaVuSerif-Bold"},
+  };
+  for (const Case& c : kCases) {
+    std::string pdf = dir.File(std::string(c.embedded) + ".pdf");
+    Report report(SmallLayout(&row));
+    std::string error;
+    ASSERT_TRUE(report.Open({"", pdf, "", 0}, error)) << error;
+    report.SetFont(c.font);
+    report.PrintDetail();
+    report.EndLastPage();
+    report.Close();
+    EXPECT_NE(FontsOf(pdf).find(c.embedded), std::string::npos) << FontsOf(pdf);
+    EXPECT_EQ(Occurrences(PdfPages(pdf).at(0), "Linea 01"), 1);
+  }
+}
+
+}  // namespace
+}  // namespace tavir::report
