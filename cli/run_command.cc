@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <fstream>
 #include <iostream>
 
 #include "outside/decimal.h"
@@ -12,6 +13,19 @@ namespace tavir {
 
 int RunCommand(const RunRequest& request, std::ostream& out, std::ostream& err) {
   std::string error;
+  // A malformed device or an export file that cannot be written stops the command before the run.
+  {
+    DeviceGlobals scratch;
+    if (!O_GETDEV(scratch, request.options.device, nullptr, nullptr, error)) {
+      err << error << '\n';
+      return 1;
+    }
+  }
+  if (!request.options.lines_csv.empty() &&
+      !std::ofstream(request.options.lines_csv, std::ios::app)) {
+    err << "No se puede escribir el archivo de lineas " << request.options.lines_csv << '\n';
+    return 1;
+  }
   auto db = OpenDatabase(request.db, false, error);
   if (!db) {
     err << error << '\n';
