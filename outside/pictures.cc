@@ -2,7 +2,8 @@
 //
 // Choices of this program: digits are grouped by thousands with "," and the decimal mark is "."
 // ("1,234,567.89"); a negative value always shows a leading "-" (hiding the sign would misstate an
-// amount), a number whose text does not fit the picture's width is shown as that many "#"; a
+// amount); a number that fits the picture's width only without separators is shown without them
+// ("12345678" in "N-9"), and one that does not fit even so is shown as that many "#"; a
 // picture this program does not know shows the plain value, so a malformed picture never stops
 // a report.
 #include <cctype>
@@ -81,7 +82,11 @@ std::string FormatNumberPicture(const NumberPicture& np, double number) {
   std::string s = buf;
   std::string whole = s.substr(0, s.find('.'));
   std::string frac = np.decimals > 0 ? s.substr(s.find('.')) : "";
-  std::string shown = (negative ? "-" : "") + GroupThousands(whole) + frac;
+  std::string sign = negative ? "-" : "";
+  std::string shown = sign + GroupThousands(whole) + frac;
+  // A value that fits only without its group separators is shown without them: the clerk reads
+  // the amount rather than a row of "#".
+  if (static_cast<int>(shown.size()) > np.width) shown = sign + whole + frac;
   if (static_cast<int>(shown.size()) > np.width) return std::string(np.width, '#');
   return std::string(np.width - shown.size(), ' ') + shown;
 }

@@ -90,8 +90,9 @@ class Report {
 };
 
 // A value shown through a picture: text pictures take the text, the others the number.
-// Digits are grouped by thousands with "," and decimals follow "."; a number too wide for its
-// picture shows as "#" in the picture's width; negative numbers always show a leading "-". A
+// Digits are grouped by thousands with "," and decimals follow "."; a number that fits its
+// picture only without the group separators drops them, and one too wide even so shows as "#" in
+// the picture's width; negative numbers always show a leading "-". A
 // picture that is not understood shows the plain text (or the number when the text is empty).
 std::string FormatPicture(const std::string& picture, const std::string& text, double number);
 // How many characters a picture shows ("s40": 40, "d6.": 10, "t4.": 8, "N-9.2": 9); 0 when the
