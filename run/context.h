@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -107,6 +108,9 @@ struct App {
   std::ostream* out;  // where the run says where its files are
   std::ostream* err;  // message boxes, stop messages, the progress display
   bool progress_on_terminal;
+  // Replaces the device dialog when set (an embedding application's own dialog); it fills DVX and
+  // answers false, with a reason, when the choice cannot be used.
+  std::function<bool(DeviceGlobals&, std::string&)> choose_device;
 };
 
 }  // namespace tavir

@@ -116,7 +116,10 @@ RunOutcome Correr(RunState& rs, App& app, RunResources& res) {
   app.GLO.HORA = ClockNow();
 
   std::string error;
-  if (!O_GETDEV(app.DVX, app.options.device, app.in, app.err, error)) {
+  const bool chosen = app.choose_device
+                          ? app.choose_device(app.DVX, error)
+                          : O_GETDEV(app.DVX, app.options.device, app.in, app.err, error);
+  if (!chosen) {
     throw RunStopped(error);
   }
   if (IsBlank(app.DVX.PROCESO)) {
