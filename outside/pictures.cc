@@ -55,8 +55,11 @@ std::optional<NumberPicture> ParseNumber(const std::string& p) {
   if (pos < p.size() && p[pos] == '.') {
     ++pos;
     std::size_t start = pos;
-    while (pos < p.size() && IsDigit(p[pos])) np.decimals = np.decimals * 10 + (p[pos++] - '0');
-    if (pos == start || np.decimals > 15 || np.decimals >= np.width) return std::nullopt;
+    while (pos < p.size() && IsDigit(p[pos])) {
+      np.decimals = np.decimals * 10 + (p[pos++] - '0');
+      if (np.decimals > 15) return std::nullopt;  // also keeps a long digit run from overflowing
+    }
+    if (pos == start || np.decimals >= np.width) return std::nullopt;
   }
   if (pos != p.size()) return std::nullopt;
   return np;
