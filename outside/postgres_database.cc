@@ -517,7 +517,7 @@ std::unique_ptr<Database> OpenPostgres(const std::string& uri, std::string& erro
     std::string why = parse_error != nullptr ? OneLine(parse_error) : "malformed URI";
     PQfreemem(parse_error);
     for (const auto& s : secrets) Scrub(why, s);
-    error = "cannot open the database " + shown + ": " + why;
+    error = "No se puede abrir la base de datos " + shown + ": " + why;
     return nullptr;
   }
 
@@ -527,7 +527,7 @@ std::unique_ptr<Database> OpenPostgres(const std::string& uri, std::string& erro
     std::string why =
         session->conn != nullptr ? OneLine(PQerrorMessage(session->conn)) : "out of memory";
     for (const auto& s : secrets) Scrub(why, s);
-    error = "cannot open the database " + shown + ": " + why;
+    error = "No se puede abrir la base de datos " + shown + ": " + why;
     return nullptr;
   }
   PQsetNoticeProcessor(session->conn, IgnoreNotice, nullptr);
@@ -535,7 +535,8 @@ std::unique_ptr<Database> OpenPostgres(const std::string& uri, std::string& erro
   PQsetClientEncoding(session->conn, "UTF8");
   Result r = session->RunPlain("SET DateStyle = ISO");
   if (!Succeeded(r.get())) {
-    error = "cannot open the database " + shown + ": " + ErrorOf(session->conn, r.get()).text;
+    error =
+        "No se puede abrir la base de datos " + shown + ": " + ErrorOf(session->conn, r.get()).text;
     return nullptr;
   }
   return std::make_unique<PostgresDatabase>(std::move(session), shown);

@@ -304,19 +304,19 @@ bool Setup(sqlite3* db, const char* sql, std::string& error) {
 std::unique_ptr<Database> OpenSqlite(const std::string& path, bool create, std::string& error) {
   error.clear();
   if (path.empty()) {
-    error = "No database file given";
+    error = "Falta la base de datos (--db)";
     return nullptr;
   }
   struct stat info {};
   if (!create && ::stat(path.c_str(), &info) != 0) {
-    error = fmt::format("Cannot open database \"{}\": the file does not exist", path);
+    error = fmt::format("No se puede abrir la base de datos \"{}\": el archivo no existe", path);
     return nullptr;
   }
   sqlite3* raw = nullptr;
   int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   if (rc != SQLITE_OK) {
-    error = fmt::format("Cannot open database \"{}\": {}", path,
+    error = fmt::format("No se puede abrir la base de datos \"{}\": {}", path,
                         raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
     sqlite3_close_v2(raw);
     return nullptr;
@@ -328,7 +328,7 @@ std::unique_ptr<Database> OpenSqlite(const std::string& path, bool create, std::
   // not at the run's first statement. FULL sync keeps a committed run across a power loss.
   if (!Setup(raw, "PRAGMA schema_version", why) || !Setup(raw, "PRAGMA journal_mode=WAL", why) ||
       !Setup(raw, "PRAGMA synchronous=FULL", why)) {
-    error = fmt::format("Cannot open database \"{}\": {}", path, why);
+    error = fmt::format("No se puede abrir la base de datos \"{}\": {}", path, why);
     sqlite3_close_v2(raw);
     return nullptr;
   }

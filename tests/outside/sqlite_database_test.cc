@@ -27,7 +27,7 @@ TEST(SqliteDatabase, MissingFileIsAnErrorWithoutCreate) {
   std::string path = f.dir() + "/absent.db";
   std::string error;
   EXPECT_EQ(OpenSqlite(path, false, error), nullptr);
-  EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
+  EXPECT_NE(error.find("el archivo no existe"), std::string::npos) << error;
   EXPECT_NE(error.find(path), std::string::npos) << error;
   EXPECT_NE(access(path.c_str(), F_OK), 0) << "opening must not create the file";
 
