@@ -6,6 +6,7 @@
 #include "output/trace_log.h"
 #include "outside/clipboard.h"
 #include "outside/stop.h"
+#include "run/test_pause.h"
 
 namespace tavir {
 namespace {
@@ -27,7 +28,10 @@ void PorNomina(RunState& rs, App& app) {
     app.boxes.Show("", where);
     throw RunStopped(std::to_string(e.code) + " EMP " + e.text + " " + statement);
   }
-  while (emp.Next()) ProcesarEmpleado(rs, app);
+  while (emp.Next()) {
+    ProcesarEmpleado(rs, app);
+    TestPauseAfterEmployee();
+  }
 }
 
 void PorAgrupacion(RunState& rs, App& app) {
@@ -52,6 +56,7 @@ void PorAgrupacion(RunState& rs, App& app) {
     if (!SameText(RTrim(emp.rec.TIPO_NOM) + RTrim(emp.rec.CLASE_NOM), prt.Nomina)) continue;
     if (Upper(rs.RUN.IncRet) != "S" && !IsBlank(emp.rec.Estado)) continue;
     ProcesarEmpleado(rs, app);
+    TestPauseAfterEmployee();
   }
 }
 

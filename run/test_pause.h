@@ -1,0 +1,12 @@
+// A test hook, not a feature: with the environment variable TAVIR_TEST_PAUSE_AFTER=N the run
+// stops its own process (SIGSTOP) right after its N-th employee, inside the run transaction and
+// holding the period lock. A test waits for the stop, then kills the process or starts a second
+// run of the same period, and lets it go on with SIGCONT. Without the variable it does nothing.
+#pragma once
+
+namespace tavir {
+
+// Counts one processed employee; stops the process when the count reaches the hook's N.
+void TestPauseAfterEmployee();
+
+}  // namespace tavir
