@@ -44,8 +44,8 @@ double ToDouble(const DecimalText& d, int power) {
   // rounded decimal-to-binary step.
   std::string digits = d.int_digits + d.frac_digits;
   long exponent = -static_cast<long>(d.frac_digits.size()) - power;
-  std::string text = (d.negative ? "-" : "") + (digits.empty() ? std::string("0") : digits) +
-                     "e" + std::to_string(exponent);
+  std::string text = (d.negative ? "-" : "") + (digits.empty() ? std::string("0") : digits) + "e" +
+                     std::to_string(exponent);
   double value = std::strtod(text.c_str(), nullptr);
   if (std::isinf(value)) {
     value = d.negative ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
@@ -82,14 +82,22 @@ std::int32_t ParseWhole(std::string_view text) {
 double RoundHalfAwayFromZero(double value, int decimals) {
   if (!std::isfinite(value)) return 0.0;
   if (value == 0.0) return 0.0;
+  // A whole value below 10^15 has all its digits among the 15 kept below, so every place at or
+  // right of the decimal point is 0 and the value comes back unchanged: skip the digit work.
+  if (decimals >= 0 && std::fabs(value) < 1e15 && std::trunc(value) == value) return value;
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+  // to_chars with a precision is exact like printf's "%.14e" and gives the same characters.
+  auto res =
+      std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific, 14);
+  *res.ptr = '\0';
   // buf holds d.dddddddddddddde[+-]XX: 15 significant digits and a decimal exponent.
-  std::string mant;
+  char mant_buf[32];
+  std::size_t mant_len = 0;
   const char* p = buf;
   for (; *p && *p != 'e'; ++p) {
-    if (IsDigit(*p)) mant += *p;
+    if (IsDigit(*p)) mant_buf[mant_len++] = *p;
   }
+  std::string mant(mant_buf, mant_len);
   int exp10 = std::atoi(p + 1);
   // The digit string mant stands for 0.mant x 10^(exp10 + 1). Keep digits up to the wanted place.
   int keep = exp10 + 1 + decimals;
@@ -116,7 +124,8 @@ double RoundHalfAwayFromZero(double value, int decimals) {
     }
     if (i < 0) kept.insert(kept.begin(), '1'), ++keep;
   }
-  std::string text = kept + "e" + std::to_string(-decimals + (static_cast<int>(kept.size()) - keep));
+  std::string text =
+      kept + "e" + std::to_string(-decimals + (static_cast<int>(kept.size()) - keep));
   double magnitude = std::strtod(text.c_str(), nullptr);
   if (!std::isfinite(magnitude)) magnitude = std::numeric_limits<double>::max();
   return value < 0 ? -magnitude : magnitude;
