@@ -167,15 +167,17 @@ RunResult RunTavir(const std::vector<std::string>& args) {
   return result;
 }
 
-RunResult RunPeriod(E2eDb& db, const std::vector<std::string>& extra) {
+RunResult RunPeriod(E2eDb& db, const std::vector<std::string>& extra,
+                    const std::vector<std::string>& period) {
   static std::atomic<int> serial{0};
   const int n = ++serial;
   const std::string preview = db.dir() + "/preview-" + std::to_string(n);
   const std::string csv = db.dir() + "/lines-" + std::to_string(n) + ".csv";
   std::vector<std::string> args = {
-      "run",     "--db",          db.uri(), "--tipo",      "Q", "--clase",  "1",       "--ano",
-      "2024",    "--mes",         "07",     "--prd",       "1", "--device", "preview", "--no-print",
-      "--quiet", "--preview-dir", preview,  "--lines-csv", csv};
+      "run",        "--db",        db.uri(),     "--tipo",     period.at(0), "--clase",
+      period.at(1), "--ano",       period.at(2), "--mes",      period.at(3), "--prd",
+      period.at(4), "--device",    "preview",    "--no-print", "--quiet",    "--preview-dir",
+      preview,      "--lines-csv", csv};
   args.insert(args.end(), extra.begin(), extra.end());
   RunResult r = RunTavir(args);
   r.lines_csv = csv;

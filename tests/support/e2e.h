@@ -72,8 +72,10 @@ struct RunResult {
 RunResult RunTavir(const std::vector<std::string>& args);
 
 // `tavir run --db <db> --tipo Q --clase 1 --ano 2024 --mes 07 --prd 1 --device preview --no-print
-// --quiet --preview-dir <scratch> --lines-csv <scratch>/lines-N.csv` plus `extra`.
-RunResult RunPeriod(E2eDb& db, const std::vector<std::string>& extra = {});
+// --quiet --preview-dir <scratch> --lines-csv <scratch>/lines-N.csv` plus `extra`; `period` gives
+// another type, class, year, month and period.
+RunResult RunPeriod(E2eDb& db, const std::vector<std::string>& extra = {},
+                    const std::vector<std::string>& period = {"Q", "1", "2024", "07", "1"});
 
 // NVN rows ordered by ID: EMPLEADO, CONCEPTO, SECUENCIA, VALOR, HORAS, OPERACION, then
 // TIPO_NOM, CLASE_NOM, ANO, MES, PRD, CODPRT, CODCPR, FECHA1, FECHA2, ANO_ACU, MES_ACU, PER_ACU.
