@@ -1,0 +1,184 @@
+// The run's benchmark. For each size it builds a demo payroll (BuildDemoDatabase) of that many
+// employees, runs `tavir run` on it end to end as a child process (novelties written, report PDF,
+// metafile pages and the lines file included), then the read floor (read_floor: the same reads
+// and nothing else), and prints per size: wall time, printed lines per second, employees per
+// second, peak resident memory of the run, and the run's time over the floor's.
+//
+//   tavir_bench [SIZES...] [--quick] [--pg URI] [--tavir PATH] [--floor PATH] [--dir DIR]
+//               [--concepts N] [--salary-rows N] [--paid-lines N] [--vacations N] [--seed N]
+//
+// Sizes default to 1000 10000 100000 (--quick: 1000 5000). With --pg the databases are built
+// and run on that PostgreSQL server (its payroll tables are emptied first) instead of SQLite
+// files under --dir. The child's time and peak memory come from wait4's resource usage.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "outside/database.h"
+#include "outside/schema.h"
+#include "run/demo_data.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ChildResult {
+  int status = -1;
+  double seconds = 0;
+  long peak_kb = 0;
+};
+
+// Runs argv[0] with its arguments, standard output to `out_path`; waits and measures it.
+ChildResult RunChild(const std::vector<std::string>& args, const std::string& out_path) {
+  ChildResult r;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (FILE* f = std::freopen(out_path.c_str(), "w", stdout); f == nullptr) _exit(127);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (pid < 0) return r;
+  int status = 0;
+  struct rusage usage {};
+  if (wait4(pid, &status, 0, &usage) < 0) return r;
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.peak_kb = usage.ru_maxrss;
+  return r;
+}
+
+long CountLines(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  long n = 0;
+  while (std::getline(in, line)) ++n;
+  return n > 0 ? n - 1 : 0;  // less the header
+}
+
+// Empties the payroll tables of a PostgreSQL database so that the demo can fill them.
+bool EmptyTables(tavir::Database& db, std::string& error) {
+  for (const char* t : {"VAC", "ACU", "CAD", "CPR", "CPT", "EMP", "OGR", "NVN", "HSL", "PRT",
+                        "TEV", "TNM", "VLD", "EMR", "TAG", "HVA", "NOM", "RRU", "VSV", "VCP"}) {
+    if (tavir::DbError e = db.Execute(std::string("DELETE FROM ") + t)) {
+      error = e.text;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Benchmark of the retroactive run", "tavir_bench"};
+  std::vector<int> sizes;
+  bool quick = false;
+  std::string pg, tavir_path, floor_path, dir = "/tmp/tavir-bench";
+  tavir::DemoSize shape;
+  shape.concepts = 10;
+  cli.add_option("sizes", sizes, "Employees per database (default 1000 10000 100000)");
+  cli.add_flag("--quick", quick, "Small sizes only (1000 5000)");
+  cli.add_option("--pg", pg, "Run on this PostgreSQL server instead of SQLite files");
+  cli.add_option("--tavir", tavir_path, "The tavir program (default: ../tavir from this one)");
+  cli.add_option("--floor", floor_path, "The read floor program (default: beside this one)");
+  cli.add_option("--dir", dir, "Work folder for databases, reports and pages");
+  cli.add_option("--concepts", shape.concepts, "Concepts per employee");
+  cli.add_option("--salary-rows", shape.salary_rows, "Salary-history rows per employee");
+  cli.add_option("--paid-lines", shape.paid_lines, "Months of paid lines per employee");
+  cli.add_option("--vacations", shape.vacations, "Vacations per employee");
+  cli.add_option("--seed", shape.seed, "Seed of the demo generator");
+  CLI11_PARSE(cli, argc, argv);
+  if (sizes.empty())
+    sizes = quick ? std::vector<int>{1000, 5000} : std::vector<int>{1000, 10000, 100000};
+  const fs::path self = fs::canonical("/proc/self/exe").parent_path();
+  if (tavir_path.empty()) tavir_path = (self.parent_path() / "tavir").string();
+  if (floor_path.empty()) floor_path = (self / "read_floor").string();
+  fs::create_directories(dir);
+
+  const std::string backend = pg.empty() ? "sqlite" : "postgresql";
+  std::printf("backend %s, %d concepts per employee, %u core(s) online\n", backend.c_str(),
+              shape.concepts, static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN)));
+  std::printf("%10s %9s %10s %11s %12s %10s %9s %8s %7s\n", "employees", "lines", "run s",
+              "lines/s", "employees/s", "peak MB", "floor s", "ratio", "build s");
+  std::fflush(stdout);
+  int failures = 0;
+  for (int n : sizes) {
+    const fs::path work = fs::path(dir) / (backend + "-" + std::to_string(n));
+    fs::remove_all(work);
+    fs::create_directories(work / "pages");
+    fs::create_directories(work / "preview");
+    const std::string spec = pg.empty() ? (work / "payroll.db").string() : pg;
+
+    auto build_start = std::chrono::steady_clock::now();
+    tavir::DemoPeriod period;
+    {
+      std::string error;
+      auto db = tavir::OpenDatabase(spec, true, error);
+      if (!db) {
+        std::cerr << error << '\n';
+        return 1;
+      }
+      if (tavir::DbError e = tavir::CreateTables(*db)) {
+        std::cerr << e.text << '\n';
+        return 1;
+      }
+      if (!pg.empty() && !EmptyTables(*db, error)) {
+        std::cerr << error << '\n';
+        return 1;
+      }
+      tavir::DemoSize size = shape;
+      size.employees = n;
+      if (tavir::DbError e = tavir::BuildDemoDatabase(*db, size, &period)) {
+        std::cerr << e.text << '\n';
+        return 1;
+      }
+    }
+    const double build_s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - build_start).count();
+
+    const std::string lines_csv = (work / "lines.csv").string();
+    ChildResult run = RunChild({tavir_path,      "run",
+                                "--db",          spec,
+                                "--tipo",        period.tipo,
+                                "--clase",       period.clase,
+                                "--ano",         period.ano,
+                                "--mes",         period.mes,
+                                "--prd",         period.prd,
+                                "--device",      "metafile=" + (work / "pages" / "page").string(),
+                                "--no-print",    "--quiet",
+                                "--preview-dir", (work / "preview").string(),
+                                "--lines-csv",   lines_csv},
+                               (work / "run.out").string());
+    ChildResult floor =
+        RunChild({floor_path, "--db", spec, "--tipo", period.tipo, "--clase", period.clase, "--ano",
+                  period.ano, "--mes", period.mes, "--prd", period.prd},
+                 (work / "floor.out").string());
+    if (run.status != 0 || floor.status != 0) {
+      std::fprintf(stderr, "size %d: tavir run exited %d, read_floor exited %d (see %s)\n", n,
+                   run.status, floor.status, work.c_str());
+      ++failures;
+      continue;
+    }
+    const long lines = CountLines(lines_csv);
+    std::printf("%10d %9ld %10.2f %11.0f %12.0f %10.1f %9.2f %8.2f %7.1f\n", n, lines, run.seconds,
+                lines / run.seconds, n / run.seconds, run.peak_kb / 1024.0, floor.seconds,
+                run.seconds / floor.seconds, build_s);
+    std::fflush(stdout);
+    // The pages and report of a big size take room; the figures are printed.
+    fs::remove_all(work / "pages");
+  }
+  return failures == 0 ? 0 : 1;
+}
