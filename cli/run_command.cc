@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <exception>
 #include <fstream>
 #include <iostream>
 
 #include "outside/decimal.h"
+#include "outside/schema_check.h"
 #include "outside/text.h"
 #include "run/tavir.h"
 
@@ -29,6 +31,11 @@ int RunCommand(const RunRequest& request, std::ostream& out, std::ostream& err) 
   auto db = OpenDatabase(request.db, false, error);
   if (!db) {
     err << error << '\n';
+    return 1;
+  }
+  // A table or column that is missing would stop the run halfway; say which one before starting.
+  if (std::string missing = CheckSchema(*db); !missing.empty()) {
+    err << missing << '\n';
     return 1;
   }
   const bool terminal_in = isatty(STDIN_FILENO) == 1;
@@ -59,7 +66,15 @@ int RunCommand(const RunRequest& request, std::ostream& out, std::ostream& err) 
   app.GLO.USUARIO = request.usuario;
   app.GLO.DRIVERPEGAR = db->ConcatOperator();
 
-  RunOutcome outcome = TAVIR(app);
+  RunOutcome outcome = RunOutcome::kStopped;
+  try {
+    outcome = TAVIR(app);
+  } catch (const std::exception& e) {
+    // Not a refused statement but a failure of the machine (memory, files): the run stops, and
+    // closing the connection takes back its open transaction.
+    err << "Corrida detenida: " << e.what() << '\n';
+    return static_cast<int>(RunOutcome::kStopped);
+  }
   if (outcome == RunOutcome::kCompleted) {
     out << "Novedades: " << app.GLO.NUMERO << "  Valor: " << FormatNumber(app.GLO.VALORES)
         << "  Horas: " << FormatNumber(RoundHalfAwayFromZero(app.GLO.HORAS, 2))

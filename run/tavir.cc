@@ -79,6 +79,22 @@ void EndTransaction(App& app, RunResources& res, bool keep) {
   if (DbError e = app.db.Commit()) throw RunStopped(std::to_string(e.code) + " NVN " + e.text);
 }
 
+// A stored date that is not a date of years 1801 to 9999 reads as no date; the run says so once
+// per table and column, whatever way it ended.
+void ReportBadDates(App& app) {
+  PayrollTables& t = app.t;
+  for (const auto* list :
+       {&t.VAC.bad_dates(), &t.ACU.bad_dates(), &t.CAD.bad_dates(), &t.CPR.bad_dates(),
+        &t.CPT.bad_dates(), &t.EMP.bad_dates(), &t.OGR.bad_dates(), &t.NVN.bad_dates(),
+        &t.HSL.bad_dates(), &t.PRT.bad_dates(), &t.TEV.bad_dates(), &t.TNM.bad_dates(),
+        &t.VLD.bad_dates(), &t.EMR.bad_dates(), &t.TAG.bad_dates(), &t.HVA.bad_dates(),
+        &t.NOM.bad_dates(), &t.RRU.bad_dates()}) {
+    for (const std::string& column : *list) {
+      app.boxes.Show("", "Fecha no valida en " + column + "; se toma como vacia");
+    }
+  }
+}
+
 void MostrarVistaPrevia(RunState& rs, RunResources& res) {
   res.preview->Init(rs.PreviewImageQueue);
   rs.RUN.Print = res.preview->Display(res.report->PdfPath(), res.report->PreviewImages());
@@ -202,7 +218,9 @@ RunOutcome Correr(RunState& rs, App& app, RunResources& res) {
 
 }  // namespace
 
-RunOutcome TAVIR(App& app) {
+namespace {
+
+RunOutcome RunWithResources(App& app) {
   // 1. The run state with its starting values, the report and progress display prepared.
   RunState rs;
   RunResources res;
@@ -252,6 +270,14 @@ RunOutcome TAVIR(App& app) {
     app.GLOBALRESPONSE = 2;
     return RunOutcome::kStopped;
   }
+}
+
+}  // namespace
+
+RunOutcome TAVIR(App& app) {
+  RunOutcome outcome = RunWithResources(app);
+  ReportBadDates(app);
+  return outcome;
 }
 
 }  // namespace tavir
