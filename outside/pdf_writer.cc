@@ -1,8 +1,16 @@
 // The report as one PDF: a cairo PDF surface, one PDF page per report page. cairo writes each
 // page's content out when the page is shown, so a long report does not grow in memory.
+//
+// A page of a long report holds a few hundred texts. Drawn one by one, each text is a separate
+// drawing operation that cairo records, analyses and replays when the page is shown, which costs
+// far more than the glyphs themselves. So the texts drawn at their own width are turned into
+// glyphs as they come and the whole page's glyphs go to cairo as one operation at the page's
+// end; only a text condensed or spread to a width is drawn on its own (it needs its own scale).
+// The glyphs and their places are those cairo_show_text would draw.
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -36,10 +44,41 @@ class PdfWriter : public PageSink {
     cairo_identity_matrix(cr_);
     cairo_scale(cr_, kPointsPerUnit * g.scale, kPointsPerUnit * g.scale);
     SelectCairoFont(cr_, font);
+    glyphs_.clear();
     return true;
   }
-  void Text(const PlacedText& text) override { ShowCairoText(cr_, text); }
+  void Text(const PlacedText& t) override {
+    if (t.text.empty()) return;
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr_);
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(font, 0, 0, t.text.data(), static_cast<int>(t.text.size()),
+                                         &glyphs, &count, nullptr, nullptr,
+                                         nullptr) != CAIRO_STATUS_SUCCESS) {
+      ShowCairoText(cr_, t);
+      return;
+    }
+    cairo_text_extents_t te;
+    cairo_scaled_font_glyph_extents(font, glyphs, count, &te);
+    const double natural = te.x_advance;
+    const double width = t.width > 0 ? t.width : natural;
+    if (natural <= 0 || std::fabs(width - natural) > 0.5) {
+      cairo_glyph_free(glyphs);
+      if (natural > 0) ShowCairoText(cr_, t);
+      return;
+    }
+    const double left = t.right_aligned ? t.x - width : t.x;
+    for (int i = 0; i < count; ++i) {
+      glyphs_.push_back(
+          cairo_glyph_t{glyphs[i].index, glyphs[i].x + left, glyphs[i].y + t.baseline});
+    }
+    cairo_glyph_free(glyphs);
+  }
   bool EndPage(std::string& error) override {
+    if (!glyphs_.empty()) {
+      cairo_show_glyphs(cr_, glyphs_.data(), static_cast<int>(glyphs_.size()));
+      glyphs_.clear();
+    }
     cairo_show_page(cr_);
     return Check(error);
   }
@@ -63,6 +102,7 @@ class PdfWriter : public PageSink {
   cairo_surface_t* surface_;
   cairo_t* cr_;
   std::vector<std::string> files_;
+  std::vector<cairo_glyph_t> glyphs_;  // the page's texts drawn at their own width
   bool finished_ = false;
 };
 
