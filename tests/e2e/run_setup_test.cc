@@ -3,6 +3,7 @@
 // calendar rows, grouping rows without a usable concept, and the statuses 0, 1, 2 and 3.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "support/e2e.h"
@@ -157,6 +158,42 @@ TEST_P(RunSetup, ExitStatuses) {
   RunResult bad_args = RunTavir({"run", "--db", db().uri()});
   EXPECT_EQ(bad_args.status, 1);
   EXPECT_EQ(NoveltyShort(db()).size(), 1u);
+}
+
+// A statement refused in the middle of the run (E2's salary history, after E1 was paid): the run
+// stops with status 3, E1's novelty is taken back, and the trace rows that lead to the stop stay.
+// HSL is a view whose F_AUMENTO cannot be computed for E2's rows only (SQLite: json() of a text
+// that is not JSON; PostgreSQL: a function that raises).
+TEST_P(RunSetup, StopInTheMiddleKeepsNoNovelty) {
+  db().Exec(kBasePayroll);
+  db().Exec(R"sql(
+    INSERT INTO EMP (EMPLEADO, APELLIDO, NOMBRE, TIPO_NOM, CLASE_NOM, F_ANTIGUEDAD, F_CAMBIO)
+      VALUES ('E2', 'Bravo', 'Beto', 'Q', '1', '2020-01-01', '2024-06-16');
+    INSERT INTO HSL (Empleado, F_AUMENTO, SALARIO) VALUES
+      ('E2', '2023-01-01', 3000), ('E2', '2024-06-16', 3600);
+    ALTER TABLE HSL RENAME TO HSL_DATOS;
+  )sql");
+  if (db().backend() == "sqlite") {
+    db().Exec(
+        "CREATE VIEW HSL AS SELECT Empleado, CASE WHEN Empleado = 'E2' THEN json('x') ELSE "
+        "F_AUMENTO END AS F_AUMENTO, SALARIO FROM HSL_DATOS;");
+  } else {
+    db().Exec(R"sql(
+      CREATE FUNCTION hsl_rechazar(d DATE) RETURNS DATE AS $$
+      BEGIN RAISE EXCEPTION 'rechazado'; END $$ LANGUAGE plpgsql;
+      CREATE VIEW HSL AS SELECT Empleado, CASE WHEN Empleado = 'E2' THEN hsl_rechazar(F_AUMENTO)
+        ELSE F_AUMENTO END AS F_AUMENTO, SALARIO FROM HSL_DATOS;
+    )sql");
+  }
+  db().Exec(ConceptParams("R100", {{"Frt:TpRtr", "DS"}}));
+  db().Exec(RunParams({{"Frt:Debug", "1"}}));
+  RunResult r = RunPeriod(db());
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_TRUE(NoveltyShort(db()).empty());
+  std::vector<std::string> trace = TraceLines(db());
+  EXPECT_NE(std::find(trace.begin(), trace.end(), " empleado Despues de BuscarSlr E1 ChgSal# 1"),
+            trace.end());
+  EXPECT_NE(std::find(trace.begin(), trace.end(), " empleado E2 ChgSal# 0"), trace.end());
 }
 
 TAVIR_E2E_BACKENDS(RunSetup);
