@@ -8,7 +8,9 @@
 namespace tavir {
 namespace {
 
-struct SideWindow {
+// One of the two windows around the salary change: its parameters, its default cut-off day and
+// the labels of its trace lines.
+struct Side {
   std::int32_t* corte;
   std::int32_t* dias;
   double* divisor;
@@ -16,91 +18,103 @@ struct SideWindow {
   const char* key_dias;
   const char* key_div;
   std::int32_t default_corte;
+  const char* label_dias;    // " Frt:DiasAntes "
+  const char* label_corte;   // " Frt:FCorteAntes "
+  const char* label_div;     // " Frt:DivAntes "
+  const char* label_window;  // " Para Antes"
+  const char* label_valor;   // " Valorantes$ "
+  const char* label_diario;  // " Valorantes$ en dias"
+  bool before;               // the window before also traces the days after and DIASPER$
 };
+
+// The daily value of the other-base group over one window.
+double ValorDiario(RunState& rs, App& app, const Side& s) {
+  FrtRecord& f = rs.FRT;
+  WorkVars& w = rs.W;
+  const EmpRecord& emp = app.t.EMP.rec;
+  auto parameters = [&] {
+    return s.label_dias + TraceInt(*s.dias) + s.label_corte + TraceDate(*s.corte) + s.label_div +
+           TraceReal(*s.divisor);
+  };
+  auto dates = [&] {
+    return " Fecha Inicial " + TraceDate(w.FchIni) + " Fecha Final " + TraceDate(w.FchFin);
+  };
+
+  *s.corte = ParseWhole(ConceptParam(rs, app, s.key_corte));
+  *s.dias = ParseWhole(ConceptParam(rs, app, s.key_dias));
+  *s.divisor = ParseReal(ConceptParam(rs, app, s.key_div));
+  if (f.DEBUG) {
+    WriteTrace(app, parameters() + (s.before ? " Dias Despues " + TraceReal(w.w_DD) + " DIASPER$ " +
+                                                   TraceReal(w.DIASPER)
+                                             : ""));
+  }
+  if (*s.corte <= 0) *s.corte = s.default_corte;
+  if (*s.dias <= 0) *s.dias = 30;
+  if (!(*s.divisor > 0)) *s.divisor = 30.0;
+  if (f.DEBUG) WriteTrace(app, parameters());
+
+  // The window ends on the cut-off day and starts that many days before it, never before hiring.
+  w.FchFin = *s.corte;
+  w.FchIni = static_cast<double>(*s.corte) - *s.dias;
+  if (IsCommercialCalendar(f.TIPCLD)) {
+    w.FchIni = PayrollRules::O_FCHCOMERCIAL(*s.corte, *s.dias, "-");
+  }
+  if (w.FchIni < emp.F_ANTIGUEDAD) w.FchIni = emp.F_ANTIGUEDAD;
+  if (f.DEBUG) WriteTrace(app, s.label_window + dates());
+
+  double valor = app.rules.O_SALPRO(RTrim(f.AGROBASE), emp.EMPLEADO, emp.TIPO_NOM, emp.CLASE_NOM,
+                                    TruncateToInt(w.FchIni), TruncateToInt(w.FchFin), 0);
+  if (f.DEBUG) WriteTrace(app, s.label_valor + TraceReal(valor) + dates());
+  // Two separate steps, each result stored: the amount per period, then per day.
+  valor = SafeDivide(valor, *s.divisor) * w.DIASPER;
+  valor = SafeDivide(valor, w.DIASPER);
+  if (f.DEBUG) {
+    WriteTrace(app, s.label_diario + TraceReal(valor) + s.label_div + TraceReal(*s.divisor) +
+                        " DIASPER$ " + TraceReal(w.DIASPER));
+  }
+  return valor;
+}
 
 }  // namespace
 
 void CalcAntesDespues(RunState& rs, App& app) {
   FrtRecord& f = rs.FRT;
   WorkVars& w = rs.W;
-  const EmpRecord& emp = app.t.EMP.rec;
   f.AGROBASE = Cut(ConceptParam(rs, app, "Frt:AgrOBase"), 4);
   if (IsBlank(f.AGROBASE)) return;
   w.DIASPER = SafeDivide(app.t.TNM.rec.Hrs_Per, app.t.TNM.rec.Hrs_Dia);
   const std::int32_t cambio = app.GLO.W_F_CAMBIO;
 
-  auto read_side = [&](const SideWindow& s) {
-    *s.corte = ParseWhole(ConceptParam(rs, app, s.key_corte));
-    *s.dias = ParseWhole(ConceptParam(rs, app, s.key_dias));
-    *s.divisor = ParseReal(ConceptParam(rs, app, s.key_div));
-  };
-  auto defaults = [&](const SideWindow& s) {
-    if (*s.corte <= 0) *s.corte = s.default_corte;
-    if (*s.dias <= 0) *s.dias = 30;
-    if (!(*s.divisor > 0)) *s.divisor = 30.0;
-  };
-  // The window ends on the cut-off day and starts that many days before it, never before hiring.
-  auto window = [&](const SideWindow& s) {
-    w.FchFin = *s.corte;
-    w.FchIni = static_cast<double>(*s.corte) - *s.dias;
-    if (IsCommercialCalendar(f.TIPCLD))
-      w.FchIni = PayrollRules::O_FCHCOMERCIAL(*s.corte, *s.dias, "-");
-    if (w.FchIni < emp.F_ANTIGUEDAD) w.FchIni = emp.F_ANTIGUEDAD;
-  };
-  auto amount = [&] {
-    return app.rules.O_SALPRO(RTrim(f.AGROBASE), emp.EMPLEADO, emp.TIPO_NOM, emp.CLASE_NOM,
-                              TruncateToInt(w.FchIni), TruncateToInt(w.FchFin), 0);
-  };
-  auto dates = [&] {
-    return " Fecha Inicial " + TraceDate(w.FchIni) + " Fecha Final " + TraceDate(w.FchFin);
-  };
-
-  const SideWindow antes{&f.FCORTEANTES,  &f.DIASANTES,   &f.DIVANTES, "Frt:FCorteAntes",
-                         "Frt:DiasAntes", "Frt:DivAntes", cambio - 1};
-  const SideWindow despues{&f.FCORTEDESPUES,  &f.DIASDESPUES,   &f.DIVDESPUES, "Frt:FCorteDespues",
-                           "Frt:DiasDespues", "Frt:DivDespues", cambio + 1};
-
-  read_side(antes);
-  if (f.DEBUG) {
-    WriteTrace(app, " Frt:DiasAntes " + TraceInt(f.DIASANTES) + " Frt:FCorteAntes " +
-                        TraceDate(f.FCORTEANTES) + " Frt:DivAntes " + TraceReal(f.DIVANTES) +
-                        " Dias Despues " + TraceReal(w.w_DD) + " DIASPER$ " + TraceReal(w.DIASPER));
-  }
-  defaults(antes);
-  if (f.DEBUG) {
-    WriteTrace(app, " Frt:DiasAntes " + TraceInt(f.DIASANTES) + " Frt:FCorteAntes " +
-                        TraceDate(f.FCORTEANTES) + " Frt:DivAntes " + TraceReal(f.DIVANTES));
-  }
-  window(antes);
-  if (f.DEBUG) WriteTrace(app, " Para Antes" + dates());
-  w.ValorAntes = amount();
-  if (f.DEBUG) WriteTrace(app, " Valorantes$ " + TraceReal(w.ValorAntes) + dates());
-  // Two separate steps, each result stored: the amount per period, then per day.
-  w.ValorAntes = SafeDivide(w.ValorAntes, f.DIVANTES) * w.DIASPER;
-  w.ValorAntes = SafeDivide(w.ValorAntes, w.DIASPER);
-  if (f.DEBUG) {
-    WriteTrace(app, " Valorantes$ en dias" + TraceReal(w.ValorAntes) + " Frt:DivAntes " +
-                        TraceReal(f.DIVANTES) + " DIASPER$ " + TraceReal(w.DIASPER));
-  }
-
-  auto trace_despues = [&] {
-    WriteTrace(app, " Frt:DiasDespues " + TraceInt(f.DIASDESPUES) + " Frt:FCorteDespues " +
-                        TraceDate(f.FCORTEDESPUES) + " Frt:DivDespues " + TraceReal(f.DIVDESPUES));
-  };
-  read_side(despues);
-  if (f.DEBUG) trace_despues();
-  defaults(despues);
-  if (f.DEBUG) trace_despues();
-  window(despues);
-  if (f.DEBUG) WriteTrace(app, " Para Despues" + dates());
-  w.ValorDespues = amount();
-  if (f.DEBUG) WriteTrace(app, " ValorDespues$ " + TraceReal(w.ValorDespues) + dates());
-  w.ValorDespues = SafeDivide(w.ValorDespues, f.DIVDESPUES) * w.DIASPER;
-  w.ValorDespues = SafeDivide(w.ValorDespues, w.DIASPER);
-  if (f.DEBUG) {
-    WriteTrace(app, " ValorDespues$ en dias" + TraceReal(w.ValorDespues) + " Frt:DivDespues " +
-                        TraceReal(f.DIVDESPUES) + " DIASPER$ " + TraceReal(w.DIASPER));
-  }
+  const Side antes{&f.FCORTEANTES,
+                   &f.DIASANTES,
+                   &f.DIVANTES,
+                   "Frt:FCorteAntes",
+                   "Frt:DiasAntes",
+                   "Frt:DivAntes",
+                   cambio - 1,
+                   " Frt:DiasAntes ",
+                   " Frt:FCorteAntes ",
+                   " Frt:DivAntes ",
+                   " Para Antes",
+                   " Valorantes$ ",
+                   " Valorantes$ en dias",
+                   true};
+  const Side despues{&f.FCORTEDESPUES,
+                     &f.DIASDESPUES,
+                     &f.DIVDESPUES,
+                     "Frt:FCorteDespues",
+                     "Frt:DiasDespues",
+                     "Frt:DivDespues",
+                     cambio + 1,
+                     " Frt:DiasDespues ",
+                     " Frt:FCorteDespues ",
+                     " Frt:DivDespues ",
+                     " Para Despues",
+                     " ValorDespues$ ",
+                     " ValorDespues$ en dias",
+                     false};
+  w.ValorAntes = ValorDiario(rs, app, antes);
+  w.ValorDespues = ValorDiario(rs, app, despues);
 
   w.ValorObase = (w.ValorDespues - w.ValorAntes) * w.w_DD * f.FACTOR;
   if (f.DEBUG) {
