@@ -196,6 +196,36 @@ TEST_P(RunSetup, StopInTheMiddleKeepsNoNovelty) {
   EXPECT_NE(std::find(trace.begin(), trace.end(), " empleado E2 ChgSal# 0"), trace.end());
 }
 
+// The employee statement refused: status 3, and the stop message is the code, " EMP ", the
+// database's text, a blank and the statement as sent (which begins with a blank of its own).
+// EMP keeps its columns, but its surname cannot be ordered by (SQLite: a view computing json()
+// of a text that is not JSON; PostgreSQL: the column is of type json, which has no ordering).
+TEST_P(RunSetup, RefusedEmployeeStatementStopsWithTheStatement) {
+  db().Exec(kBasePayroll);
+  db().Exec(ConceptParams("R100", {{"Frt:TpRtr", "DS"}}));
+  if (db().backend() == "sqlite") {
+    db().Exec(
+        "ALTER TABLE EMP RENAME TO EMP_DATOS;"
+        "CREATE VIEW EMP AS SELECT EMPLEADO, json(APELLIDO) AS APELLIDO, NOMBRE, TIPO_NOM,"
+        " CLASE_NOM, Estado, F_ANTIGUEDAD, F_CAMBIO, ATRIB1, ATRIB2, ATRIB3, ATRIB4, ATRIB5,"
+        " ATRIB6, ATRIB7, ATRIB8 FROM EMP_DATOS;");
+  } else {
+    db().Exec(
+        "ALTER TABLE EMP RENAME TO EMP_DATOS;"
+        "CREATE TABLE EMP AS SELECT EMPLEADO, to_json(rtrim(APELLIDO)) AS APELLIDO, NOMBRE,"
+        " TIPO_NOM, CLASE_NOM, Estado, F_ANTIGUEDAD, F_CAMBIO, ATRIB1, ATRIB2, ATRIB3, ATRIB4,"
+        " ATRIB5, ATRIB6, ATRIB7, ATRIB8 FROM EMP_DATOS;");
+  }
+  RunResult r = RunPeriod(db());
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_TRUE(std::regex_search(
+      r.err, std::regex("(^|\n)-?[0-9]+ EMP [^\n]+  SELECT \\* FROM EMP  WHERE  EMP\\.TIPO_NOM "
+                        "\\|\\|  EMP\\.CLASE_NOM = 'Q1' And EMP\\.Estado = '' ORDER BY "
+                        "EMP\\.APELLIDO\n$")))
+      << r.err;
+  EXPECT_TRUE(NoveltyShort(db()).empty());
+}
+
 TAVIR_E2E_BACKENDS(RunSetup);
 
 }  // namespace
