@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "outside/database.h"
+#include "outside/stop.h"
 
 namespace tavir {
 
@@ -30,11 +31,22 @@ struct EmpRecord {
   std::string ATRIB1, ATRIB2, ATRIB3, ATRIB4, ATRIB5, ATRIB6, ATRIB7, ATRIB8;
   template <class V, class R>
   static void Fields(V& v, R& r) {
-    TAVIR_TEXT(EMPLEADO, 20); TAVIR_TEXT(APELLIDO, 30); TAVIR_TEXT(NOMBRE, 30);
-    TAVIR_TEXT(TIPO_NOM, 4); TAVIR_TEXT(CLASE_NOM, 4); TAVIR_TEXT(Estado, 2);
-    TAVIR_DATE(F_ANTIGUEDAD); TAVIR_DATE(F_CAMBIO);
-    TAVIR_TEXT(ATRIB1, 20); TAVIR_TEXT(ATRIB2, 20); TAVIR_TEXT(ATRIB3, 20); TAVIR_TEXT(ATRIB4, 20);
-    TAVIR_TEXT(ATRIB5, 20); TAVIR_TEXT(ATRIB6, 20); TAVIR_TEXT(ATRIB7, 20); TAVIR_TEXT(ATRIB8, 20);
+    TAVIR_TEXT(EMPLEADO, 20);
+    TAVIR_TEXT(APELLIDO, 30);
+    TAVIR_TEXT(NOMBRE, 30);
+    TAVIR_TEXT(TIPO_NOM, 4);
+    TAVIR_TEXT(CLASE_NOM, 4);
+    TAVIR_TEXT(Estado, 2);
+    TAVIR_DATE(F_ANTIGUEDAD);
+    TAVIR_DATE(F_CAMBIO);
+    TAVIR_TEXT(ATRIB1, 20);
+    TAVIR_TEXT(ATRIB2, 20);
+    TAVIR_TEXT(ATRIB3, 20);
+    TAVIR_TEXT(ATRIB4, 20);
+    TAVIR_TEXT(ATRIB5, 20);
+    TAVIR_TEXT(ATRIB6, 20);
+    TAVIR_TEXT(ATRIB7, 20);
+    TAVIR_TEXT(ATRIB8, 20);
   }
 };
 
@@ -44,7 +56,10 @@ struct OgrRecord {
   std::string AGRUPACION, DATO, EMPLEADO, OFICIO;
   template <class V, class R>
   static void Fields(V& v, R& r) {
-    TAVIR_TEXT(AGRUPACION, 20); TAVIR_TEXT(DATO, 20); TAVIR_TEXT(EMPLEADO, 20); TAVIR_TEXT(OFICIO, 20);
+    TAVIR_TEXT(AGRUPACION, 20);
+    TAVIR_TEXT(DATO, 20);
+    TAVIR_TEXT(EMPLEADO, 20);
+    TAVIR_TEXT(OFICIO, 20);
   }
 };
 
@@ -55,10 +70,20 @@ struct PrtRecord {
   std::string ANO_INI, MES_INI, PRD_INI, ANO_FIN, MES_FIN, PRD_FIN, CODNOV;
   template <class V, class R>
   static void Fields(V& v, R& r) {
-    TAVIR_TEXT(TIPO_NOM, 4); TAVIR_TEXT(CLASE_NOM, 4); TAVIR_TEXT(DESCRIPCION, 30);
-    TAVIR_TEXT(AGRUPACION, 20); TAVIR_TEXT(DATO, 20); TAVIR_TEXT(Agrup_CPT, 20);
-    TAVIR_TEXT(Cpt_Ret, 4); TAVIR_TEXT(Nomina, 8); TAVIR_TEXT(ANO_INI, 4); TAVIR_TEXT(MES_INI, 2);
-    TAVIR_TEXT(PRD_INI, 2); TAVIR_TEXT(ANO_FIN, 4); TAVIR_TEXT(MES_FIN, 2); TAVIR_TEXT(PRD_FIN, 2);
+    TAVIR_TEXT(TIPO_NOM, 4);
+    TAVIR_TEXT(CLASE_NOM, 4);
+    TAVIR_TEXT(DESCRIPCION, 30);
+    TAVIR_TEXT(AGRUPACION, 20);
+    TAVIR_TEXT(DATO, 20);
+    TAVIR_TEXT(Agrup_CPT, 20);
+    TAVIR_TEXT(Cpt_Ret, 4);
+    TAVIR_TEXT(Nomina, 8);
+    TAVIR_TEXT(ANO_INI, 4);
+    TAVIR_TEXT(MES_INI, 2);
+    TAVIR_TEXT(PRD_INI, 2);
+    TAVIR_TEXT(ANO_FIN, 4);
+    TAVIR_TEXT(MES_FIN, 2);
+    TAVIR_TEXT(PRD_FIN, 2);
     TAVIR_TEXT(CODNOV, 2);
   }
 };
@@ -69,7 +94,9 @@ struct NomRecord {
   std::string TIPO_NOM, CLASE_NOM, DESCRIPCION;
   template <class V, class R>
   static void Fields(V& v, R& r) {
-    TAVIR_TEXT(TIPO_NOM, 4); TAVIR_TEXT(CLASE_NOM, 4); TAVIR_TEXT(DESCRIPCION, 29);
+    TAVIR_TEXT(TIPO_NOM, 4);
+    TAVIR_TEXT(CLASE_NOM, 4);
+    TAVIR_TEXT(DESCRIPCION, 29);
   }
 };
 
@@ -80,7 +107,10 @@ struct TnmRecord {
   double Hrs_Per = 0, Hrs_Dia = 0, Dias_Mes = 0;
   template <class V, class R>
   static void Fields(V& v, R& r) {
-    TAVIR_TEXT(TIPO_NOM, 4); TAVIR_REAL(Hrs_Per); TAVIR_REAL(Hrs_Dia); TAVIR_REAL(Dias_Mes);
+    TAVIR_TEXT(TIPO_NOM, 4);
+    TAVIR_REAL(Hrs_Per);
+    TAVIR_REAL(Hrs_Dia);
+    TAVIR_REAL(Dias_Mes);
   }
 };
 
@@ -92,8 +122,14 @@ struct CprRecord {
   std::string CODNOV;
   template <class V, class R>
   static void Fields(V& v, R& r) {
-    TAVIR_TEXT(TIPO_NOM, 4); TAVIR_TEXT(CLASE_NOM, 4); TAVIR_TEXT(ANO, 4); TAVIR_TEXT(MES, 2);
-    TAVIR_TEXT(PRD, 2); TAVIR_DATE(F_INICIO); TAVIR_DATE(F_FIN); TAVIR_TEXT(CODNOV, 2);
+    TAVIR_TEXT(TIPO_NOM, 4);
+    TAVIR_TEXT(CLASE_NOM, 4);
+    TAVIR_TEXT(ANO, 4);
+    TAVIR_TEXT(MES, 2);
+    TAVIR_TEXT(PRD, 2);
+    TAVIR_DATE(F_INICIO);
+    TAVIR_DATE(F_FIN);
+    TAVIR_TEXT(CODNOV, 2);
   }
 };
 
@@ -104,7 +140,9 @@ struct CptRecord {
   double FCTBSC = 0;
   template <class V, class R>
   static void Fields(V& v, R& r) {
-    TAVIR_TEXT(CONCEPTO, 4); TAVIR_TEXT(DESCRIPCION, 40); TAVIR_REAL(FCTBSC);
+    TAVIR_TEXT(CONCEPTO, 4);
+    TAVIR_TEXT(DESCRIPCION, 40);
+    TAVIR_REAL(FCTBSC);
   }
 };
 
@@ -114,7 +152,8 @@ struct CadRecord {
   std::string AGRUPACION, CONCEPTO;
   template <class V, class R>
   static void Fields(V& v, R& r) {
-    TAVIR_TEXT(AGRUPACION, 20); TAVIR_TEXT(CONCEPTO, 4);
+    TAVIR_TEXT(AGRUPACION, 20);
+    TAVIR_TEXT(CONCEPTO, 4);
   }
 };
 
@@ -126,7 +165,9 @@ struct HslRecord {
   double SALARIO = 0;
   template <class V, class R>
   static void Fields(V& v, R& r) {
-    TAVIR_TEXT(Empleado, 20); TAVIR_DATE(F_AUMENTO); TAVIR_REAL(SALARIO);
+    TAVIR_TEXT(Empleado, 20);
+    TAVIR_DATE(F_AUMENTO);
+    TAVIR_REAL(SALARIO);
   }
 };
 
@@ -137,7 +178,10 @@ struct VacRecord {
   std::int32_t F_Sal = 0, F_Reg = 0;
   template <class V, class R>
   static void Fields(V& v, R& r) {
-    TAVIR_TEXT(EMPLEADO, 20); TAVIR_TEXT(ANO, 4); TAVIR_TEXT(ESTADO, 2); TAVIR_DATE(F_Sal);
+    TAVIR_TEXT(EMPLEADO, 20);
+    TAVIR_TEXT(ANO, 4);
+    TAVIR_TEXT(ESTADO, 2);
+    TAVIR_DATE(F_Sal);
     TAVIR_DATE(F_Reg);
   }
 };
@@ -149,7 +193,10 @@ struct HvaRecord {
   std::int32_t F_Sal_R = 0, F_Reg_R = 0;
   template <class V, class R>
   static void Fields(V& v, R& r) {
-    TAVIR_TEXT(EMPLEADO, 20); TAVIR_TEXT(ANO, 4); TAVIR_DATE(F_Sal_R); TAVIR_DATE(F_Reg_R);
+    TAVIR_TEXT(EMPLEADO, 20);
+    TAVIR_TEXT(ANO, 4);
+    TAVIR_DATE(F_Sal_R);
+    TAVIR_DATE(F_Reg_R);
   }
 };
 
@@ -160,7 +207,9 @@ struct EmrRecord {
   std::int32_t F_ANTIGUEDAD = 0, F_RETIRO = 0;
   template <class V, class R>
   static void Fields(V& v, R& r) {
-    TAVIR_TEXT(EMPLEADO, 20); TAVIR_DATE(F_ANTIGUEDAD); TAVIR_DATE(F_RETIRO);
+    TAVIR_TEXT(EMPLEADO, 20);
+    TAVIR_DATE(F_ANTIGUEDAD);
+    TAVIR_DATE(F_RETIRO);
   }
 };
 
@@ -181,7 +230,10 @@ struct TagRecord {
   double DESDE = 0, HASTA = 0, PORCENTAJE = 0;
   template <class V, class R>
   static void Fields(V& v, R& r) {
-    TAVIR_TEXT(TABLA, 4); TAVIR_TEXT(TIPO_CTL, 4); TAVIR_REAL(DESDE); TAVIR_REAL(HASTA);
+    TAVIR_TEXT(TABLA, 4);
+    TAVIR_TEXT(TIPO_CTL, 4);
+    TAVIR_REAL(DESDE);
+    TAVIR_REAL(HASTA);
     TAVIR_REAL(PORCENTAJE);
   }
 };
@@ -194,8 +246,13 @@ struct AcuRecord {
   double VALOR = 0, HORAS = 0;
   template <class V, class R>
   static void Fields(V& v, R& r) {
-    TAVIR_TEXT(EMPLEADO, 20); TAVIR_TEXT(TIPO_NOM, 4); TAVIR_TEXT(CLASE_NOM, 4);
-    TAVIR_TEXT(CONCEPTO, 4); TAVIR_DATE(FECHA); TAVIR_REAL(VALOR); TAVIR_REAL(HORAS);
+    TAVIR_TEXT(EMPLEADO, 20);
+    TAVIR_TEXT(TIPO_NOM, 4);
+    TAVIR_TEXT(CLASE_NOM, 4);
+    TAVIR_TEXT(CONCEPTO, 4);
+    TAVIR_DATE(FECHA);
+    TAVIR_REAL(VALOR);
+    TAVIR_REAL(HORAS);
   }
 };
 
@@ -205,7 +262,8 @@ struct TevRecord {
   std::string CODIGO, DESCRIPCION;
   template <class V, class R>
   static void Fields(V& v, R& r) {
-    TAVIR_TEXT(CODIGO, 4); TAVIR_TEXT(DESCRIPCION, 30);
+    TAVIR_TEXT(CODIGO, 4);
+    TAVIR_TEXT(DESCRIPCION, 30);
   }
 };
 
@@ -223,13 +281,32 @@ struct NvnRecord {
   std::string ANO_ACU, MES_ACU, PER_ACU, ATRIB1, ATRIB3, ATRIB4, ATRIB7, ATRIB8;
   template <class V, class R>
   static void Fields(V& v, R& r) {
-    TAVIR_TEXT(TIPO_NOM, 4); TAVIR_TEXT(CLASE_NOM, 4); TAVIR_REAL(SECUENCIA); TAVIR_TEXT(CODPRT, 2);
-    TAVIR_TEXT(ANO, 4); TAVIR_TEXT(MES, 2); TAVIR_TEXT(PRD, 2); TAVIR_TEXT(EMPLEADO, 20);
-    TAVIR_TEXT(CONCEPTO, 4); TAVIR_REAL(HORAS); TAVIR_REAL(VALOR); TAVIR_DATE(FECHA1);
-    TAVIR_TEXT(ATRIB6, 20); TAVIR_TEXT(ATRIB2, 20); TAVIR_TEXT(ATRIB5, 20); TAVIR_TEXT(CODCPR, 2);
-    TAVIR_TEXT(OPERACION, 1); TAVIR_DATE(FECHA2); TAVIR_TEXT(ANO_ACU, 4); TAVIR_TEXT(MES_ACU, 2);
-    TAVIR_TEXT(PER_ACU, 2); TAVIR_TEXT(ATRIB1, 20); TAVIR_TEXT(ATRIB3, 20); TAVIR_TEXT(ATRIB4, 20);
-    TAVIR_TEXT(ATRIB7, 20); TAVIR_TEXT(ATRIB8, 20);
+    TAVIR_TEXT(TIPO_NOM, 4);
+    TAVIR_TEXT(CLASE_NOM, 4);
+    TAVIR_REAL(SECUENCIA);
+    TAVIR_TEXT(CODPRT, 2);
+    TAVIR_TEXT(ANO, 4);
+    TAVIR_TEXT(MES, 2);
+    TAVIR_TEXT(PRD, 2);
+    TAVIR_TEXT(EMPLEADO, 20);
+    TAVIR_TEXT(CONCEPTO, 4);
+    TAVIR_REAL(HORAS);
+    TAVIR_REAL(VALOR);
+    TAVIR_DATE(FECHA1);
+    TAVIR_TEXT(ATRIB6, 20);
+    TAVIR_TEXT(ATRIB2, 20);
+    TAVIR_TEXT(ATRIB5, 20);
+    TAVIR_TEXT(CODCPR, 2);
+    TAVIR_TEXT(OPERACION, 1);
+    TAVIR_DATE(FECHA2);
+    TAVIR_TEXT(ANO_ACU, 4);
+    TAVIR_TEXT(MES_ACU, 2);
+    TAVIR_TEXT(PER_ACU, 2);
+    TAVIR_TEXT(ATRIB1, 20);
+    TAVIR_TEXT(ATRIB3, 20);
+    TAVIR_TEXT(ATRIB4, 20);
+    TAVIR_TEXT(ATRIB7, 20);
+    TAVIR_TEXT(ATRIB8, 20);
   }
 };
 
@@ -250,7 +327,10 @@ struct VsvRecord {
   std::string CLAVE, VALOR, DESCRIPCION, TIPO;
   template <class V, class R>
   static void Fields(V& v, R& r) {
-    TAVIR_TEXT(CLAVE, 40); TAVIR_TEXT(VALOR, 255); TAVIR_TEXT(DESCRIPCION, 60); TAVIR_TEXT(TIPO, 20);
+    TAVIR_TEXT(CLAVE, 40);
+    TAVIR_TEXT(VALOR, 255);
+    TAVIR_TEXT(DESCRIPCION, 60);
+    TAVIR_TEXT(TIPO, 20);
   }
 };
 
@@ -260,7 +340,9 @@ struct VcpRecord {
   std::string CONCEPTO, CLAVE, VALOR;
   template <class V, class R>
   static void Fields(V& v, R& r) {
-    TAVIR_TEXT(CONCEPTO, 4); TAVIR_TEXT(CLAVE, 40); TAVIR_TEXT(VALOR, 255);
+    TAVIR_TEXT(CONCEPTO, 4);
+    TAVIR_TEXT(CLAVE, 40);
+    TAVIR_TEXT(VALOR, 255);
   }
 };
 
@@ -297,10 +379,15 @@ class Table {
     return db_->Query(sql, params, cursor_);
   }
 
-  // Reads the next row of the last statement into the buffer; false at the end (or on error).
+  // Reads the next row of the last statement into the buffer; false at the end. A row the
+  // database cannot read (a damaged file, a failing expression) is not the end of the rows: it
+  // stops the run (RunStopped), so that a run never completes on part of its employees.
   bool Next() {
-    if (!cursor_ || !cursor_->Next()) {
+    if (!cursor_) return false;
+    if (!cursor_->Next()) {
+      DbError e = cursor_->error();
       cursor_.reset();
+      if (e) throw RunStopped(std::to_string(e.code) + " " + R::kTable + " " + e.text);
       return false;
     }
     if (map_.empty()) BuildMap();
@@ -313,14 +400,19 @@ class Table {
   // Fetches the row whose key columns equal the buffer's key fields; false when there is none.
   bool FetchByKey() {
     std::vector<Value> params;
+    params.reserve(R::kKey.size());
     KeyCollector kc{&params};
     R::Fields(kc, rec);
-    std::string sql = std::string("SELECT * FROM ") + R::kTable;
-    for (std::size_t i = 0; i < R::kKey.size(); ++i) {
-      sql += i == 0 ? " WHERE " : " AND ";
-      sql += R::kKey[i];
-      sql += " = ?";
-    }
+    // The statement text depends on the table only: built once.
+    static const std::string sql = [] {
+      std::string text = std::string("SELECT * FROM ") + R::kTable;
+      for (std::size_t i = 0; i < R::kKey.size(); ++i) {
+        text += i == 0 ? " WHERE " : " AND ";
+        text += R::kKey[i];
+        text += " = ?";
+      }
+      return text;
+    }();
     std::unique_ptr<Cursor> rows;
     if (db_->Query(sql, params, rows)) return false;
     std::swap(rows, cursor_);
@@ -334,11 +426,19 @@ class Table {
 
   // Adds the buffer as a new row. Error when refused.
   DbError Add() {
+    // The statement text depends on the table only: built once.
+    static const std::string sql = [] {
+      std::vector<Value> unused;
+      std::string cols, marks;
+      Writer w{&unused, &cols, &marks};
+      R r{};
+      R::Fields(w, r);
+      return std::string("INSERT INTO ") + R::kTable + " (" + cols + ") VALUES (" + marks + ")";
+    }();
     std::vector<Value> params;
-    std::string cols, marks;
-    Writer w{&params, &cols, &marks};
+    params.reserve(kColumns);
+    Writer w{&params, nullptr, nullptr};
     R::Fields(w, rec);
-    std::string sql = std::string("INSERT INTO ") + R::kTable + " (" + cols + ") VALUES (" + marks + ")";
     return db_->Execute(sql, params);
   }
 
@@ -415,6 +515,7 @@ class Table {
     std::string* cols;
     std::string* marks;
     void Col(const char* n) {
+      if (cols == nullptr) return;
       if (!cols->empty()) *cols += ", ", *marks += ", ";
       *cols += n;
       *marks += "?";
@@ -443,6 +544,20 @@ class Table {
       if (b == full) return;
     bad_dates_.push_back(full);
   }
+
+  // Number of columns of the record (fields the visitors see).
+  struct Counter {
+    std::size_t n = 0;
+    void Text(const char*, const std::string&, int) { ++n; }
+    void Date(const char*, const std::int32_t&) { ++n; }
+    void Real(const char*, const double&) { ++n; }
+  };
+  static inline const std::size_t kColumns = [] {
+    Counter c;
+    R r{};
+    R::Fields(c, r);
+    return c.n;
+  }();
 
   Database* db_;
   std::unique_ptr<Cursor> cursor_;

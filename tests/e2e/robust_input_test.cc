@@ -322,6 +322,34 @@ TEST_P(RobustInputTest, StoppedRunKeepsItsTraceRowsAndTakesBackItsNovelties) {
   EXPECT_TRUE(e1_traced);
 }
 
+// A row that cannot be read in the middle of the employee rows is not their end: the run stops
+// instead of completing on the employees before it. EMP becomes a view whose row of E2 fails
+// when SQLite reads it (after E1's row, in surname order).
+TEST_P(RobustInputTest, UnreadableEmployeeRowStopsTheRunInsteadOfEndingIt) {
+  if (GetParam() != "sqlite") GTEST_SKIP() << "the failing row is made with SQLite's abs()";
+  E2eDb db(GetParam());
+  db.Exec(kBasePayroll);
+  db.Exec(kConceptType);
+  db.Exec(RunParams({{"Frt:Debug", "1"}}));
+  db.Exec(
+      "INSERT INTO EMP (EMPLEADO, APELLIDO, NOMBRE, TIPO_NOM, CLASE_NOM, Estado, F_ANTIGUEDAD, "
+      "F_CAMBIO) VALUES ('E2', 'Zapata', 'Eva', 'Q', '1', '', '2020-01-01', '2024-06-16');"
+      "INSERT INTO HSL (Empleado, F_AUMENTO, SALARIO) VALUES ('E2', '2023-01-01', 3000), "
+      "('E2', '2024-06-16', 3600);"
+      "ALTER TABLE EMP RENAME TO EMP_DATOS;"
+      "CREATE VIEW EMP AS SELECT EMPLEADO, APELLIDO, CASE WHEN EMPLEADO = 'E2' THEN "
+      "abs(-9223372036854775807 - (length(EMPLEADO) - 1)) ELSE NOMBRE END AS NOMBRE, TIPO_NOM, "
+      "CLASE_NOM, Estado, F_ANTIGUEDAD, F_CAMBIO, ATRIB1, ATRIB2, ATRIB3, ATRIB4, ATRIB5, ATRIB6, "
+      "ATRIB7, ATRIB8 FROM EMP_DATOS;");
+  RunResult r = RunPeriod(db);
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.err.find("EMP integer overflow"), std::string::npos) << r.err;
+  EXPECT_EQ(db.One("SELECT COUNT(*) FROM NVN"), "0");
+  bool e1_traced = false;
+  for (const std::string& line : TraceLines(db)) e1_traced |= line.find("E1") != std::string::npos;
+  EXPECT_TRUE(e1_traced);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RobustInputTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 
