@@ -289,6 +289,50 @@ TEST_P(ConceptRules, RefusedNoveltyIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(ReadLinesCsv(r.lines_csv).rows.size(), 3u);
 }
 
+// Amounts round to whole units on their 15-significant-digit form, halves away from zero: "CW"
+// with "Frt:Factor" 205 (0.205) totals 15 x 20 x 0.205 = 61.5, which binary reals compute as
+// 61.49999999999999; it rounds to 62.
+TEST_P(ConceptRules, RoundingOnFifteenSignificantDigits) {
+  db().Exec(kBasePayroll);
+  db().Exec(ConceptParams("R100", {{"Frt:TpRtr", "CW"}, {"Frt:Factor", "205"}}));
+  RunResult r = RunPeriod(db());
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto recs = ReadLinesCsv(r.lines_csv).Records();
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0]["FCTBSC"], "0.205");
+  EXPECT_EQ(recs[0]["VLRTTLCPT"], "62");
+  EXPECT_EQ(NoveltyShort(db()), (RowList{{"E1", "R100", "1", "62", "120", ""}}));
+}
+
+// Zero divisors give 0, never an infinity or a NaN. E1 without a previous salary (only the row
+// of the change date): Ant = 0, Act = 120. Paid group PAG: 1500 with 0 hours.
+//   A1 "PV": 120 x 1500 / 0 -> 0; total 0 does not exceed 1500 paid: skipped.
+//   A2 "BV": paid hours 0, so the paid value per day is 0 -> 0; total 0: skipped (not ended,
+//   something was paid).
+//   A3 "DS": (120 - 0) x 30 = 3600, shown with SLRANT 0.
+TEST_P(ConceptRules, ZeroDivisorsGiveZero) {
+  db().Exec(kBasePayroll);
+  db().Exec(kThreeConcepts);
+  db().Exec(R"sql(
+    DELETE FROM HSL WHERE F_AUMENTO < '2024-06-16';
+    INSERT INTO VAC (EMPLEADO, ANO, ESTADO, F_Sal, F_Reg) VALUES
+      ('E1', '2024', '1', '2024-06-01', '2024-07-01');
+    INSERT INTO CAD (AGRUPACION, CONCEPTO) VALUES ('PAG', 'B001');
+    INSERT INTO ACU (EMPLEADO, TIPO_NOM, CLASE_NOM, CONCEPTO, FECHA, VALOR, HORAS) VALUES
+      ('E1', 'Q', '1', 'B001', '2024-06-10', 1500, 0);
+  )sql");
+  db().Exec(ConceptParams("A1", {{"Frt:TpRtr", "PV"}, {"Frt:AgrPago", "PAG"}}) +
+            ConceptParams("A2", {{"Frt:TpRtr", "BV"}, {"Frt:AgrPago", "PAG"}}) +
+            ConceptParams("A3", {{"Frt:TpRtr", "DS"}}));
+  RunResult r = RunPeriod(db());
+  ASSERT_EQ(r.status, 0) << r.err;
+  CsvTable csv = ReadLinesCsv(r.lines_csv);
+  ASSERT_EQ(csv.rows.size(), 1u);
+  EXPECT_EQ(csv.rows[0], (std::vector<std::string>{"E1", "Alba Ana", "A3", "Tercero", "1", "0",
+                                                   "15", "120", "120", "0", "0", "3600", "3600"}));
+  EXPECT_EQ(NoveltyShort(db()), (RowList{{"E1", "A3", "1", "3600", "240", ""}}));
+}
+
 TAVIR_E2E_BACKENDS(ConceptRules);
 
 }  // namespace
