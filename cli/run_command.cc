@@ -13,7 +13,9 @@
 
 namespace tavir {
 
-int RunCommand(const RunRequest& request, std::ostream& out, std::ostream& err) {
+namespace {
+
+int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
   std::string error;
   // A malformed device or an export file that cannot be written stops the command before the run.
   {
@@ -66,15 +68,7 @@ int RunCommand(const RunRequest& request, std::ostream& out, std::ostream& err) 
   app.GLO.USUARIO = request.usuario;
   app.GLO.DRIVERPEGAR = db->ConcatOperator();
 
-  RunOutcome outcome = RunOutcome::kStopped;
-  try {
-    outcome = TAVIR(app);
-  } catch (const std::exception& e) {
-    // Not a refused statement but a failure of the machine (memory, files): the run stops, and
-    // closing the connection takes back its open transaction.
-    err << "Corrida detenida: " << e.what() << '\n';
-    return static_cast<int>(RunOutcome::kStopped);
-  }
+  RunOutcome outcome = TAVIR(app);
   if (outcome == RunOutcome::kCompleted) {
     out << "Novedades: " << app.GLO.NUMERO << "  Valor: " << FormatNumber(app.GLO.VALORES)
         << "  Horas: " << FormatNumber(RoundHalfAwayFromZero(app.GLO.HORAS, 2))
@@ -82,6 +76,20 @@ int RunCommand(const RunRequest& request, std::ostream& out, std::ostream& err) 
         << '\n';
   }
   return static_cast<int>(outcome);
+}
+
+}  // namespace
+
+int RunCommand(const RunRequest& request, std::ostream& out, std::ostream& err) {
+  try {
+    return Run(request, out, err);
+  } catch (const std::exception& e) {
+    // Not a refused statement the run handles, but a failure around it (memory, files, a row
+    // unreadable before the run began): the command stops, and closing the connection takes back
+    // any open transaction.
+    err << "Corrida detenida: " << e.what() << '\n';
+    return static_cast<int>(RunOutcome::kStopped);
+  }
 }
 
 }  // namespace tavir

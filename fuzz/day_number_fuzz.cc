@@ -24,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         any.day > DaysInMonth(any.year, any.month))
       std::abort();
     if (ToDayNumber(any.year, any.month, any.day) != day) std::abort();
+    // Any year and month, even out of range, give a month length.
+    const int length = DaysInMonth(day, day >> 8);
+    if (length < 28 || length > 31) std::abort();
     if (day >= kFirst && day <= kLast) {
       const std::string stored = ToStoredDate(day);
       const auto back = ParseStoredDate(stored);

@@ -52,7 +52,8 @@ int DaysInMonth(int year, int month) {
     bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     return leap ? 29 : 28;
   }
-  return kDays[(month - 1) % 12];
+  // A month outside 1..12 counts from January again, so no month number reads outside the list.
+  return kDays[(month % 12 + 11) % 12];
 }
 
 std::optional<std::int32_t> ParseStoredDate(std::string_view text) {
