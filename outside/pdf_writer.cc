@@ -10,6 +10,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ class PdfWriter : public PageSink {
   PdfWriter(cairo_surface_t* surface, std::string path)
       : surface_(surface), cr_(cairo_create(surface)), files_{std::move(path)} {}
   ~PdfWriter() override {
+    if (ascii_font_ != nullptr) cairo_scaled_font_destroy(ascii_font_);
     cairo_destroy(cr_);
     cairo_surface_destroy(surface_);
   }
@@ -45,10 +47,18 @@ class PdfWriter : public PageSink {
     cairo_scale(cr_, kPointsPerUnit * g.scale, kPointsPerUnit * g.scale);
     SelectCairoFont(cr_, font);
     glyphs_.clear();
+    // The glyph table holds for one scaled font; a page with another font or size starts anew.
+    cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr_);
+    if (scaled != ascii_font_) {
+      if (ascii_font_ != nullptr) cairo_scaled_font_destroy(ascii_font_);
+      ascii_font_ = cairo_scaled_font_reference(scaled);
+      ascii_ = {};
+    }
     return true;
   }
   void Text(const PlacedText& t) override {
     if (t.text.empty()) return;
+    if (AddAscii(t)) return;
     cairo_scaled_font_t* font = cairo_get_scaled_font(cr_);
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
@@ -91,6 +101,56 @@ class PdfWriter : public PageSink {
   const std::vector<std::string>& Files() const override { return files_; }
 
  private:
+  struct AsciiGlyph {
+    unsigned long index = 0;
+    double y = 0, advance = 0;
+    bool known = false;
+  };
+  // A text of printable ASCII drawn at its own width, placed from a table of each character's
+  // glyph and advance: the same glyphs and places as cairo's own conversion, which adds the
+  // advances one after the other from the text's start. False for any other text.
+  bool AddAscii(const PlacedText& t) {
+    for (unsigned char c : t.text) {
+      if (c < 0x20 || c >= 0x7F) return false;
+    }
+    double natural = 0;
+    for (unsigned char c : t.text) {
+      AsciiGlyph& g = ascii_[c];
+      if (!g.known && !LearnAscii(c, g)) return false;
+      natural += g.advance;
+    }
+    const double width = t.width > 0 ? t.width : natural;
+    if (natural <= 0 || std::fabs(width - natural) > 0.5) return false;
+    const double left = t.right_aligned ? t.x - width : t.x;
+    double x = 0;
+    for (unsigned char c : t.text) {
+      const AsciiGlyph& g = ascii_[c];
+      glyphs_.push_back(cairo_glyph_t{g.index, x + left, g.y + t.baseline});
+      x += g.advance;
+    }
+    return true;
+  }
+  bool LearnAscii(unsigned char c, AsciiGlyph& g) {
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    const char text[2] = {static_cast<char>(c), '\0'};
+    if (cairo_scaled_font_text_to_glyphs(ascii_font_, 0, 0, text, 1, &glyphs, &count, nullptr,
+                                         nullptr, nullptr) != CAIRO_STATUS_SUCCESS) {
+      return false;
+    }
+    bool ok = count == 1 && glyphs[0].x == 0;
+    if (ok) {
+      cairo_text_extents_t te;
+      cairo_scaled_font_glyph_extents(ascii_font_, glyphs, 1, &te);
+      g.index = glyphs[0].index;
+      g.y = glyphs[0].y;
+      g.advance = te.x_advance;
+      g.known = true;
+    }
+    cairo_glyph_free(glyphs);
+    return ok;
+  }
+
   bool Check(std::string& error) {
     cairo_status_t st = cairo_surface_status(surface_);
     if (st == CAIRO_STATUS_SUCCESS) st = cairo_status(cr_);
@@ -102,7 +162,9 @@ class PdfWriter : public PageSink {
   cairo_surface_t* surface_;
   cairo_t* cr_;
   std::vector<std::string> files_;
-  std::vector<cairo_glyph_t> glyphs_;  // the page's texts drawn at their own width
+  std::vector<cairo_glyph_t> glyphs_;          // the page's texts drawn at their own width
+  cairo_scaled_font_t* ascii_font_ = nullptr;  // the font ascii_ was learnt from (referenced)
+  std::array<AsciiGlyph, 128> ascii_{};
   bool finished_ = false;
 };
 
