@@ -79,6 +79,7 @@ bool SameWord(std::string_view word, std::string_view upper) {
 // the text as it is.
 bool LiteralsToParameters(std::string_view sql, std::span<const Value> params, std::string& text,
                           std::vector<Value>& values) {
+  if (sql.find('\'') == std::string_view::npos) return false;
   const std::size_t n = sql.size();
   std::size_t i = 0;
   while (i < n && (sql[i] == ' ' || sql[i] == '\t' || sql[i] == '\n' || sql[i] == '\r')) ++i;
@@ -350,8 +351,7 @@ class SqliteDatabase : public Database {
   // the text was not cached yet). A statement text of only blanks or comments gives a Statement
   // whose stmt is null.
   DbError Prepare(std::string_view sql, std::shared_ptr<Statement>& out) {
-    std::string text(sql);
-    auto found = index_.find(text);
+    auto found = index_.find(sql);
     if (found != index_.end()) {
       auto entry = found->second;
       if (!entry->second->in_use) {
@@ -362,6 +362,7 @@ class SqliteDatabase : public Database {
       }
     }
     auto st = std::make_shared<Statement>();
+    std::string text(sql);
     int rc = sqlite3_prepare_v3(db_, text.data(), static_cast<int>(text.size()),
                                 SQLITE_PREPARE_PERSISTENT, &st->stmt, nullptr);
     if (rc != SQLITE_OK) return ErrorOf(db_);
