@@ -4,15 +4,16 @@
 // A page of a long report holds a few hundred texts. Drawn one by one, each text is a separate
 // drawing operation that cairo records, analyses and replays when the page is shown, which costs
 // far more than the glyphs themselves. So the texts drawn at their own width are turned into
-// glyphs as they come and the whole page's glyphs go to cairo as one operation at the page's
-// end; only a text condensed or spread to a width is drawn on its own (it needs its own scale).
-// The glyphs and their places are those cairo_show_text would draw.
+// glyphs as they come and the whole page's glyphs go to cairo at the page's end, one operation
+// for the texts at their own width and one for each scale that condenses or spreads a text to
+// its width. The glyphs and their places are those cairo_show_text would draw.
 #include <cairo-pdf.h>
 #include <cairo.h>
 
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "outside/cairo_text.h"
@@ -46,7 +47,7 @@ class PdfWriter : public PageSink {
     cairo_identity_matrix(cr_);
     cairo_scale(cr_, kPointsPerUnit * g.scale, kPointsPerUnit * g.scale);
     SelectCairoFont(cr_, font);
-    glyphs_.clear();
+    runs_.clear();
     // The glyph table holds for one scaled font; a page with another font or size starts anew.
     cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr_);
     if (scaled != ascii_font_) {
@@ -58,37 +59,37 @@ class PdfWriter : public PageSink {
   }
   void Text(const PlacedText& t) override {
     if (t.text.empty()) return;
-    if (AddAscii(t)) return;
-    cairo_scaled_font_t* font = cairo_get_scaled_font(cr_);
-    cairo_glyph_t* glyphs = nullptr;
-    int count = 0;
-    if (cairo_scaled_font_text_to_glyphs(font, 0, 0, t.text.data(), static_cast<int>(t.text.size()),
-                                         &glyphs, &count, nullptr, nullptr,
-                                         nullptr) != CAIRO_STATUS_SUCCESS) {
+    scratch_.clear();
+    double natural = 0;
+    if (!AsciiGlyphs(t.text, natural) && !CairoGlyphs(t.text, natural)) {
       ShowCairoText(cr_, t);
       return;
     }
-    cairo_text_extents_t te;
-    cairo_scaled_font_glyph_extents(font, glyphs, count, &te);
-    const double natural = te.x_advance;
+    if (natural <= 0) return;
     const double width = t.width > 0 ? t.width : natural;
-    if (natural <= 0 || std::fabs(width - natural) > 0.5) {
-      cairo_glyph_free(glyphs);
-      if (natural > 0) ShowCairoText(cr_, t);
-      return;
-    }
     const double left = t.right_aligned ? t.x - width : t.x;
-    for (int i = 0; i < count; ++i) {
-      glyphs_.push_back(
-          cairo_glyph_t{glyphs[i].index, glyphs[i].x + left, glyphs[i].y + t.baseline});
+    // A text condensed or spread to its width is drawn under a horizontal scale, as
+    // ShowCairoText does; texts of one scale share a run.
+    const double scale = std::fabs(width - natural) > 0.5 ? width / natural : 1.0;
+    std::vector<cairo_glyph_t>& run = RunFor(scale);
+    const double origin = scale == 1.0 ? left : left / scale;
+    for (const cairo_glyph_t& g : scratch_) {
+      run.push_back(cairo_glyph_t{g.index, origin + g.x, g.y + t.baseline});
     }
-    cairo_glyph_free(glyphs);
   }
   bool EndPage(std::string& error) override {
-    if (!glyphs_.empty()) {
-      cairo_show_glyphs(cr_, glyphs_.data(), static_cast<int>(glyphs_.size()));
-      glyphs_.clear();
+    for (auto& [scale, glyphs] : runs_) {
+      if (glyphs.empty()) continue;
+      if (scale == 1.0) {
+        cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
+      } else {
+        cairo_save(cr_);
+        cairo_scale(cr_, scale, 1);
+        cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
+        cairo_restore(cr_);
+      }
     }
+    runs_.clear();
     cairo_show_page(cr_);
     return Check(error);
   }
@@ -106,29 +107,49 @@ class PdfWriter : public PageSink {
     double y = 0, advance = 0;
     bool known = false;
   };
-  // A text of printable ASCII drawn at its own width, placed from a table of each character's
-  // glyph and advance: the same glyphs and places as cairo's own conversion, which adds the
-  // advances one after the other from the text's start. False for any other text.
-  bool AddAscii(const PlacedText& t) {
-    for (unsigned char c : t.text) {
+  // The glyphs of a text of printable ASCII, from a table of each character's glyph and
+  // advance: the same glyphs and places as cairo's own conversion, which adds the advances one
+  // after the other from the text's start. False for any other text.
+  bool AsciiGlyphs(const std::string& text, double& natural) {
+    for (unsigned char c : text) {
       if (c < 0x20 || c >= 0x7F) return false;
     }
-    double natural = 0;
-    for (unsigned char c : t.text) {
-      AsciiGlyph& g = ascii_[c];
-      if (!g.known && !LearnAscii(c, g)) return false;
-      natural += g.advance;
-    }
-    const double width = t.width > 0 ? t.width : natural;
-    if (natural <= 0 || std::fabs(width - natural) > 0.5) return false;
-    const double left = t.right_aligned ? t.x - width : t.x;
     double x = 0;
-    for (unsigned char c : t.text) {
-      const AsciiGlyph& g = ascii_[c];
-      glyphs_.push_back(cairo_glyph_t{g.index, x + left, g.y + t.baseline});
+    for (unsigned char c : text) {
+      AsciiGlyph& g = ascii_[c];
+      if (!g.known && !LearnAscii(c, g)) {
+        scratch_.clear();
+        return false;
+      }
+      scratch_.push_back(cairo_glyph_t{g.index, x, g.y});
       x += g.advance;
     }
+    natural = x;
     return true;
+  }
+  // The glyphs of any text through cairo, and their advance.
+  bool CairoGlyphs(const std::string& text, double& natural) {
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr_);
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(font, 0, 0, text.data(), static_cast<int>(text.size()),
+                                         &glyphs, &count, nullptr, nullptr,
+                                         nullptr) != CAIRO_STATUS_SUCCESS) {
+      return false;
+    }
+    cairo_text_extents_t te;
+    cairo_scaled_font_glyph_extents(font, glyphs, count, &te);
+    natural = te.x_advance;
+    scratch_.assign(glyphs, glyphs + count);
+    cairo_glyph_free(glyphs);
+    return true;
+  }
+  std::vector<cairo_glyph_t>& RunFor(double scale) {
+    for (auto& [s, glyphs] : runs_) {
+      if (s == scale) return glyphs;
+    }
+    runs_.emplace_back(scale, std::vector<cairo_glyph_t>());
+    return runs_.back().second;
   }
   bool LearnAscii(unsigned char c, AsciiGlyph& g) {
     cairo_glyph_t* glyphs = nullptr;
@@ -162,7 +183,9 @@ class PdfWriter : public PageSink {
   cairo_surface_t* surface_;
   cairo_t* cr_;
   std::vector<std::string> files_;
-  std::vector<cairo_glyph_t> glyphs_;          // the page's texts drawn at their own width
+  // The page's glyphs by horizontal scale (1: texts drawn at their own width).
+  std::vector<std::pair<double, std::vector<cairo_glyph_t>>> runs_;
+  std::vector<cairo_glyph_t> scratch_;         // one text's glyphs
   cairo_scaled_font_t* ascii_font_ = nullptr;  // the font ascii_ was learnt from (referenced)
   std::array<AsciiGlyph, 128> ascii_{};
   bool finished_ = false;
