@@ -57,9 +57,17 @@ std::string PayrollRules::LEERVSV(std::string_view key, int, std::string_view, s
 
 std::string PayrollRules::VARCPTGEN(std::string_view concepto, std::string_view, std::string_view,
                                     std::string_view key, int) {
-  std::string k = RTrim(concepto);
+  // The run asks for several parameters of every concept of every employee: the key is built in
+  // a buffer kept between calls, so a lookup allocates nothing.
+  auto trimmed = [](std::string_view s) {
+    std::size_t end = s.size();
+    while (end > 0 && (s[end - 1] == ' ' || s[end - 1] == '\0')) --end;
+    return s.substr(0, end);
+  };
+  std::string& k = key_buffer_;
+  k.assign(trimmed(concepto));
   k.push_back('\0');
-  k += RTrim(key);
+  k.append(trimmed(key));
   auto it = concept_parameters_.find(k);
   return it == concept_parameters_.end() ? std::string() : it->second;
 }

@@ -48,6 +48,7 @@ class PayrollRules {
   Table<TagRecord>& tag_;
   // VCP rows keyed by right-trimmed concept, a NUL byte and the exact key.
   std::unordered_map<std::string, std::string> concept_parameters_;
+  std::string key_buffer_;  // VARCPTGEN's lookup key, reused between calls
 };
 
 }  // namespace tavir

@@ -298,7 +298,7 @@ class SqliteDatabase : public Database {
     std::shared_ptr<Statement> st;
     if (DbError e = Prepare(sql, st)) return e;
     if (!st->stmt) return {};
-    DbError result = Bind(*st, params);
+    DbError result = Bind(*st, params, false);
     if (!result) {
       int rc;
       while ((rc = sqlite3_step(st->stmt)) == SQLITE_ROW) {
@@ -380,7 +380,9 @@ class SqliteDatabase : public Database {
     return {};
   }
 
-  DbError Bind(Statement& st, std::span<const Value> params) {
+  // `copy` false binds texts in place: only for a statement stepped to its end before the
+  // values go away (Execute); a query's cursor steps later and needs copies.
+  DbError Bind(Statement& st, std::span<const Value> params, bool copy = true) {
     if (!st.stmt) {
       if (params.empty()) return {};
       return DbError{SQLITE_RANGE, "values given for an empty statement"};
@@ -398,8 +400,8 @@ class SqliteDatabase : public Database {
       } else if (const auto* d = std::get_if<double>(&v)) {
         rc = sqlite3_bind_double(st.stmt, i + 1, *d);
       } else if (const auto* s = std::get_if<std::string>(&v)) {
-        rc = sqlite3_bind_text64(st.stmt, i + 1, s->data(), s->size(), SQLITE_TRANSIENT,
-                                 SQLITE_UTF8);
+        rc = sqlite3_bind_text64(st.stmt, i + 1, s->data(), s->size(),
+                                 copy ? SQLITE_TRANSIENT : SQLITE_STATIC, SQLITE_UTF8);
       } else {
         rc = sqlite3_bind_null(st.stmt, i + 1);
       }
