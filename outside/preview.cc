@@ -48,7 +48,11 @@ bool PrintPreview::Display(const std::string& pdf_path, const std::vector<std::s
   if (in_ == nullptr) return default_answer_;
   *out_ << "Imprimir el reporte? (s/N) " << std::flush;
   std::string answer;
-  if (!std::getline(*in_, answer)) return default_answer_;
+  if (!std::getline(*in_, answer)) {
+    // Nobody answered (end of input): end the question's line and take the given answer.
+    *out_ << '\n';
+    return default_answer_;
+  }
   return IsYes(answer);
 }
 

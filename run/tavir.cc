@@ -205,6 +205,8 @@ RunOutcome Correr(RunState& rs, App& app, RunResources& res) {
   if (res.lines && !res.lines->Close()) {
     app.boxes.Show("", "No se pudo escribir el archivo de lineas " + app.options.lines_csv);
   }
+  // The window keeps its last state on screen; the preview speaks on the lines below it.
+  res.progress->Close();
   MostrarVistaPrevia(rs, res);
   if (rs.RUN.Print) {
     if (!app.printer.Print(res.report->PdfPath(), error)) app.boxes.Show("Impresion", error);
