@@ -7,6 +7,7 @@
 // picture this program does not know shows the plain value, so a malformed picture never stops
 // a report.
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -81,8 +82,11 @@ std::string FormatNumberPicture(const NumberPicture& np, double number) {
   // 1e20 and more cannot fit any picture of at most 255 positions with grouping anyway once
   // printed in full, but printing is bounded: %.*f of 1.8e308 is 309 digits.
   char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", np.decimals, std::fabs(r));
-  std::string s = buf;
+  // to_chars with a precision prints the exact decimal expansion like printf's "%.*f", without
+  // printf's cost on every number of every line.
+  auto printed =
+      std::to_chars(buf, buf + sizeof buf, std::fabs(r), std::chars_format::fixed, np.decimals);
+  std::string s(buf, printed.ec == std::errc() ? printed.ptr : buf);
   std::string whole = s.substr(0, s.find('.'));
   std::string frac = np.decimals > 0 ? s.substr(s.find('.')) : "";
   std::string sign = negative ? "-" : "";
