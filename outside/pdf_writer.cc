@@ -9,9 +9,18 @@
 // its width. The glyphs and their places are those cairo_show_text would draw.
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <zlib.h>
 
 #include <array>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,17 +33,17 @@ namespace {
 
 constexpr double kPointsPerUnit = 72.0 / 1000.0;
 
-class PdfWriter : public PageSink {
+class CairoPdfWriter : public PageSink {
  public:
-  PdfWriter(cairo_surface_t* surface, std::string path)
+  CairoPdfWriter(cairo_surface_t* surface, std::string path)
       : surface_(surface), cr_(cairo_create(surface)), files_{std::move(path)} {}
-  ~PdfWriter() override {
+  ~CairoPdfWriter() override {
     if (ascii_font_ != nullptr) cairo_scaled_font_destroy(ascii_font_);
     cairo_destroy(cr_);
     cairo_surface_destroy(surface_);
   }
-  PdfWriter(const PdfWriter&) = delete;
-  PdfWriter& operator=(const PdfWriter&) = delete;
+  CairoPdfWriter(const CairoPdfWriter&) = delete;
+  CairoPdfWriter& operator=(const CairoPdfWriter&) = delete;
 
   bool BeginPage(const PageGeometry& g, const PageFont& font, std::string& error) override {
     if (finished_) {
@@ -191,9 +200,7 @@ class PdfWriter : public PageSink {
   bool finished_ = false;
 };
 
-}  // namespace
-
-std::unique_ptr<PageSink> MakePdfWriter(const std::string& path, std::string& error) {
+std::unique_ptr<PageSink> MakeCairoPdfWriter(const std::string& path, std::string& error) {
   cairo_surface_t* s =
       cairo_pdf_surface_create(path.c_str(), 14000 * kPointsPerUnit, 11000 * kPointsPerUnit);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -202,7 +209,381 @@ std::unique_ptr<PageSink> MakePdfWriter(const std::string& path, std::string& er
     cairo_surface_destroy(s);
     return nullptr;
   }
-  return std::make_unique<PdfWriter>(s, path);
+  return std::make_unique<CairoPdfWriter>(s, path);
+}
+
+// The Unicode characters of the Windows-1252 codes 0x80..0x9F (0 where the code is unused); the
+// codes from 0xA0 on are those of Latin-1.
+constexpr char32_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+std::string Utf8Of(char32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+// One embedded font: the TrueType file fontconfig gives for the page font (the file cairo would
+// draw with) and the advance of every Windows-1252 code in thousandths of the font size.
+struct EmbeddedFont {
+  std::string key;   // family, weight, slant
+  std::string file;  // the font file's bytes
+  std::string name;  // PDF font name
+  bool monospace = false;
+  std::array<int, 256> widths{};
+  int ascent = 0, descent = 0, bbox_x = 0;
+  int font_id = 0, descriptor_id = 0, file_id = 0;
+};
+
+// The font file and metrics for `font`; false when its file is not a TrueType file that can be
+// embedded as it is.
+bool LoadFont(const PageFont& font, EmbeddedFont& out) {
+  if (!FcInit()) return false;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(font.family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, font.weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, font.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (found == nullptr) return false;
+  FcChar8* file = nullptr;
+  int index = 0;
+  std::string path;
+  if (FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch) {
+    path = reinterpret_cast<const char*>(file);
+  }
+  FcPatternGetInteger(found, FC_INDEX, 0, &index);
+  FcPatternDestroy(found);
+  if (path.empty() || index != 0) return false;
+  std::ifstream in(path, std::ios::binary);
+  out.file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // TrueType outlines only ("\0\1\0\0" or "true"); a collection or CFF font goes through cairo.
+  if (out.file.size() < 12 || !(out.file.compare(0, 4, std::string("\0\1\0\0", 4)) == 0 ||
+                                out.file.compare(0, 4, "true") == 0)) {
+    return false;
+  }
+  // Advances as cairo measures them without hinting, at 1000 units per em.
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+  cairo_select_font_face(cr, font.family.c_str(),
+                         font.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                         font.weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 1000);
+  for (int code = 32; code < 256; ++code) {
+    char32_t cp = code < 0x80 ? code : code < 0xA0 ? kCp1252High[code - 0x80] : code;
+    if (cp == 0 || code == 0x7F) continue;
+    cairo_text_extents_t te;
+    cairo_text_extents(cr, Utf8Of(cp).c_str(), &te);
+    out.widths[code] = static_cast<int>(std::lround(te.x_advance));
+  }
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr, &fe);
+  out.ascent = static_cast<int>(std::lround(fe.ascent));
+  out.descent = static_cast<int>(std::lround(fe.descent));
+  out.bbox_x = static_cast<int>(std::lround(fe.max_x_advance));
+  bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  out.monospace = font.monospace;
+  for (char c : font.family) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out.name += c;
+  }
+  if (out.name.empty()) out.name = "Font";
+  if (font.weight >= 600) out.name += "-Bold";
+  if (font.italic) out.name += font.weight >= 600 ? "Italic" : "-Italic";
+  return ok;
+}
+
+// The report as one PDF written directly: the pages hold nothing but texts in one embedded
+// font, so each page is a short content stream of positioned strings that the viewer lays out
+// with the font's own advances, and a condensed text gets a horizontal scaling. Each page's
+// stream is compressed and written when the page ends; what stays until the end is only a
+// position per object. When the page font has no TrueType file to embed, the whole report goes
+// through cairo instead.
+class DirectPdfWriter : public PageSink {
+ public:
+  explicit DirectPdfWriter(std::string path) : files_{std::move(path)} {}
+  ~DirectPdfWriter() override {
+    if (out_ != nullptr) std::fclose(out_);
+  }
+  DirectPdfWriter(const DirectPdfWriter&) = delete;
+  DirectPdfWriter& operator=(const DirectPdfWriter&) = delete;
+
+  bool Open(std::string& error) {
+    out_ = std::fopen(files_[0].c_str(), "wb");
+    if (out_ == nullptr) {
+      error = "cannot create the PDF " + files_[0] + ": " + std::strerror(errno);
+      return false;
+    }
+    Put("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
+    offsets_ = {0, 0, 0};  // object 1: the catalog, 2: the page tree (written at the end)
+    return Good(error);
+  }
+
+  bool BeginPage(const PageGeometry& g, const PageFont& font, std::string& error) override {
+    if (fallback_) return fallback_->BeginPage(g, font, error);
+    if (finished_) {
+      error = "the PDF is already complete";
+      return false;
+    }
+    font_ = FontFor(font);
+    if (font_ == nullptr) {
+      if (pages_.empty()) return SwitchToCairo(g, font, error);
+      error = "the report font has no TrueType file to embed";
+      return false;
+    }
+    k_ = kPointsPerUnit * g.scale;
+    page_w_ = g.width * kPointsPerUnit;
+    page_h_ = g.height * kPointsPerUnit;
+    size_ = font.size * g.scale;
+    const int c = font.color & 0xFFFFFF;
+    content_.clear();
+    content_ += "BT\n";
+    Num(size_ > 0 ? size_ : 8);
+    content_.insert(3, "/F" + std::to_string(font_index_) + " ");
+    content_ += " Tf\n";
+    Num((c & 0xFF) / 255.0);
+    content_ += ' ';
+    Num(((c >> 8) & 0xFF) / 255.0);
+    content_ += ' ';
+    Num(((c >> 16) & 0xFF) / 255.0);
+    content_ += " rg\n";
+    scaled_ = false;
+    return true;
+  }
+
+  void Text(const PlacedText& t) override {
+    if (fallback_) return fallback_->Text(t);
+    if (t.text.empty() || font_ == nullptr) return;
+    const std::string bytes = Utf8ToCp1252(t.text);
+    double advance = 0;
+    for (unsigned char c : bytes) advance += font_->widths[c];
+    // The text's own width in the page's units (thousandths of an inch before the page scale).
+    const double natural = advance / 1000.0 * (size_ / k_);
+    if (natural <= 0) return;
+    const double width = t.width > 0 ? t.width : natural;
+    const double left = t.right_aligned ? t.x - width : t.x;
+    const bool condensed = std::fabs(width - natural) > 0.5;
+    if (condensed || scaled_) {
+      Num(condensed ? 100.0 * width / natural : 100.0);
+      content_ += " Tz\n";
+      scaled_ = condensed;
+    }
+    content_ += "1 0 0 1 ";
+    Num(left * k_);
+    content_ += ' ';
+    Num(page_h_ - t.baseline * k_);
+    content_ += " Tm(";
+    for (char c : bytes) {
+      if (c == '(' || c == ')' || c == '\\') content_ += '\\';
+      content_ += c;
+    }
+    content_ += ")Tj\n";
+  }
+
+  bool EndPage(std::string& error) override {
+    if (fallback_) return fallback_->EndPage(error);
+    if (font_ == nullptr) return true;
+    content_ += "ET\n";
+    // The content stream, compressed.
+    uLongf packed_size = compressBound(static_cast<uLong>(content_.size()));
+    packed_.resize(packed_size);
+    if (compress2(reinterpret_cast<Bytef*>(packed_.data()), &packed_size,
+                  reinterpret_cast<const Bytef*>(content_.data()),
+                  static_cast<uLong>(content_.size()), Z_BEST_SPEED) != Z_OK) {
+      error = "cannot compress a page of the PDF " + files_[0];
+      return false;
+    }
+    const int contents = Begin();
+    Put("<</Length " + std::to_string(packed_size) + "/Filter/FlateDecode>>stream\n");
+    std::fwrite(packed_.data(), 1, packed_size, out_);
+    Put("\nendstream\nendobj\n");
+    const int page = Begin();
+    std::string obj = "<</Type/Page/Parent 2 0 R/MediaBox[0 0 ";
+    obj += Fixed3(page_w_) + " " + Fixed3(page_h_) + "]/Resources<</Font<</F" +
+           std::to_string(font_index_) + " " + std::to_string(font_->font_id) +
+           " 0 R>>>>/Contents " + std::to_string(contents) + " 0 R>>\nendobj\n";
+    Put(obj);
+    pages_.push_back(page);
+    return Good(error);
+  }
+
+  bool Finish(std::string& error) override {
+    if (fallback_) return fallback_->Finish(error);
+    if (finished_) return true;
+    finished_ = true;
+    for (auto& f : fonts_) WriteFont(*f);
+    // The page tree and the catalog in the objects reserved for them.
+    offsets_[2] = std::ftell(out_);
+    std::string kids;
+    for (int id : pages_) kids += std::to_string(id) + " 0 R ";
+    Put("2 0 obj\n<</Type/Pages/Count " + std::to_string(pages_.size()) + "/Kids[" + kids +
+        "]>>\nendobj\n");
+    offsets_[1] = std::ftell(out_);
+    Put("1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n");
+    const long xref = std::ftell(out_);
+    std::string table = "xref\n0 " + std::to_string(offsets_.size()) + "\n0000000000 65535 f \n";
+    char line[32];
+    for (std::size_t i = 1; i < offsets_.size(); ++i) {
+      std::snprintf(line, sizeof line, "%010ld 00000 n \n", offsets_[i]);
+      table += line;
+    }
+    Put(table);
+    Put("trailer\n<</Size " + std::to_string(offsets_.size()) + "/Root 1 0 R>>\nstartxref\n" +
+        std::to_string(xref) + "\n%%EOF\n");
+    bool ok = Good(error);
+    if (std::fclose(out_) != 0 && ok) {
+      error = "cannot write the PDF " + files_[0];
+      ok = false;
+    }
+    out_ = nullptr;
+    return ok;
+  }
+
+  const std::vector<std::string>& Files() const override {
+    return fallback_ ? fallback_->Files() : files_;
+  }
+
+ private:
+  bool SwitchToCairo(const PageGeometry& g, const PageFont& font, std::string& error) {
+    std::fclose(out_);
+    out_ = nullptr;
+    fallback_ = MakeCairoPdfWriter(files_[0], error);
+    return fallback_ && fallback_->BeginPage(g, font, error);
+  }
+
+  EmbeddedFont* FontFor(const PageFont& font) {
+    const std::string key =
+        font.family + "|" + std::to_string(font.weight >= 600) + "|" + std::to_string(font.italic);
+    for (std::size_t i = 0; i < fonts_.size(); ++i) {
+      if (fonts_[i]->key == key) {
+        font_index_ = static_cast<int>(i) + 1;
+        return fonts_[i].get();
+      }
+    }
+    auto f = std::make_unique<EmbeddedFont>();
+    if (!LoadFont(font, *f)) return nullptr;
+    f->key = key;
+    // The font's objects are written at the end; their numbers are taken now.
+    f->font_id = Reserve();
+    f->descriptor_id = Reserve();
+    f->file_id = Reserve();
+    fonts_.push_back(std::move(f));
+    font_index_ = static_cast<int>(fonts_.size());
+    return fonts_.back().get();
+  }
+
+  void WriteFont(EmbeddedFont& f) {
+    std::string widths;
+    for (int code = 32; code < 256; ++code) widths += std::to_string(f.widths[code]) + " ";
+    offsets_[f.font_id] = std::ftell(out_);
+    Put(std::to_string(f.font_id) + " 0 obj\n<</Type/Font/Subtype/TrueType/BaseFont/" + f.name +
+        "/FirstChar 32/LastChar 255/Widths[" + widths + "]/Encoding/WinAnsiEncoding" +
+        "/FontDescriptor " + std::to_string(f.descriptor_id) + " 0 R>>\nendobj\n");
+    offsets_[f.descriptor_id] = std::ftell(out_);
+    Put(std::to_string(f.descriptor_id) + " 0 obj\n<</Type/FontDescriptor/FontName/" + f.name +
+        "/Flags " + std::to_string(32 + (f.monospace ? 1 : 0)) + "/FontBBox[0 " +
+        std::to_string(-f.descent) + " " + std::to_string(f.bbox_x) + " " +
+        std::to_string(f.ascent) + "]/ItalicAngle 0/Ascent " + std::to_string(f.ascent) +
+        "/Descent " + std::to_string(-f.descent) + "/CapHeight " + std::to_string(f.ascent) +
+        "/StemV 80/FontFile2 " + std::to_string(f.file_id) + " 0 R>>\nendobj\n");
+    uLongf packed_size = compressBound(static_cast<uLong>(f.file.size()));
+    packed_.resize(packed_size);
+    compress2(reinterpret_cast<Bytef*>(packed_.data()), &packed_size,
+              reinterpret_cast<const Bytef*>(f.file.data()), static_cast<uLong>(f.file.size()),
+              Z_BEST_SPEED);
+    offsets_[f.file_id] = std::ftell(out_);
+    Put(std::to_string(f.file_id) + " 0 obj\n<</Length " + std::to_string(packed_size) +
+        "/Length1 " + std::to_string(f.file.size()) + "/Filter/FlateDecode>>stream\n");
+    std::fwrite(packed_.data(), 1, packed_size, out_);
+    Put("\nendstream\nendobj\n");
+    f.file.clear();
+    f.file.shrink_to_fit();
+  }
+
+  int Reserve() {
+    offsets_.push_back(0);
+    return static_cast<int>(offsets_.size()) - 1;
+  }
+  // Starts the next object at the current position; its number.
+  int Begin() {
+    const int id = Reserve();
+    offsets_[id] = std::ftell(out_);
+    Put(std::to_string(id) + " 0 obj\n");
+    return id;
+  }
+  void Put(const std::string& text) { std::fwrite(text.data(), 1, text.size(), out_); }
+  // A number with at most three decimals and no trailing zeros.
+  void Num(double v) {
+    char buf[32];
+    long scaled = std::lround(v * 1000);
+    if (scaled < 0) {
+      content_ += '-';
+      scaled = -scaled;
+    }
+    auto r = std::to_chars(buf, buf + sizeof buf, scaled / 1000);
+    content_.append(buf, r.ptr);
+    long frac = scaled % 1000;
+    if (frac != 0) {
+      char f[4] = {static_cast<char>('0' + frac / 100), static_cast<char>('0' + frac / 10 % 10),
+                   static_cast<char>('0' + frac % 10), 0};
+      int n = 3;
+      while (n > 0 && f[n - 1] == '0') --n;
+      content_ += '.';
+      content_.append(f, n);
+    }
+  }
+  static std::string Fixed3(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    return buf;
+  }
+  bool Good(std::string& error) {
+    if (out_ != nullptr && std::ferror(out_) == 0) return true;
+    error = "cannot write the PDF " + files_[0];
+    return false;
+  }
+
+  std::vector<std::string> files_;
+  std::FILE* out_ = nullptr;
+  std::unique_ptr<PageSink> fallback_;  // the cairo writer, when the font cannot be embedded
+  std::vector<long> offsets_;           // file position of each object by number
+  std::vector<int> pages_;              // the page objects in order
+  std::vector<std::unique_ptr<EmbeddedFont>> fonts_;
+  EmbeddedFont* font_ = nullptr;  // the page's font
+  int font_index_ = 1;            // its resource name /F<n>
+  double k_ = kPointsPerUnit, page_w_ = 0, page_h_ = 0, size_ = 8;
+  bool scaled_ = false;  // a horizontal scaling other than 100 is in force
+  std::string content_;  // the page's content stream
+  std::string packed_;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PageSink> MakePdfWriter(const std::string& path, std::string& error) {
+  auto writer = std::make_unique<DirectPdfWriter>(path);
+  if (!writer->Open(error)) return nullptr;
+  return writer;
 }
 
 }  // namespace tavir::report
