@@ -8,7 +8,8 @@
 // Inside the run transaction a query reads its rows through a server-side cursor in batches, so
 // an open result never occupies the connection and the run can send other statements while it
 // walks the employees. Every statement inside the transaction runs under a savepoint, so a
-// refused statement does not abort the transaction.
+// refused statement does not abort the transaction. The savepoint, the statement and the
+// savepoint's release go to the server together as one pipeline: one round trip, not three.
 //
 // Error codes: the five-character SQLSTATE. A SQLSTATE of digits only reads as that decimal number
 // (23505 stays 23505); one holding letters (42P01) reads as a base-36 number, which is always above
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -262,6 +264,62 @@ struct Session {
 
   Result RunPlain(const char* sql) const { return Result(PQexec(conn, sql)); }
 
+  // One statement of a pipeline; params may be null (no parameters).
+  struct Step {
+    const char* sql;
+    const Params* params = nullptr;
+  };
+
+  // Sends the statements together and reads their results in order: one round trip to the server
+  // instead of one per statement. After a statement fails the server skips the rest, whose
+  // results then read as PGRES_PIPELINE_ABORTED. Out of pipeline mode already when it returns.
+  std::vector<Result> Pipeline(std::initializer_list<Step> steps) const {
+    std::vector<Result> results;
+    results.reserve(steps.size());
+    if (PQenterPipelineMode(conn) != 1) {
+      for (const Step& st : steps) {
+        results.push_back(st.params != nullptr ? Run(st.sql, *st.params) : RunPlain(st.sql));
+      }
+      return results;
+    }
+    std::size_t sent = 0;
+    for (const Step& st : steps) {
+      const int n = st.params != nullptr ? st.params->count() : 0;
+      const char* const* v = st.params != nullptr ? st.params->values() : nullptr;
+      if (PQsendQueryParams(conn, st.sql, n, nullptr, v, nullptr, nullptr, 0) != 1) break;
+      ++sent;
+    }
+    PQpipelineSync(conn);
+    for (std::size_t k = 0; k < sent; ++k) {
+      Result r(PQgetResult(conn));
+      // The end of this statement's results.
+      while (PGresult* more = PQgetResult(conn)) PQclear(more);
+      results.push_back(std::move(r));
+    }
+    // The sync's own result, then the end of the pipeline.
+    while (PGresult* r = PQgetResult(conn)) {
+      const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+      PQclear(r);
+      if (sync) break;
+    }
+    PQexitPipelineMode(conn);
+    while (results.size() < steps.size()) results.emplace_back();
+    return results;
+  }
+
+  // Guarded for one statement, its savepoint sent with it in one pipeline.
+  Result GuardedOne(const char* sql, const Params* params) {
+    if (!in_transaction) return params != nullptr ? Run(sql, *params) : RunPlain(sql);
+    std::vector<Result> r = Pipeline(
+        {{"SAVEPOINT tavir_statement"}, {sql, params}, {"RELEASE SAVEPOINT tavir_statement"}});
+    if (!Succeeded(r[0].get())) return std::move(r[0]);
+    if (!Succeeded(r[1].get())) {
+      (void)Pipeline(
+          {{"ROLLBACK TO SAVEPOINT tavir_statement"}, {"RELEASE SAVEPOINT tavir_statement"}});
+    }
+    return std::move(r[1]);
+  }
+
   // Runs `statement` under a savepoint while a transaction is open, so that a refusal rolls back
   // only the statement. The statement's result is returned either way.
   template <class F>
@@ -318,7 +376,7 @@ class ServerCursor : public Cursor {
     if (!session || failed_ || !session->in_transaction || session->transaction_serial != serial_) {
       return;
     }
-    session->Guarded([&] { return session->RunPlain(("CLOSE " + name_).c_str()); });
+    session->GuardedOne(("CLOSE " + name_).c_str(), nullptr);
   }
 
   bool Next() override {
@@ -331,7 +389,7 @@ class ServerCursor : public Cursor {
       return false;
     }
     std::string fetch = "FETCH " + std::to_string(kFetchRows) + " FROM " + name_;
-    Result next = session->Guarded([&] { return session->RunPlain(fetch.c_str()); });
+    Result next = session->GuardedOne(fetch.c_str(), nullptr);
     if (!Succeeded(next.get())) {
       Fail(ErrorOf(session->conn, next.get()));
       return false;
@@ -391,24 +449,23 @@ class PostgresDatabase : public Database {
     // DECLARE and the first FETCH share one savepoint: a refusal in either leaves no cursor
     // behind and the transaction usable.
     std::string name = "tavir_c" + std::to_string(++s.next_cursor);
-    Result sp = s.RunPlain("SAVEPOINT tavir_query");
-    if (!Succeeded(sp.get())) return ErrorOf(s.conn, sp.get());
-    Result declared = s.Run("DECLARE " + name + " NO SCROLL CURSOR FOR " + text, values);
-    Result first;
-    if (Succeeded(declared.get())) {
-      first = s.RunPlain(("FETCH " + std::to_string(kFetchRows) + " FROM " + name).c_str());
-    }
-    const PGresult* failed = !Succeeded(declared.get()) ? declared.get()
-                             : !Succeeded(first.get())  ? first.get()
-                                                        : nullptr;
+    // The four statements go in one pipeline (one round trip).
+    const std::string declare = "DECLARE " + name + " NO SCROLL CURSOR FOR " + text;
+    const std::string fetch = "FETCH " + std::to_string(kFetchRows) + " FROM " + name;
+    std::vector<Result> r = s.Pipeline({{"SAVEPOINT tavir_query"},
+                                        {declare.c_str(), &values},
+                                        {fetch.c_str()},
+                                        {"RELEASE SAVEPOINT tavir_query"}});
+    if (!Succeeded(r[0].get())) return ErrorOf(s.conn, r[0].get());
+    const PGresult* failed = !Succeeded(r[1].get())   ? r[1].get()
+                             : !Succeeded(r[2].get()) ? r[2].get()
+                                                      : nullptr;
     if (failed != nullptr) {
       DbError e = ErrorOf(s.conn, failed);
-      s.RunPlain("ROLLBACK TO SAVEPOINT tavir_query");
-      s.RunPlain("RELEASE SAVEPOINT tavir_query");
+      (void)s.Pipeline({{"ROLLBACK TO SAVEPOINT tavir_query"}, {"RELEASE SAVEPOINT tavir_query"}});
       return e;
     }
-    s.RunPlain("RELEASE SAVEPOINT tavir_query");
-    rows = std::make_unique<ServerCursor>(session_, name, std::move(first));
+    rows = std::make_unique<ServerCursor>(session_, name, std::move(r[2]));
     return {};
   }
 
@@ -416,7 +473,7 @@ class PostgresDatabase : public Database {
     std::string text = NumberPlaceholders(sql);
     Params values(params);
     Session& s = *session_;
-    Result r = s.Guarded([&] { return s.Run(text, values); });
+    Result r = s.GuardedOne(text.c_str(), &values);
     return Succeeded(r.get()) ? DbError{} : ErrorOf(s.conn, r.get());
   }
 
