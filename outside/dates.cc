@@ -1,9 +1,9 @@
 #include "outside/dates.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <ctime>
-
-#include <fmt/format.h>
 
 namespace tavir {
 namespace {
@@ -37,9 +37,8 @@ const std::int64_t kEpochOffset = DaysFromCivil(1801, 1, 1) - 4;
 }  // namespace
 
 std::int32_t ToDayNumber(int year, int month, int day) {
-  return static_cast<std::int32_t>(DaysFromCivil(year, static_cast<unsigned>(month),
-                                                 static_cast<unsigned>(day)) -
-                                   kEpochOffset);
+  return static_cast<std::int32_t>(
+      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochOffset);
 }
 
 CivilDate FromDayNumber(std::int32_t day_number) {
@@ -82,7 +81,22 @@ std::optional<std::int32_t> ParseStoredDate(std::string_view text) {
 std::string ToStoredDate(std::int32_t day_number) {
   if (day_number <= 0) return "";
   CivilDate c = FromDayNumber(day_number);
-  return fmt::format("{:04d}-{:02d}-{:02d}", c.year, c.month, c.day);
+  // Every date parameter of every statement passes here: the common four-digit year is written
+  // by hand, anything else by fmt.
+  if (c.year < 0 || c.year > 9999 || c.month < 1 || c.month > 12 || c.day < 1 || c.day > 31) {
+    return fmt::format("{:04d}-{:02d}-{:02d}", c.year, c.month, c.day);
+  }
+  char text[10] = {static_cast<char>('0' + c.year / 1000),
+                   static_cast<char>('0' + c.year / 100 % 10),
+                   static_cast<char>('0' + c.year / 10 % 10),
+                   static_cast<char>('0' + c.year % 10),
+                   '-',
+                   static_cast<char>('0' + c.month / 10),
+                   static_cast<char>('0' + c.month % 10),
+                   '-',
+                   static_cast<char>('0' + c.day / 10),
+                   static_cast<char>('0' + c.day % 10)};
+  return std::string(text, sizeof text);
 }
 
 std::string FormatDate(std::int32_t day_number) {
@@ -109,8 +123,9 @@ std::int32_t ClockNow() {
   std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
   localtime_r(&t, &local);
-  auto centis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count()
-                    / 10 % 100;
+  auto centis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() / 10 %
+      100;
   return static_cast<std::int32_t>((local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 100 +
                                    centis + 1);
 }
