@@ -53,6 +53,9 @@ struct Report::Impl {
   int body_x = 0, body_y = 0, body_h = 0;
   std::array<std::vector<double>, kBandCount> sums;
   std::array<std::vector<double>, kBandCount> rooms;  // room of left-aligned texts
+  // Per control, worked out once: whether its picture is a number's, and its box width.
+  std::array<std::vector<bool>, kBandCount> numbers;
+  std::array<std::vector<double>, kBandCount> boxes;
 
   Band& BandAt(int b) {
     switch (b) {
@@ -106,6 +109,12 @@ struct Report::Impl {
       sums[b].assign(controls.size(), 0.0);
       rooms[b].assign(controls.size(), std::numeric_limits<double>::infinity());
       for (std::size_t i = 0; i < controls.size(); ++i) rooms[b][i] = RoomOf(controls, i);
+      numbers[b].assign(controls.size(), false);
+      boxes[b].assign(controls.size(), 0.0);
+      for (std::size_t i = 0; i < controls.size(); ++i) {
+        numbers[b][i] = IsNumberPicture(controls[i].picture);
+        boxes[b][i] = BoxWidth(controls[i]);
+      }
     }
     header_x = layout.page_header.x;
     header_y = layout.page_header.y;
@@ -188,11 +197,11 @@ struct Report::Impl {
       std::string s = ValueOf(b, i);
       PlacedText t;
       t.baseline = oy + c.y + static_cast<int>(std::lround(metrics.ascent));
-      if (IsNumberPicture(c.picture)) {
+      if (numbers[b][i]) {
         s.erase(
             0, s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
         if (s.empty()) continue;
-        double box = BoxWidth(c);
+        double box = boxes[b][i];
         double natural = Width(s);
         t.right_aligned = true;
         t.x = ox + c.x + static_cast<int>(std::lround(box));
