@@ -54,8 +54,12 @@ TEST_F(PdfWriterTest, PagesHoldTheirTextsInTheEmbeddedFont) {
 
   // The right-aligned number ends at its x: 5000 thousandths of an inch are 360 points.
   for (const auto& w : PdfWords(path)) {
-    if (w.page == 1 && w.text == "1,234.50") EXPECT_NEAR(w.x_max, 360, 1.5);
-    if (w.page == 1 && w.text == "Pagina") EXPECT_NEAR(w.x_min, 72, 1.5);
+    if (w.page == 1 && w.text == "1,234.50") {
+      EXPECT_NEAR(w.x_max, 360, 1.5);
+    }
+    if (w.page == 1 && w.text == "Pagina") {
+      EXPECT_NEAR(w.x_min, 72, 1.5);
+    }
   }
 }
 
@@ -81,8 +85,9 @@ TEST_F(PdfWriterTest, CondensedTextTakesItsWidth) {
       EXPECT_NEAR(w.x_max - w.x_min, natural * 0.75 * 0.072, 1.5);
     }
     // The scaling ends with the condensed text.
-    if (w.text == "despues")
+    if (w.text == "despues") {
       EXPECT_NEAR(w.x_max - w.x_min, TextWidth(font, "despues") * 0.072, 1.5);
+    }
   }
   EXPECT_TRUE(seen);
 }
