@@ -87,17 +87,27 @@ std::string PayrollRules::FNSQLFMT(std::string_view text) {
 double PayrollRules::O_SALPRO(std::string_view group, std::string_view employee,
                               std::string_view tipo, std::string_view clase, std::int32_t first,
                               std::int32_t last, int hours) {
-  std::string sql = std::string("SELECT SUM(ACU.") + (hours == 1 ? "HORAS" : "VALOR") +
-                    ") FROM ACU WHERE ACU.EMPLEADO = ? AND ACU.TIPO_NOM = ? AND ACU.CLASE_NOM = ?"
-                    " AND ACU.FECHA >= ? AND ACU.FECHA <= ? AND ACU.CONCEPTO IN"
-                    " (SELECT CAD.CONCEPTO FROM CAD WHERE CAD.AGRUPACION = ?)";
+  if (last < first) return 0.0;
   std::vector<Value> params = {Value(RTrim(employee)), Value(RTrim(tipo)), Value(RTrim(clase)),
                                DateParam(first),       DateParam(last),    Value(RTrim(group))};
-  if (last < first) return 0.0;
-  std::unique_ptr<Cursor> rows;
-  if (db_.Query(sql, params, rows)) return 0.0;
-  if (!rows->Next()) return 0.0;
-  return table_detail::ValueToReal(rows->Get(0));
+  std::string key;
+  for (const Value& v : params) {
+    key += std::get<std::string>(v);
+    key.push_back('\0');
+  }
+  if (key != paid_key_) {
+    static constexpr const char* kSql =
+        "SELECT SUM(ACU.HORAS), SUM(ACU.VALOR) FROM ACU WHERE ACU.EMPLEADO = ? AND"
+        " ACU.TIPO_NOM = ? AND ACU.CLASE_NOM = ? AND ACU.FECHA >= ? AND ACU.FECHA <= ? AND"
+        " ACU.CONCEPTO IN (SELECT CAD.CONCEPTO FROM CAD WHERE CAD.AGRUPACION = ?)";
+    std::unique_ptr<Cursor> rows;
+    paid_key_.clear();
+    if (db_.Query(kSql, params, rows) || !rows->Next()) return 0.0;
+    paid_hours_ = table_detail::ValueToReal(rows->Get(0));
+    paid_amount_ = table_detail::ValueToReal(rows->Get(1));
+    paid_key_ = std::move(key);
+  }
+  return hours == 1 ? paid_hours_ : paid_amount_;
 }
 
 std::int32_t PayrollRules::O_FCHCOMERCIAL(std::int32_t day, std::int32_t n, std::string_view sign) {

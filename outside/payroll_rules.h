@@ -49,6 +49,10 @@ class PayrollRules {
   // VCP rows keyed by right-trimmed concept, a NUL byte and the exact key.
   std::unordered_map<std::string, std::string> concept_parameters_;
   std::string key_buffer_;  // VARCPTGEN's lookup key, reused between calls
+  // The last paid sums: the hours and the amount of one grouping, employee and range come from
+  // one statement, since callers ask for both in a row. The run never writes ACU.
+  std::string paid_key_;
+  double paid_hours_ = 0, paid_amount_ = 0;
 };
 
 }  // namespace tavir

@@ -34,7 +34,7 @@ template <class R>
 std::string CreateTable(bool postgres, bool surrogate_id) {
   ColumnWriter w{postgres, ""};
   if (surrogate_id) {
-    w.Add("ID", postgres ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT");
+    w.Add("ID", postgres ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY");
   }
   const R rec{};
   R::Fields(w, rec);
@@ -70,7 +70,8 @@ constexpr std::array<IndexSpec, 13> kIndexes = {{
     {"HVA_EMPLEADO", "HVA", "EMPLEADO, ANO"},
     {"EMR_EMPLEADO", "EMR", "EMPLEADO, F_ANTIGUEDAD"},
     {"TAG_TABLA", "TAG", "TABLA, DESDE"},
-    {"ACU_CONCEPTO", "ACU", "EMPLEADO, TIPO_NOM, CLASE_NOM, CONCEPTO, FECHA"},
+    // Covers the paid sums: value and hours come from the index without reading the rows.
+    {"ACU_CONCEPTO", "ACU", "EMPLEADO, TIPO_NOM, CLASE_NOM, CONCEPTO, FECHA, VALOR, HORAS"},
     {"ACU_FECHA", "ACU", "EMPLEADO, TIPO_NOM, CLASE_NOM, FECHA"},
     {"NVN_PERIODO", "NVN", "TIPO_NOM, CLASE_NOM, ANO, MES, PRD"},
 }};
