@@ -449,8 +449,16 @@ std::unique_ptr<Database> OpenSqlite(const std::string& path, bool create, std::
     error = fmt::format("No se puede abrir la base de datos \"{}\": el archivo no existe", path);
     return nullptr;
   }
+  // Memory statistics take a global mutex on every allocation; the run does not read them. The
+  // call only takes effect before SQLite is first initialised, and is harmless after.
+  static const bool kConfigured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)kConfigured;
   sqlite3* raw = nullptr;
-  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  // A connection serves one thread at a time, so it needs no mutex of its own.
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   if (rc != SQLITE_OK) {
     error = fmt::format("No se puede abrir la base de datos \"{}\": {}", path,
