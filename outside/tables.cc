@@ -18,11 +18,15 @@ std::string ValueToText(const Value& v) {
 
 double ValueToReal(const Value& v) {
   double d = 0.0;
-  if (const auto* x = std::get_if<double>(&v)) d = *x;
-  else if (const auto* i = std::get_if<std::int64_t>(&v)) d = static_cast<double>(*i);
-  else if (const auto* s = std::get_if<std::string>(&v)) d = ParseReal(*s);
+  if (const auto* x = std::get_if<double>(&v))
+    d = *x;
+  else if (const auto* i = std::get_if<std::int64_t>(&v))
+    d = static_cast<double>(*i);
+  else if (const auto* s = std::get_if<std::string>(&v))
+    d = ParseReal(*s);
   if (std::isnan(d)) return 0.0;
-  if (std::isinf(d)) return d > 0 ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
+  if (std::isinf(d))
+    return d > 0 ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
   return d;
 }
 
@@ -38,8 +42,30 @@ std::int32_t ValueToDay(const Value& v, bool* bad) {
   return 0;
 }
 
+std::string ValueToText(Value&& v) {
+  if (auto* s = std::get_if<std::string>(&v)) {
+    std::size_t end = s->size();
+    while (end > 0 && ((*s)[end - 1] == ' ' || (*s)[end - 1] == '\0')) --end;
+    s->resize(end);
+    return std::move(*s);
+  }
+  return ValueToText(static_cast<const Value&>(v));
+}
+
 Value TextToValue(const std::string& text, int width) {
-  return Value(RTrim(Cut(text, static_cast<std::size_t>(width))));
+  // One copy: find where the width ends (in characters), then drop the trailing blanks.
+  std::size_t end = text.size(), chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (chars == static_cast<std::size_t>(width)) {
+        end = i;
+        break;
+      }
+      ++chars;
+    }
+  }
+  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\0')) --end;
+  return Value(std::string(text, 0, end));
 }
 
 Value DayToValue(std::int32_t day) {

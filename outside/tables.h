@@ -353,6 +353,8 @@ struct VcpRecord {
 // Reading and writing one column value; shared by every table.
 namespace table_detail {
 std::string ValueToText(const Value& v);
+// The same, taking the text over from a value that is not needed afterwards.
+std::string ValueToText(Value&& v);
 double ValueToReal(const Value& v);
 // Day number of a stored date value; a value that is not a date gives 0 and sets *bad.
 std::int32_t ValueToDay(const Value& v, bool* bad);
