@@ -323,6 +323,7 @@ class DirectPdfWriter : public PageSink {
  public:
   explicit DirectPdfWriter(std::string path) : files_{std::move(path)} {}
   ~DirectPdfWriter() override {
+    if (zs_ready_) deflateEnd(&zs_);
     if (out_ != nullptr) std::fclose(out_);
   }
   DirectPdfWriter(const DirectPdfWriter&) = delete;
@@ -405,14 +406,27 @@ class DirectPdfWriter : public PageSink {
     if (font_ == nullptr) return true;
     content_ += "ET\n";
     // The content stream, compressed.
-    uLongf packed_size = compressBound(static_cast<uLong>(content_.size()));
-    packed_.resize(packed_size);
-    if (compress2(reinterpret_cast<Bytef*>(packed_.data()), &packed_size,
-                  reinterpret_cast<const Bytef*>(content_.data()),
-                  static_cast<uLong>(content_.size()), Z_BEST_SPEED) != Z_OK) {
+    // One deflate state serves every page: setting it up per page cost more than compressing.
+    if (!zs_ready_) {
+      zs_ = z_stream{};
+      if (deflateInit(&zs_, Z_BEST_SPEED) != Z_OK) {
+        error = "cannot compress a page of the PDF " + files_[0];
+        return false;
+      }
+      zs_ready_ = true;
+    } else {
+      deflateReset(&zs_);
+    }
+    packed_.resize(deflateBound(&zs_, static_cast<uLong>(content_.size())));
+    zs_.next_in = reinterpret_cast<Bytef*>(content_.data());
+    zs_.avail_in = static_cast<uInt>(content_.size());
+    zs_.next_out = reinterpret_cast<Bytef*>(packed_.data());
+    zs_.avail_out = static_cast<uInt>(packed_.size());
+    if (deflate(&zs_, Z_FINISH) != Z_STREAM_END) {
       error = "cannot compress a page of the PDF " + files_[0];
       return false;
     }
+    const uLong packed_size = zs_.total_out;
     const int contents = Begin();
     Put("<</Length " + std::to_string(packed_size) + "/Filter/FlateDecode>>stream\n");
     std::fwrite(packed_.data(), 1, packed_size, out_);
@@ -575,6 +589,8 @@ class DirectPdfWriter : public PageSink {
   bool scaled_ = false;  // a horizontal scaling other than 100 is in force
   std::string content_;  // the page's content stream
   std::string packed_;
+  z_stream zs_{};
+  bool zs_ready_ = false;
   bool finished_ = false;
 };
 

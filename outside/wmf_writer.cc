@@ -43,6 +43,10 @@ char ToCp1252(char32_t cp) {
 
 // UTF-8 to Windows-1252; a malformed UTF-8 sequence counts as one unmappable character.
 std::string Utf8ToCp1252(const std::string& s) {
+  // Plain ASCII (every number, most texts) is the same in both.
+  bool ascii = true;
+  for (char c : s) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return s;
   std::string out;
   std::size_t i = 0;
   while (i < s.size()) {
