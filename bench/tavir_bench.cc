@@ -120,13 +120,13 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     fs::create_directories(work / "pages");
     fs::create_directories(work / "preview");
-    const std::string spec = pg.empty() ? (work / "payroll.db").string() : pg;
+    const std::string target = pg.empty() ? (work / "payroll.db").string() : pg;
 
     auto build_start = std::chrono::steady_clock::now();
     tavir::DemoPeriod period;
     {
       std::string error;
-      auto db = tavir::OpenDatabase(spec, true, error);
+      auto db = tavir::OpenDatabase(target, true, error);
       if (!db) {
         std::cerr << error << '\n';
         return 1;
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
 
     const std::string lines_csv = (work / "lines.csv").string();
     ChildResult run = RunChild({tavir_path,      "run",
-                                "--db",          spec,
+                                "--db",          target,
                                 "--tipo",        period.tipo,
                                 "--clase",       period.clase,
                                 "--ano",         period.ano,
@@ -163,8 +163,8 @@ int main(int argc, char** argv) {
                                 "--lines-csv",   lines_csv},
                                (work / "run.out").string());
     ChildResult floor =
-        RunChild({floor_path, "--db", spec, "--tipo", period.tipo, "--clase", period.clase, "--ano",
-                  period.ano, "--mes", period.mes, "--prd", period.prd},
+        RunChild({floor_path, "--db", target, "--tipo", period.tipo, "--clase", period.clase,
+                  "--ano", period.ano, "--mes", period.mes, "--prd", period.prd},
                  (work / "floor.out").string());
     if (run.status != 0 || floor.status != 0) {
       std::fprintf(stderr, "size %d: tavir run exited %d, read_floor exited %d (see %s)\n", n,

@@ -15,9 +15,9 @@
 namespace tavir {
 namespace {
 
-int InitDb(const std::string& spec) {
+int InitDb(const std::string& target) {
   std::string error;
-  auto db = OpenDatabase(spec, true, error);
+  auto db = OpenDatabase(target, true, error);
   if (!db) {
     std::cerr << error << '\n';
     return 1;

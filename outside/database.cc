@@ -13,18 +13,18 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
-bool IsPostgresUri(std::string_view spec) {
-  return StartsWith(spec, "postgresql://") || StartsWith(spec, "postgres://");
+bool IsPostgresUri(std::string_view target) {
+  return StartsWith(target, "postgresql://") || StartsWith(target, "postgres://");
 }
 
 // The password of a URI's userinfo, or empty.
-std::string UriPassword(std::string_view spec) {
-  std::size_t start = spec.find("://");
+std::string UriPassword(std::string_view target) {
+  std::size_t start = target.find("://");
   if (start == std::string_view::npos) return "";
   start += 3;
-  std::size_t end = spec.find_first_of("?#", start);
+  std::size_t end = target.find_first_of("?#", start);
   std::string_view rest =
-      spec.substr(start, end == std::string_view::npos ? spec.npos : end - start);
+      target.substr(start, end == std::string_view::npos ? target.npos : end - start);
   std::size_t at = rest.rfind('@');
   if (at == std::string_view::npos) return "";
   std::size_t colon = rest.substr(0, at).find(':');
@@ -34,17 +34,17 @@ std::string UriPassword(std::string_view spec) {
 
 }  // namespace
 
-std::string RedactDatabaseSpec(const std::string& spec) {
-  std::size_t scheme_end = spec.find("://");
-  if (scheme_end == std::string::npos) return spec;
+std::string RedactDatabaseSpec(const std::string& target) {
+  std::size_t scheme_end = target.find("://");
+  if (scheme_end == std::string::npos) return target;
   std::size_t start = scheme_end + 3;
-  std::size_t query = spec.find_first_of("?#", start);
-  std::size_t authority_end = query == std::string::npos ? spec.size() : query;
-  std::string out = spec.substr(0, start);
+  std::size_t query = target.find_first_of("?#", start);
+  std::size_t authority_end = query == std::string::npos ? target.size() : query;
+  std::string out = target.substr(0, start);
 
   // userinfo: the last '@' before the query, so a password holding '@' or '/' unescaped is still
   // cut off whole.
-  std::string_view rest(spec.data() + start, authority_end - start);
+  std::string_view rest(target.data() + start, authority_end - start);
   std::size_t at = rest.rfind('@');
   if (at != std::string_view::npos) {
     std::string_view userinfo = rest.substr(0, at);
@@ -57,11 +57,11 @@ std::string RedactDatabaseSpec(const std::string& spec) {
   if (query == std::string::npos) return out;
 
   // Query parameters: every "password=..." pair goes.
-  std::size_t fragment = spec.find('#', query);
-  std::string tail = fragment == std::string::npos ? "" : spec.substr(fragment);
-  if (spec[query] == '?') {
-    std::string_view params(spec.data() + query + 1,
-                            (fragment == std::string::npos ? spec.size() : fragment) - query - 1);
+  std::size_t fragment = target.find('#', query);
+  std::string tail = fragment == std::string::npos ? "" : target.substr(fragment);
+  if (target[query] == '?') {
+    std::string_view params(target.data() + query + 1,
+                            (fragment == std::string::npos ? target.size() : fragment) - query - 1);
     std::string kept;
     while (true) {
       std::size_t amp = params.find('&');
@@ -78,19 +78,19 @@ std::string RedactDatabaseSpec(const std::string& spec) {
   return out + tail;
 }
 
-std::unique_ptr<Database> OpenDatabase(const std::string& spec, bool create, std::string& error) {
+std::unique_ptr<Database> OpenDatabase(const std::string& target, bool create, std::string& error) {
   error.clear();
-  if (IsPostgresUri(spec)) {
-    std::unique_ptr<Database> db = OpenPostgres(spec, error);
+  if (IsPostgresUri(target)) {
+    std::unique_ptr<Database> db = OpenPostgres(target, error);
     // The server's own message may quote the connection string; never let the password through.
-    std::string password = UriPassword(spec);
+    std::string password = UriPassword(target);
     if (!password.empty()) {
       for (std::size_t pos; (pos = error.find(password)) != std::string::npos;)
         error.replace(pos, password.size(), "***");
     }
     return db;
   }
-  std::string path = StartsWith(spec, "sqlite:") ? spec.substr(7) : spec;
+  std::string path = StartsWith(target, "sqlite:") ? target.substr(7) : target;
   return OpenSqlite(path, create, error);
 }
 

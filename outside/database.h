@@ -75,12 +75,12 @@ class Database {
   virtual std::string DisplayName() const = 0;
 };
 
-// Opens the database that `spec` names: a SQLite file path (optionally "sqlite:PATH") or a
+// Opens the database that `target` names: a SQLite file path (optionally "sqlite:PATH") or a
 // "postgresql://" URI. With create false a missing SQLite file is an error. On failure returns
 // null and leaves the reason (never holding a password) in `error`.
-std::unique_ptr<Database> OpenDatabase(const std::string& spec, bool create, std::string& error);
+std::unique_ptr<Database> OpenDatabase(const std::string& target, bool create, std::string& error);
 
-// The spec as it may be shown or logged: a URI loses its password, a path stays as it is.
-std::string RedactDatabaseSpec(const std::string& spec);
+// The target as it may be shown or logged: a URI loses its password, a path stays as it is.
+std::string RedactDatabaseSpec(const std::string& target);
 
 }  // namespace tavir

@@ -9,7 +9,7 @@ namespace {
 
 TEST(Database, RedactDatabaseSpecRemovesPasswords) {
   struct Case {
-    std::string spec;
+    std::string target;
     std::string shown;
   };
   const Case kCases[] = {
@@ -24,7 +24,7 @@ TEST(Database, RedactDatabaseSpecRemovesPasswords) {
       {"/var/lib/payroll/nomina.db", "/var/lib/payroll/nomina.db"},
       {"sqlite:nomina.db", "sqlite:nomina.db"},
   };
-  for (const Case& c : kCases) EXPECT_EQ(RedactDatabaseSpec(c.spec), c.shown) << c.spec;
+  for (const Case& c : kCases) EXPECT_EQ(RedactDatabaseSpec(c.target), c.shown) << c.target;
 }
 
 TEST(Database, FailedConnectionNeverShowsThePassword) {
