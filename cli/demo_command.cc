@@ -18,7 +18,7 @@ int DemoCommand(const DemoRequest& request, std::ostream& out, std::ostream& err
     err << "No se puede crear la carpeta " << request.dir << ": " << ec.message() << '\n';
     return 1;
   }
-  const fs::path dir = fs::absolute(request.dir, ec);
+  const fs::path dir = fs::absolute(request.dir, ec).lexically_normal();
   const std::string db_path = (dir / "tavir-demo.db").string();
   // A fresh sample every time: the demo's database is its own, never a user's.
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(db_path + suffix, ec);
