@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "outside/dates.h"
 #include "outside/decimal.h"
@@ -66,16 +67,6 @@ std::optional<NumberPicture> ParseNumber(const std::string& p) {
   return np;
 }
 
-std::string GroupThousands(const std::string& digits) {
-  std::string out;
-  int n = static_cast<int>(digits.size());
-  for (int i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
 std::string FormatNumberPicture(const NumberPicture& np, double number) {
   double r = RoundHalfAwayFromZero(number, np.decimals);
   bool negative = r < 0;
@@ -86,16 +77,32 @@ std::string FormatNumberPicture(const NumberPicture& np, double number) {
   // printf's cost on every number of every line.
   auto printed =
       std::to_chars(buf, buf + sizeof buf, std::fabs(r), std::chars_format::fixed, np.decimals);
-  std::string s(buf, printed.ec == std::errc() ? printed.ptr : buf);
-  std::string whole = s.substr(0, s.find('.'));
-  std::string frac = np.decimals > 0 ? s.substr(s.find('.')) : "";
-  std::string sign = negative ? "-" : "";
-  std::string shown = sign + GroupThousands(whole) + frac;
+  std::string_view s(buf,
+                     printed.ec == std::errc() ? static_cast<std::size_t>(printed.ptr - buf) : 0);
+  const std::size_t dot = s.find('.');
+  const std::string_view whole = s.substr(0, dot);
+  const std::string_view frac =
+      np.decimals > 0 && dot != std::string_view::npos ? s.substr(dot) : std::string_view();
+  const std::size_t n = whole.size(), sign = negative ? 1 : 0;
+  const std::size_t width = static_cast<std::size_t>(np.width);
   // A value that fits only without its group separators is shown without them: the clerk reads
   // the amount rather than a row of "#".
-  if (static_cast<int>(shown.size()) > np.width) shown = sign + whole + frac;
-  if (static_cast<int>(shown.size()) > np.width) return std::string(np.width, '#');
-  return std::string(np.width - shown.size(), ' ') + shown;
+  bool grouped = true;
+  std::size_t length = sign + n + (n > 0 ? (n - 1) / 3 : 0) + frac.size();
+  if (length > width) {
+    grouped = false;
+    length = sign + n + frac.size();
+  }
+  if (length > width) return std::string(width, '#');
+  std::string out(width, ' ');
+  char* o = out.data() + (width - length);
+  if (negative) *o++ = '-';
+  for (std::size_t i = 0; i < n; ++i) {
+    if (grouped && i > 0 && (n - i) % 3 == 0) *o++ = ',';
+    *o++ = whole[i];
+  }
+  for (char c : frac) *o++ = c;
+  return out;
 }
 
 // "d6." / "t4.": a number of digits (the picture's style) and an optional separator.
@@ -160,10 +167,13 @@ std::string Plain(const std::string& text, double number) {
 }  // namespace
 
 std::string FormatPicture(const std::string& picture, const std::string& text, double number) {
-  std::string p = Bare(picture);
+  // Only the picture's letter has a case; what follows it is digits and marks.
+  std::string stripped;
+  const std::string& p =
+      !picture.empty() && picture[0] == '@' ? (stripped = Bare(picture)) : picture;
   if (p.empty()) return Plain(text, number);
-  std::string lower = LowerCase(p);
-  switch (lower[0]) {
+  const std::string& lower = p;
+  switch (Lower(p[0])) {
     case 's': {
       std::size_t pos = 1;
       auto n = ReadCount(lower, pos);

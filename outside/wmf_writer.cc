@@ -113,8 +113,9 @@ class WmfWriter : public PageSink {
       Record(kSetTextAlign, {align});
       align_ = align;
     }
-    std::vector<std::uint16_t> p = {Word(t.baseline), Word(t.x),
-                                    static_cast<std::uint16_t>(bytes.size()), 0};
+    // The record's words are built in a buffer kept between texts.
+    std::vector<std::uint16_t>& p = text_words_;
+    p.assign({Word(t.baseline), Word(t.x), static_cast<std::uint16_t>(bytes.size()), 0});
     AppendBytes(p, bytes);
     if (t.width > 0) {
       // Advances that add up to the width exactly, spread over the characters.
@@ -169,6 +170,8 @@ class WmfWriter : public PageSink {
   const std::vector<std::string>& Files() const override { return files_; }
 
  private:
+  std::vector<std::uint16_t> text_words_;
+
   void Record(std::uint16_t function, const std::vector<std::uint16_t>& params) {
     std::uint32_t size = 3 + static_cast<std::uint32_t>(params.size());
     words_.push_back(static_cast<std::uint16_t>(size & 0xFFFF));
