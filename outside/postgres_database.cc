@@ -250,10 +250,14 @@ struct Session {
   // Counts transactions begun, so a cursor knows whether its server cursor still exists.
   std::uint64_t transaction_serial = 0;
   std::uint64_t next_cursor = 0;
+  bool holds_locks = false;  // a period lock was taken on this session
 
   ~Session() {
     if (conn == nullptr) return;
     if (PQtransactionStatus(conn) != PQTRANS_IDLE) Result(PQexec(conn, "ROLLBACK"));
+    // The server frees a closed session's advisory locks only once its backend has ended; give
+    // them back now, so the period is free as soon as this connection is gone.
+    if (holds_locks) Result(PQexec(conn, "SELECT pg_advisory_unlock_all()"));
     PQfinish(conn);
   }
 
@@ -530,8 +534,10 @@ class PostgresDatabase : public Database {
       return s.Run("SELECT pg_try_advisory_lock($1::bigint)",
                    Params(std::span<const Value>(&id, 1)));
     });
-    return Succeeded(r.get()) && PQntuples(r.get()) == 1 &&
-           std::strcmp(PQgetvalue(r.get(), 0, 0), "t") == 0;
+    const bool locked = Succeeded(r.get()) && PQntuples(r.get()) == 1 &&
+                        std::strcmp(PQgetvalue(r.get(), 0, 0), "t") == 0;
+    if (locked) s.holds_locks = true;
+    return locked;
   }
 
   std::string AddedOrderColumn() const override { return "ctid"; }
