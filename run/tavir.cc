@@ -68,11 +68,12 @@ void TakeBackNovelties(App& app, std::int64_t last_id) {
       params);
 }
 
-// Ends the run's transaction: kept on a completed or cancelled run, nothing at all on a dry run.
-void EndTransaction(App& app, RunResources& res, bool keep) {
+// Ends the run's transaction: kept whatever way the run ended (a stopped run has taken back its
+// novelties first), nothing at all on a dry run.
+void EndTransaction(App& app, RunResources& res) {
   if (!res.in_transaction) return;
   res.in_transaction = false;
-  if (app.options.dry_run || !keep) {
+  if (app.options.dry_run) {
     (void)app.db.Rollback();
     return;
   }
@@ -194,7 +195,7 @@ RunOutcome Correr(RunState& rs, App& app, RunResources& res) {
 
   SeleccionarEmpleados(rs, app);
   rs.RUN.Status = 1;
-  EndTransaction(app, res, true);
+  EndTransaction(app, res);
 
   res.report->EndLastPage();
   // The page files are complete once the report's output is closed; the page list stays.
@@ -211,16 +212,12 @@ RunOutcome Correr(RunState& rs, App& app, RunResources& res) {
   if (rs.RUN.Print) {
     if (!app.printer.Print(res.report->PdfPath(), error)) app.boxes.Show("Impresion", error);
   }
-  res.report->Close();
+  // The report itself was closed once its last page was ended.
   rs.PreviewImageQueue.clear();
   rs.RTR_LIST.clear();
   TerminarCorrida(rs, app);
   return RunOutcome::kCompleted;
 }
-
-}  // namespace
-
-namespace {
 
 RunOutcome RunWithResources(App& app) {
   // 1. The run state with its starting values, the report and progress display prepared.
@@ -257,7 +254,7 @@ RunOutcome RunWithResources(App& app) {
   const std::int64_t last_id = LastNoveltyId(app.db);
   try {
     RunOutcome outcome = Correr(rs, app, res);
-    EndTransaction(app, res, true);
+    EndTransaction(app, res);
     return outcome;
   } catch (const RunStopped& stop) {
     app.boxes.Show("", stop.what());
@@ -265,7 +262,7 @@ RunOutcome RunWithResources(App& app) {
     // and keep the trace rows that explain the stop.
     if (res.in_transaction) TakeBackNovelties(app, last_id);
     try {
-      EndTransaction(app, res, true);
+      EndTransaction(app, res);
     } catch (const RunStopped&) {
       (void)app.db.Rollback();
     }
