@@ -26,7 +26,7 @@ void ExportMetafiles(const std::vector<std::string>& preview_image_queue,
     std::optional<std::uintmax_t> size = FileSize(image);
     if (!size || *size == 0) continue;  // cannot be opened, or empty: skipped without a message
     ++copies;
-    CopyFile(image, CopyName(base, copies));
+    LinkOrCopyFile(image, CopyName(base, copies));
   }
   if (copies == 0) return;
 

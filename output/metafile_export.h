@@ -16,11 +16,12 @@ inline constexpr const char* kMetafileListHeader =
 
 // Copies the page images of `preview_image_queue` (in order; names used right-trimmed) that can
 // be opened and are not empty to tmpfile_fixed60 right-trimmed + "001.wmf", "002.wmf", ...,
-// replacing existing files; skipped images do not use a number. When at least one copy was made,
-// the list file (base + ".wsy") is rewritten from empty: the header line, then one line per copy
-// name, each ended by "\r\n" (the line ending of the platform the files are meant for). With no
-// copy, no list file is written and an old one stays. Failures to copy or write are not reported:
-// the output stays as far as it got and the run goes on.
+// replacing existing files (a hard link where the image and the copy share a file system: the
+// image is finished and only removed later); skipped images do not use a number. When at least one
+// copy was made, the list file (base + ".wsy") is rewritten from empty: the header line, then one
+// line per copy name, each ended by "\r\n" (the line ending of the platform the files are meant
+// for). With no copy, no list file is written and an old one stays. Failures to copy or write are
+// not reported: the output stays as far as it got and the run goes on.
 void ExportMetafiles(const std::vector<std::string>& preview_image_queue,
                      const std::string& tmpfile_fixed60);
 

@@ -1,11 +1,12 @@
 #include "outside/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 namespace tavir {
@@ -29,12 +30,13 @@ void RemoveTree(const std::string& path) {
 }
 
 std::optional<std::uintmax_t> FileSize(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::error_code ec;
-  auto size = std::filesystem::file_size(path, ec);
-  if (ec) return std::nullopt;
-  return size;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  if (!ok) return std::nullopt;
+  return static_cast<std::uintmax_t>(info.st_size);
 }
 
 bool CopyFile(const std::string& from, const std::string& to) {
@@ -43,6 +45,17 @@ bool CopyFile(const std::string& from, const std::string& to) {
   ec.clear();
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
   return !ec;
+}
+
+bool LinkOrCopyFile(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(from, to, ec)) return true;
+  if (::link(from.c_str(), to.c_str()) == 0) return true;
+  if (errno == EEXIST && ::unlink(to.c_str()) == 0 && ::link(from.c_str(), to.c_str()) == 0) {
+    return true;
+  }
+  // Another file system, or one without hard links: a copy.
+  return CopyFile(from, to);
 }
 
 }  // namespace tavir

@@ -15,5 +15,9 @@ void RemoveTree(const std::string& path);
 std::optional<std::uintmax_t> FileSize(const std::string& path);
 // Copies a file, replacing the target. False on failure.
 bool CopyFile(const std::string& from, const std::string& to);
+// Gives `to` the contents of `from`, replacing the target: a second name of the same file where
+// both are on one file system, else a copy. Only for a source that is not written again (a
+// finished page image), since the two names then share their data. False on failure.
+bool LinkOrCopyFile(const std::string& from, const std::string& to);
 
 }  // namespace tavir

@@ -4,12 +4,16 @@
 // and one ExtTextOut per text with explicit character advances, so that a text is drawn in the
 // width the report engine gave it whatever font the reader substitutes. Texts are in the
 // Windows-1252 code page; characters it lacks become "?".
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -135,30 +139,29 @@ class WmfWriter : public PageSink {
     char name[32];
     std::snprintf(name, sizeof name, "page-%06d.wmf", page_);
     std::string path = dir_ + "/" + name;
-    std::vector<std::uint16_t> out = PlaceableHeader();
     std::uint32_t total = 9 + static_cast<std::uint32_t>(words_.size());
-    std::vector<std::uint16_t> header = {1,
-                                         9,
-                                         0x0300,
-                                         static_cast<std::uint16_t>(total & 0xFFFF),
-                                         static_cast<std::uint16_t>(total >> 16),
-                                         1,
-                                         static_cast<std::uint16_t>(max_record_ & 0xFFFF),
-                                         static_cast<std::uint16_t>(max_record_ >> 16),
-                                         0};
-    out.insert(out.end(), header.begin(), header.end());
-    out.insert(out.end(), words_.begin(), words_.end());
-    std::string bytes;
-    bytes.reserve(out.size() * 2);
-    for (std::uint16_t w : out) {
+    const std::array<std::uint16_t, 9> header = {1,
+                                                 9,
+                                                 0x0300,
+                                                 static_cast<std::uint16_t>(total & 0xFFFF),
+                                                 static_cast<std::uint16_t>(total >> 16),
+                                                 1,
+                                                 static_cast<std::uint16_t>(max_record_ & 0xFFFF),
+                                                 static_cast<std::uint16_t>(max_record_ >> 16),
+                                                 0};
+    // The file's bytes, little-endian words, in one buffer kept between pages.
+    std::string& bytes = file_bytes_;
+    bytes.clear();
+    auto put = [&bytes](std::uint16_t w) {
       bytes += static_cast<char>(w & 0xFF);
       bytes += static_cast<char>(w >> 8);
-    }
+    };
+    for (std::uint16_t w : PlaceableHeader()) put(w);
+    for (std::uint16_t w : header) put(w);
+    bytes.reserve(bytes.size() + words_.size() * 2);
+    for (std::uint16_t w : words_) put(w);
     words_.clear();
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    f.close();
-    if (!f) {
+    if (!WriteFile(path, bytes)) {
       error = "cannot write the page image " + path;
       return false;
     }
@@ -171,6 +174,21 @@ class WmfWriter : public PageSink {
 
  private:
   std::vector<std::uint16_t> text_words_;
+  std::string file_bytes_;
+
+  // Creates or replaces the file with `bytes`; false when it cannot be written whole.
+  static bool WriteFile(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0 && done == bytes.size();
+  }
 
   void Record(std::uint16_t function, const std::vector<std::uint16_t>& params) {
     std::uint32_t size = 3 + static_cast<std::uint32_t>(params.size());

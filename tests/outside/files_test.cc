@@ -66,5 +66,17 @@ TEST(Files, CopyFileReplacesTheTarget) {
   EXPECT_FALSE(CopyFile(scratch.File("from"), scratch.File("no/such/folder/to")));
 }
 
+TEST(Files, LinkOrCopyFileReplacesTheTargetAndOutlivesTheSource) {
+  ScratchDir scratch;
+  WriteWholeFile(scratch.File("page"), "page image");
+  WriteWholeFile(scratch.File("copy"), "an older and longer page image");
+  ASSERT_TRUE(LinkOrCopyFile(scratch.File("page"), scratch.File("copy")));
+  EXPECT_TRUE(LinkOrCopyFile(scratch.File("page"), scratch.File("page")));
+  std::filesystem::remove(scratch.File("page"));
+  EXPECT_EQ(ReadWholeFile(scratch.File("copy")), "page image");
+  EXPECT_FALSE(LinkOrCopyFile(scratch.File("missing"), scratch.File("copy2")));
+  EXPECT_FALSE(LinkOrCopyFile(scratch.File("copy"), scratch.File("no/such/folder/to")));
+}
+
 }  // namespace
 }  // namespace tavir
