@@ -1,8 +1,12 @@
 // Preview images: each of the first pages drawn on a cairo image surface and written as PNG when
-// the page ends. Only one page's image exists at a time.
+// the page ends. Only one page's image exists at a time. The PNG file is written here with zlib's
+// fastest level: a preview page is mostly white, and cairo's own writer compresses it at libpng's
+// default level for several times as long.
 #include <cairo.h>
+#include <zlib.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,6 +17,68 @@
 
 namespace tavir::report {
 namespace {
+
+void PutBigEndian(std::string& out, std::uint32_t v) {
+  out += static_cast<char>(v >> 24);
+  out += static_cast<char>((v >> 16) & 0xFF);
+  out += static_cast<char>((v >> 8) & 0xFF);
+  out += static_cast<char>(v & 0xFF);
+}
+
+// One PNG chunk: length, type, data and the CRC of type and data.
+void PutChunk(std::string& out, const char* type, const std::string& data) {
+  PutBigEndian(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t start = out.size();
+  out.append(type, 4);
+  out += data;
+  const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(out.data() + start),
+                          static_cast<uInt>(out.size() - start));
+  PutBigEndian(out, static_cast<std::uint32_t>(crc));
+}
+
+// The surface (RGB24: one native 32-bit word 0x00RRGGBB per pixel) as an 8-bit RGB PNG file.
+bool WritePng(cairo_surface_t* surface, const std::string& path) {
+  const int w = cairo_image_surface_get_width(surface);
+  const int h = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  if (data == nullptr || w <= 0 || h <= 0) return false;
+  // Scanlines with filter type 0 (none) before each.
+  std::string raw;
+  raw.reserve(static_cast<std::size_t>(h) * (1 + 3 * static_cast<std::size_t>(w)));
+  for (int y = 0; y < h; ++y) {
+    raw += '\0';
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t px = row[x];
+      raw += static_cast<char>((px >> 16) & 0xFF);
+      raw += static_cast<char>((px >> 8) & 0xFF);
+      raw += static_cast<char>(px & 0xFF);
+    }
+  }
+  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(packed_size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
+                Z_BEST_SPEED) != Z_OK) {
+    return false;
+  }
+  packed.resize(packed_size);
+  std::string header;
+  PutBigEndian(header, static_cast<std::uint32_t>(w));
+  PutBigEndian(header, static_cast<std::uint32_t>(h));
+  header += std::string("\x08\x02\x00\x00\x00",
+                        5);  // 8 bits, RGB, deflate, no filter choice, no interlace
+  std::string file = "\x89PNG\r\n\x1a\n";
+  PutChunk(file, "IHDR", header);
+  PutChunk(file, "IDAT", packed);
+  PutChunk(file, "IEND", "");
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+  return std::fclose(f) == 0 && written;
+}
 
 class PngWriter : public PageSink {
  public:
@@ -51,10 +117,10 @@ class PngWriter : public PageSink {
     std::snprintf(name, sizeof name, "page-%06d.png", page_);
     std::string path = dir_ + "/" + name;
     cairo_surface_flush(surface_);
-    cairo_status_t st = cairo_surface_write_to_png(surface_, path.c_str());
+    const bool written = WritePng(surface_, path);
     Drop();
-    if (st != CAIRO_STATUS_SUCCESS) {
-      error = "cannot write the preview image " + path + ": " + cairo_status_to_string(st);
+    if (!written) {
+      error = "cannot write the preview image " + path;
       return false;
     }
     files_.push_back(path);
