@@ -69,6 +69,8 @@ class PageSink {
 
 // UTF-8 text in the Windows-1252 code page of the metafiles; characters it lacks become "?".
 std::string Utf8ToCp1252(const std::string& utf8);
+// The same into `out` (replacing its contents), so that a writer reuses one buffer.
+void Utf8ToCp1252(std::string_view utf8, std::string& out);
 
 // Metafiles dir/page-000001.wmf, ... Null, with a reason, when dir cannot be created.
 std::unique_ptr<PageSink> MakeWmfWriter(const std::string& dir, std::string& error);

@@ -369,13 +369,15 @@ class DirectPdfWriter : public PageSink {
     Num(((c >> 16) & 0xFF) / 255.0);
     content_ += " rg\n";
     scaled_ = false;
+    positioned_ = false;
     return true;
   }
 
   void Text(const PlacedText& t) override {
     if (fallback_) return fallback_->Text(t);
     if (t.text.empty() || font_ == nullptr) return;
-    const std::string bytes = Utf8ToCp1252(t.text);
+    std::string& bytes = text_bytes_;
+    Utf8ToCp1252(t.text, bytes);
     double advance = 0;
     for (unsigned char c : bytes) advance += font_->widths[c];
     // The text's own width in the page's units (thousandths of an inch before the page scale).
@@ -389,14 +391,32 @@ class DirectPdfWriter : public PageSink {
       content_ += " Tz\n";
       scaled_ = condensed;
     }
-    content_ += "1 0 0 1 ";
-    Num(left * k_);
-    content_ += ' ';
-    Num(page_h_ - t.baseline * k_);
-    content_ += " Tm(";
-    for (char c : bytes) {
-      if (c == '(' || c == ')' || c == '\\') content_ += '\\';
-      content_ += c;
+    // Positions in thousandths of a point. The first text of a page sets the text matrix; each
+    // later one moves from the one before (Td), which keeps the page's stream short.
+    const long x = std::lround(left * k_ * 1000);
+    const long y = std::lround((page_h_ - t.baseline * k_) * 1000);
+    if (!positioned_) {
+      content_ += "1 0 0 1 ";
+      Milli(x);
+      content_ += ' ';
+      Milli(y);
+      content_ += " Tm(";
+      positioned_ = true;
+    } else {
+      Milli(x - line_x_);
+      content_ += ' ';
+      Milli(y - line_y_);
+      content_ += " Td(";
+    }
+    line_x_ = x;
+    line_y_ = y;
+    if (bytes.find_first_of("()\\") == std::string::npos) {
+      content_ += bytes;
+    } else {
+      for (char c : bytes) {
+        if (c == '(' || c == ')' || c == '\\') content_ += '\\';
+        content_ += c;
+      }
     }
     content_ += ")Tj\n";
   }
@@ -547,9 +567,10 @@ class DirectPdfWriter : public PageSink {
   }
   void Put(const std::string& text) { std::fwrite(text.data(), 1, text.size(), out_); }
   // A number with at most three decimals and no trailing zeros.
-  void Num(double v) {
+  void Num(double v) { Milli(std::lround(v * 1000)); }
+  // The same for a number given in thousandths.
+  void Milli(long scaled) {
     char buf[32];
-    long scaled = std::lround(v * 1000);
     if (scaled < 0) {
       content_ += '-';
       scaled = -scaled;
@@ -586,7 +607,10 @@ class DirectPdfWriter : public PageSink {
   EmbeddedFont* font_ = nullptr;  // the page's font
   int font_index_ = 1;            // its resource name /F<n>
   double k_ = kPointsPerUnit, page_w_ = 0, page_h_ = 0, size_ = 8;
-  bool scaled_ = false;  // a horizontal scaling other than 100 is in force
+  bool scaled_ = false;           // a horizontal scaling other than 100 is in force
+  bool positioned_ = false;       // the page's text matrix is set
+  long line_x_ = 0, line_y_ = 0;  // where the last text started, in thousandths of a point
+  std::string text_bytes_;
   std::string content_;  // the page's content stream
   std::string packed_;
   z_stream zs_{};

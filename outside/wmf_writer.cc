@@ -46,12 +46,15 @@ char ToCp1252(char32_t cp) {
 }  // namespace
 
 // UTF-8 to Windows-1252; a malformed UTF-8 sequence counts as one unmappable character.
-std::string Utf8ToCp1252(const std::string& s) {
+void Utf8ToCp1252(std::string_view s, std::string& out) {
+  out.clear();
   // Plain ASCII (every number, most texts) is the same in both.
   bool ascii = true;
   for (char c : s) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) return s;
-  std::string out;
+  if (ascii) {
+    out.assign(s);
+    return;
+  }
   std::size_t i = 0;
   while (i < s.size()) {
     unsigned char c = s[i];
@@ -76,6 +79,11 @@ std::string Utf8ToCp1252(const std::string& s) {
     out += ToCp1252(cp);
     i += len;
   }
+}
+
+std::string Utf8ToCp1252(const std::string& utf8) {
+  std::string out;
+  Utf8ToCp1252(utf8, out);
   return out;
 }
 
@@ -110,7 +118,8 @@ class WmfWriter : public PageSink {
   }
 
   void Text(const PlacedText& t) override {
-    std::string bytes = Utf8ToCp1252(t.text);
+    std::string& bytes = text_bytes_;
+    Utf8ToCp1252(t.text, bytes);
     if (bytes.empty()) return;
     std::uint16_t align = kTaBaseline | (t.right_aligned ? kTaRight : 0);
     if (align != align_) {
@@ -174,6 +183,7 @@ class WmfWriter : public PageSink {
 
  private:
   std::vector<std::uint16_t> text_words_;
+  std::string text_bytes_;
   std::string file_bytes_;
 
   // Creates or replaces the file with `bytes`; false when it cannot be written whole.
