@@ -126,9 +126,11 @@ class WmfWriter : public PageSink {
       Record(kSetTextAlign, {align});
       align_ = align;
     }
-    // The record's words are built in a buffer kept between texts.
-    std::vector<std::uint16_t>& p = text_words_;
-    p.assign({Word(t.baseline), Word(t.x), static_cast<std::uint16_t>(bytes.size()), 0});
+    // The ExtTextOut record is built in place: its size words are filled in at the end.
+    std::vector<std::uint16_t>& p = words_;
+    const std::size_t start = p.size();
+    p.insert(p.end(), {0, 0, kExtTextOut, Word(t.baseline), Word(t.x),
+                       static_cast<std::uint16_t>(bytes.size()), 0});
     AppendBytes(p, bytes);
     if (t.width > 0) {
       // Advances that add up to the width exactly, spread over the characters.
@@ -139,7 +141,10 @@ class WmfWriter : public PageSink {
         p.push_back(Word(static_cast<int>(b - a)));
       }
     }
-    Record(kExtTextOut, p);
+    const std::uint32_t size = static_cast<std::uint32_t>(p.size() - start);
+    p[start] = static_cast<std::uint16_t>(size & 0xFFFF);
+    p[start + 1] = static_cast<std::uint16_t>(size >> 16);
+    max_record_ = std::max(max_record_, size);
   }
 
   bool EndPage(std::string& error) override {
@@ -159,15 +164,16 @@ class WmfWriter : public PageSink {
                                                  static_cast<std::uint16_t>(max_record_ >> 16),
                                                  0};
     // The file's bytes, little-endian words, in one buffer kept between pages.
+    const std::vector<std::uint16_t> placeable = PlaceableHeader();
     std::string& bytes = file_bytes_;
-    bytes.clear();
-    auto put = [&bytes](std::uint16_t w) {
-      bytes += static_cast<char>(w & 0xFF);
-      bytes += static_cast<char>(w >> 8);
+    bytes.resize(2 * (placeable.size() + header.size() + words_.size()));
+    char* o = bytes.data();
+    auto put = [&o](std::uint16_t w) {
+      *o++ = static_cast<char>(w & 0xFF);
+      *o++ = static_cast<char>(w >> 8);
     };
-    for (std::uint16_t w : PlaceableHeader()) put(w);
+    for (std::uint16_t w : placeable) put(w);
     for (std::uint16_t w : header) put(w);
-    bytes.reserve(bytes.size() + words_.size() * 2);
     for (std::uint16_t w : words_) put(w);
     words_.clear();
     if (!WriteFile(path, bytes)) {
@@ -182,7 +188,6 @@ class WmfWriter : public PageSink {
   const std::vector<std::string>& Files() const override { return files_; }
 
  private:
-  std::vector<std::uint16_t> text_words_;
   std::string text_bytes_;
   std::string file_bytes_;
 
