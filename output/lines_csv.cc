@@ -6,15 +6,19 @@
 namespace tavir {
 namespace {
 
-std::string Quoted(const std::string& text) {
-  std::string t = RTrim(text);
-  if (t.find_first_of(",\"\r\n") == std::string::npos) return t;
-  std::string out = "\"";
-  for (char c : t) {
+// A field as RFC 4180 writes it: right-trimmed, quoted when it holds a comma, quote or line end.
+void AppendQuoted(std::string& out, std::string_view text) {
+  text = RTrimmed(text);
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char c : text) {
     if (c == '"') out += '"';
     out += c;
   }
-  return out + "\"";
+  out += '"';
 }
 
 }  // namespace
@@ -32,13 +36,23 @@ bool LinesCsv::Open(const std::string& path, std::string& error) {
 
 void LinesCsv::Write(const std::string& empleado, const RunState& rs) {
   const RtrRecord& r = rs.RTR;
-  out_ << Quoted(empleado) << ',' << Quoted(rs.LOC.APENMB) << ',' << Quoted(r.CONCEPTO) << ','
-       << Quoted(r.DESCRIPCION);
+  // The row is built in a buffer kept between lines and written in one piece.
+  std::string& line = line_;
+  line.clear();
+  AppendQuoted(line, empleado);
+  line += ',';
+  AppendQuoted(line, rs.LOC.APENMB);
+  line += ',';
+  AppendQuoted(line, r.CONCEPTO);
+  line += ',';
+  AppendQuoted(line, r.DESCRIPCION);
   for (double v : {r.FCTBSC, r.SLRANT, r.SLRACT, r.HORANTCPT, r.HORACTCPT, r.HORPGDCPT, r.VLRPGDCPT,
                    r.VLRTTLCPT, r.VLRRETCPT}) {
-    out_ << ',' << FormatNumber(v);
+    line += ',';
+    AppendNumber(line, v);
   }
-  out_ << "\r\n";
+  line += "\r\n";
+  out_.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 bool LinesCsv::Close() {

@@ -20,6 +20,7 @@ class LinesCsv {
 
  private:
   std::ofstream out_;
+  std::string line_;
 };
 
 }  // namespace tavir

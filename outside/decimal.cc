@@ -138,11 +138,19 @@ double SafeDivide(double a, double b) {
 }
 
 std::string FormatNumber(double value) {
-  if (!std::isfinite(value)) return "0";
-  if (value == 0.0) return "0";
+  std::string out;
+  AppendNumber(out, value);
+  return out;
+}
+
+void AppendNumber(std::string& out, double value) {
+  if (!std::isfinite(value) || value == 0.0) {
+    out += '0';
+    return;
+  }
   char buf[400];
   auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-  return std::string(buf, res.ptr);
+  out.append(buf, res.ptr);
 }
 
 std::string FormatWhole(std::int64_t value) { return std::to_string(value); }

@@ -30,6 +30,8 @@ double SafeDivide(double a, double b);
 // The shortest fixed-notation decimal text that reads back as the same double: no exponent,
 // no thousands separator, "-" only for negative values, no fraction part for whole values.
 std::string FormatNumber(double value);
+// The same, appended to `out`.
+void AppendNumber(std::string& out, double value);
 // Decimal digits of a whole number, "-" when negative.
 std::string FormatWhole(std::int64_t value);
 

@@ -72,13 +72,9 @@ struct Report::Impl {
     }
   }
 
-  std::vector<PageSink*> Sinks() {
-    std::vector<PageSink*> v;
-    for (auto* s : {wmf.get(), pdf.get(), png.get()}) {
-      if (s != nullptr) v.push_back(s);
-    }
-    return v;
-  }
+  std::vector<PageSink*> sinks;  // the sinks opened, in the order above
+
+  const std::vector<PageSink*>& Sinks() const { return sinks; }
 
   void Note(const std::string& e) {
     if (error.empty()) error = e;
@@ -191,7 +187,6 @@ struct Report::Impl {
 
   void DrawBand(int b, int ox, int oy) {
     const Band& band = BandAt(b);
-    std::vector<PageSink*> sinks = Sinks();
     for (std::size_t i = 0; i < band.controls.size(); ++i) {
       const Control& c = band.controls[i];
       std::string s = ValueOf(b, i);
@@ -207,7 +202,7 @@ struct Report::Impl {
         t.x = ox + c.x + static_cast<int>(std::lround(box));
         if (natural > rooms[b][i]) t.width = static_cast<int>(rooms[b][i]);
       } else {
-        s = RTrim(s);
+        s.resize(RTrimmed(s).size());
         if (s.empty()) continue;
         double room = rooms[b][i];
         double natural = Width(s);
@@ -298,6 +293,9 @@ bool Report::Open(const Output& output, std::string& error) {
   if (!output.png_dir.empty() && output.png_pages > 0 &&
       !(m.png = MakePngWriter(output.png_dir, 100, output.png_pages, error))) {
     return false;
+  }
+  for (PageSink* s : {m.wmf.get(), m.pdf.get(), m.png.get()}) {
+    if (s != nullptr) m.sinks.push_back(s);
   }
   m.opened = true;
   return true;

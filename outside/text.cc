@@ -2,10 +2,12 @@
 
 namespace tavir {
 
-std::string RTrim(std::string_view s) {
+std::string RTrim(std::string_view s) { return std::string(RTrimmed(s)); }
+
+std::string_view RTrimmed(std::string_view s) {
   std::size_t end = s.size();
   while (end > 0 && (s[end - 1] == ' ' || s[end - 1] == '\0')) --end;
-  return std::string(s.substr(0, end));
+  return s.substr(0, end);
 }
 
 std::string Upper(std::string_view s) {

@@ -10,6 +10,8 @@ namespace tavir {
 
 // The text without trailing blanks.
 std::string RTrim(std::string_view s);
+// The same as a view into s, for callers that only read it.
+std::string_view RTrimmed(std::string_view s);
 // ASCII letters upper-cased; other bytes unchanged.
 std::string Upper(std::string_view s);
 // True when the text holds only blanks (or nothing).
