@@ -33,10 +33,9 @@ void PayrollRules::LoadConceptParameters() {
   std::unique_ptr<Cursor> rows;
   if (db_.Query("SELECT CONCEPTO, CLAVE, VALOR FROM VCP", {}, rows)) return;
   while (rows->Next()) {
-    std::string key = RTrim(table_detail::ValueToText(rows->Get(0)));
-    key.push_back('\0');
-    key += table_detail::ValueToText(rows->Get(1));
-    concept_parameters_.emplace(std::move(key), table_detail::ValueToText(rows->Get(2)));
+    std::string concepto = RTrim(table_detail::ValueToText(rows->Get(0)));
+    concept_parameters_[std::move(concepto)].emplace(table_detail::ValueToText(rows->Get(1)),
+                                                     table_detail::ValueToText(rows->Get(2)));
   }
 }
 
@@ -57,19 +56,23 @@ std::string PayrollRules::LEERVSV(std::string_view key, int, std::string_view, s
 
 std::string PayrollRules::VARCPTGEN(std::string_view concepto, std::string_view, std::string_view,
                                     std::string_view key, int) {
-  // The run asks for several parameters of every concept of every employee: the key is built in
-  // a buffer kept between calls, so a lookup allocates nothing.
+  // The run asks for several parameters of one concept after another: the concept's own
+  // parameters are found once and kept until another concept is asked for.
   auto trimmed = [](std::string_view s) {
     std::size_t end = s.size();
     while (end > 0 && (s[end - 1] == ' ' || s[end - 1] == '\0')) --end;
     return s.substr(0, end);
   };
-  std::string& k = key_buffer_;
-  k.assign(trimmed(concepto));
-  k.push_back('\0');
-  k.append(trimmed(key));
-  auto it = concept_parameters_.find(k);
-  return it == concept_parameters_.end() ? std::string() : it->second;
+  const std::string_view c = trimmed(concepto);
+  if (!last_concept_valid_ || c != last_concept_) {
+    last_concept_.assign(c);
+    last_concept_valid_ = true;
+    auto found = concept_parameters_.find(last_concept_);
+    last_parameters_ = found == concept_parameters_.end() ? nullptr : &found->second;
+  }
+  if (last_parameters_ == nullptr) return std::string();
+  auto it = last_parameters_->find(trimmed(key));
+  return it == last_parameters_->end() ? std::string() : it->second;
 }
 
 std::string PayrollRules::FNSQLFMT(std::string_view text) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,6 +25,9 @@ class PayrollRules {
  public:
   // emp, hsl and tag are the record buffers that O_CNSHSL and O_TBTAG read and fill.
   PayrollRules(Database& db, Table<EmpRecord>& emp, Table<HslRecord>& hsl, Table<TagRecord>& tag);
+  // It keeps a pointer into its own snapshot, so it is not copied.
+  PayrollRules(const PayrollRules&) = delete;
+  PayrollRules& operator=(const PayrollRules&) = delete;
 
   std::string LEERVSV(std::string_view key, int byte, std::string_view description,
                       std::string_view type, std::string_view default_value);
@@ -46,9 +50,13 @@ class PayrollRules {
   Table<EmpRecord>& emp_;
   Table<HslRecord>& hsl_;
   Table<TagRecord>& tag_;
-  // VCP rows keyed by right-trimmed concept, a NUL byte and the exact key.
-  std::unordered_map<std::string, std::string> concept_parameters_;
-  std::string key_buffer_;  // VARCPTGEN's lookup key, reused between calls
+  // VCP rows: per right-trimmed concept, its values by exact key.
+  using Parameters = std::map<std::string, std::string, std::less<>>;
+  std::unordered_map<std::string, Parameters> concept_parameters_;
+  // The concept VARCPTGEN was last asked for, and its parameters (null when it has none).
+  std::string last_concept_;
+  bool last_concept_valid_ = false;
+  const Parameters* last_parameters_ = nullptr;
   // The last paid sums: the hours and the amount of one grouping, employee and range come from
   // one statement, since callers ask for both in a row. The run never writes ACU.
   std::string paid_key_;

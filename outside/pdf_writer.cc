@@ -410,7 +410,9 @@ class DirectPdfWriter : public PageSink {
     }
     line_x_ = x;
     line_y_ = y;
-    if (bytes.find_first_of("()\\") == std::string::npos) {
+    bool plain = true;
+    for (char c : bytes) plain = plain && c != '(' && c != ')' && c != '\\';
+    if (plain) {
       content_ += bytes;
     } else {
       for (char c : bytes) {
