@@ -1,7 +1,7 @@
 // Preview images: each of the first pages drawn on a cairo image surface and written as PNG when
-// the page ends. Only one page's image exists at a time. The PNG file is written here with zlib's
-// fastest level: a preview page is mostly white, and cairo's own writer compresses it at libpng's
-// default level for several times as long.
+// the page ends. Only one page's image exists at a time. The PNG file is written here, filtered
+// and run-length compressed: a preview page is mostly white, and cairo's own writer compresses it
+// at libpng's default level for many times as long.
 #include <cairo.h>
 #include <zlib.h>
 
@@ -43,33 +43,64 @@ bool WritePng(cairo_surface_t* surface, const std::string& path) {
   const int stride = cairo_image_surface_get_stride(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   if (data == nullptr || w <= 0 || h <= 0) return false;
-  // Scanlines with filter type 0 (none) before each.
-  std::string raw;
-  raw.reserve(static_cast<std::size_t>(h) * (1 + 3 * static_cast<std::size_t>(w)));
-  for (int y = 0; y < h; ++y) {
-    raw += '\0';
+  // A page drawn in black or grey (the usual report font colour, grey-scale smoothing) is
+  // written as a grey-scale image: a third of the bytes of an RGB one.
+  bool grey = true;
+  for (int y = 0; y < h && grey; ++y) {
     const auto* row =
         reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
     for (int x = 0; x < w; ++x) {
       const std::uint32_t px = row[x];
-      raw += static_cast<char>((px >> 16) & 0xFF);
-      raw += static_cast<char>((px >> 8) & 0xFF);
-      raw += static_cast<char>(px & 0xFF);
+      const std::uint32_t b = px & 0xFF;
+      if (((px >> 8) & 0xFF) != b || ((px >> 16) & 0xFF) != b) {
+        grey = false;
+        break;
+      }
     }
   }
-  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-  std::string packed(packed_size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
-                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
-                Z_BEST_SPEED) != Z_OK) {
-    return false;
+  // Scanlines with filter type 2 ("up": each byte less the one above it), so that the blank
+  // rows and columns of a page become runs of zeros, which run-length compression takes fast.
+  const std::size_t channels = grey ? 1 : 3;
+  const std::size_t row_bytes = channels * static_cast<std::size_t>(w);
+  std::string raw(static_cast<std::size_t>(h) * (1 + row_bytes), '\0');
+  std::vector<unsigned char> above(row_bytes, 0), current(row_bytes);
+  char* o = raw.data();
+  for (int y = 0; y < h; ++y) {
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+    if (grey) {
+      for (int x = 0; x < w; ++x) current[x] = static_cast<unsigned char>(row[x] & 0xFF);
+    } else {
+      for (int x = 0; x < w; ++x) {
+        const std::uint32_t px = row[x];
+        current[3 * x] = static_cast<unsigned char>((px >> 16) & 0xFF);
+        current[3 * x + 1] = static_cast<unsigned char>((px >> 8) & 0xFF);
+        current[3 * x + 2] = static_cast<unsigned char>(px & 0xFF);
+      }
+    }
+    *o++ = 2;
+    for (std::size_t i = 0; i < row_bytes; ++i) {
+      *o++ = static_cast<char>(static_cast<unsigned char>(current[i] - above[i]));
+    }
+    above.swap(current);
   }
+  z_stream zs{};
+  if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return false;
+  std::string packed(deflateBound(&zs, static_cast<uLong>(raw.size())), '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(raw.data());
+  zs.avail_in = static_cast<uInt>(raw.size());
+  zs.next_out = reinterpret_cast<Bytef*>(packed.data());
+  zs.avail_out = static_cast<uInt>(packed.size());
+  const bool packed_whole = deflate(&zs, Z_FINISH) == Z_STREAM_END;
+  const uLong packed_size = zs.total_out;
+  deflateEnd(&zs);
+  if (!packed_whole) return false;
   packed.resize(packed_size);
   std::string header;
   PutBigEndian(header, static_cast<std::uint32_t>(w));
   PutBigEndian(header, static_cast<std::uint32_t>(h));
-  header += std::string("\x08\x02\x00\x00\x00",
-                        5);  // 8 bits, RGB, deflate, no filter choice, no interlace
+  // 8 bits, grey (0) or RGB (2), deflate, adaptive filtering, no interlace.
+  header += std::string(grey ? "\x08\x00\x00\x00\x00" : "\x08\x02\x00\x00\x00", 5);
   std::string file = "\x89PNG\r\n\x1a\n";
   PutChunk(file, "IHDR", header);
   PutChunk(file, "IDAT", packed);

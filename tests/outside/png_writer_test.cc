@@ -75,5 +75,26 @@ TEST(PngWriter, FirstPagesReadBackWithTheirTexts) {
   }
 }
 
+TEST(PngWriter, ColouredTextKeepsItsColour) {
+  ScratchDir dir;
+  std::string error;
+  auto sink = MakePngWriter(dir.File("png"), 100, 1, error);
+  ASSERT_TRUE(sink) << error;
+  // Red, as the application keeps colours (0x00BBGGRR).
+  PageFont font = ResolveFont("Draft 12cpi", 8, 0x0000FF, 700);
+  ASSERT_TRUE(sink->BeginPage(PageGeometry{14000, 11000, 1}, font, error)) << error;
+  sink->Text(PlacedText{"Novedades de Retroactividad", 1000, 1000, 0, false});
+  ASSERT_TRUE(sink->EndPage(error)) << error;
+  ASSERT_TRUE(sink->Finish(error));
+  ASSERT_EQ(sink->Files().size(), 1u);
+  Image image;
+  ASSERT_TRUE(ReadPng(sink->Files()[0], image));
+  int red = 0;
+  for (std::size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+    if (image.rgb[i] > 200 && image.rgb[i + 1] < 80 && image.rgb[i + 2] < 80) ++red;
+  }
+  EXPECT_GT(red, 50);
+}
+
 }  // namespace
 }  // namespace tavir::report
