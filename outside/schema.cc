@@ -56,10 +56,12 @@ struct IndexSpec {
 // The indexes the run's statements need: employee selection by type, class and state in surname
 // order; grouping members; concept groupings; salary history by date; vacations by year; earlier
 // employments; the seniority table by its lower bound; paid amounts of one employee's concepts
-// over a date range (O_SALPRO); the novelties of a period.
+// over a date range (O_SALPRO). NVN gets none beyond its key: the run only adds novelties, and
+// an index on their period (the same value in every row of a run) would be searched to its end
+// for every row added.
 // The employee selection compares the joined type and class ("EMP.TIPO_NOM || EMP.CLASE_NOM"),
 // which only an index on that expression serves; both backends match it to the statement.
-constexpr std::array<IndexSpec, 13> kIndexes = {{
+constexpr std::array<IndexSpec, 12> kIndexes = {{
     {"EMP_TIPO_CLASE", "EMP", "TIPO_NOM, CLASE_NOM, Estado, APELLIDO"},
     {"EMP_NOMINA", "EMP", "(TIPO_NOM || CLASE_NOM), Estado, APELLIDO"},
     {"OGR_AGRUPACION", "OGR", "AGRUPACION, DATO, OFICIO"},
@@ -73,7 +75,6 @@ constexpr std::array<IndexSpec, 13> kIndexes = {{
     // Covers the paid sums: value and hours come from the index without reading the rows.
     {"ACU_CONCEPTO", "ACU", "EMPLEADO, TIPO_NOM, CLASE_NOM, CONCEPTO, FECHA, VALOR, HORAS"},
     {"ACU_FECHA", "ACU", "EMPLEADO, TIPO_NOM, CLASE_NOM, FECHA"},
-    {"NVN_PERIODO", "NVN", "TIPO_NOM, CLASE_NOM, ANO, MES, PRD"},
 }};
 
 }  // namespace

@@ -128,12 +128,21 @@ TEST(Schema, IndexesServeTheRunsLookups) {
   ASSERT_FALSE(plan.empty());
   EXPECT_NE(plan[0].back().find("IX_EMP_NOMINA"), std::string::npos) << plan[0].back();
   for (const char* index : {"IX_EMP_TIPO_CLASE", "IX_ACU_CONCEPTO", "IX_HSL_EMPLEADO",
-                            "IX_TAG_TABLA", "IX_NVN_PERIODO", "IX_CAD_AGRUPACION"}) {
+                            "IX_TAG_TABLA", "IX_CAD_AGRUPACION"}) {
     EXPECT_EQ(f.One("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?",
                     {Value(std::string(index))}),
               "1")
         << index;
   }
+  // NVN has only its key: the run adds its novelties in ID order, and taking back a stopped
+  // run's novelties finds them by that key.
+  EXPECT_EQ(f.One("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'NVN'"),
+            "0");
+  plan = f.Rows(
+      "EXPLAIN QUERY PLAN DELETE FROM NVN WHERE ID > 7 AND TIPO_NOM = 'N' AND CLASE_NOM = 'Q'"
+      " AND ANO = '2024' AND MES = '07' AND PRD = '01'");
+  ASSERT_FALSE(plan.empty());
+  EXPECT_NE(plan[0].back().find("INTEGER PRIMARY KEY"), std::string::npos) << plan[0].back();
 }
 
 TEST(Schema, PostgresStatementsUseFixedWidthTexts) {
