@@ -134,11 +134,13 @@ class WmfWriter : public PageSink {
     AppendBytes(p, bytes);
     if (t.width > 0) {
       // Advances that add up to the width exactly, spread over the characters.
-      std::size_t n = bytes.size();
-      for (std::size_t i = 0; i < n; ++i) {
-        long a = std::lround(static_cast<double>(t.width) * static_cast<double>(i) / n);
-        long b = std::lround(static_cast<double>(t.width) * static_cast<double>(i + 1) / n);
+      // Position i is width * i / n rounded half up, in whole numbers.
+      const long long n = static_cast<long long>(bytes.size()), width = t.width;
+      long long a = 0;
+      for (long long i = 1; i <= n; ++i) {
+        const long long b = (2 * width * i + n) / (2 * n);
         p.push_back(Word(static_cast<int>(b - a)));
+        a = b;
       }
     }
     const std::uint32_t size = static_cast<std::uint32_t>(p.size() - start);
