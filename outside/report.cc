@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "outside/page_sink.h"
@@ -105,6 +106,7 @@ struct Report::Impl {
       sums[b].assign(controls.size(), 0.0);
       rooms[b].assign(controls.size(), std::numeric_limits<double>::infinity());
       for (std::size_t i = 0; i < controls.size(); ++i) rooms[b][i] = RoomOf(controls, i);
+      shown[b].assign(controls.size(), Shown{});
       numbers[b].assign(controls.size(), false);
       boxes[b].assign(controls.size(), 0.0);
       for (std::size_t i = 0; i < controls.size(); ++i) {
@@ -173,15 +175,46 @@ struct Report::Impl {
     return right;
   }
 
-  std::string ValueOf(int b, std::size_t i) const {
-    const Control& c = const_cast<Impl*>(this)->BandAt(b).controls[i];
+  // The last value each control showed, and its text: a picture's text depends only on the
+  // value, and lines in a row often show the same factor, salary or zero.
+  struct Shown {
+    bool valid = false;
+    double number = 0;
+    std::string input, output;
+  };
+  std::array<std::vector<Shown>, kBandCount> shown;
+
+  const std::string& NumberText(int b, std::size_t i, const std::string& picture, double number) {
+    Shown& last = shown[b][i];
+    // Compared bit for bit, so -0.0 and 0.0 (or two NaNs) never share a text by accident.
+    if (!last.valid || std::memcmp(&last.number, &number, sizeof number) != 0) {
+      last.output = FormatPicture(picture, "", number);
+      last.number = number;
+      last.valid = true;
+    }
+    return last.output;
+  }
+
+  const std::string& PictureText(int b, std::size_t i, const std::string& picture,
+                                 std::string text) {
+    Shown& last = shown[b][i];
+    if (!last.valid || last.input != text) {
+      last.output = FormatPicture(picture, text, 0);
+      last.input = std::move(text);
+      last.valid = true;
+    }
+    return last.output;
+  }
+
+  std::string ValueOf(int b, std::size_t i) {
+    const Control& c = BandAt(b).controls[i];
     if (c.page_number) return FormatPicture(c.picture.empty() ? "n4" : c.picture, "", page_no);
-    if (c.sum != Sum::kNone) return FormatPicture(c.picture, "", sums[b][i]);
+    if (c.sum != Sum::kNone) return NumberText(b, i, c.picture, sums[b][i]);
     if (c.text_value) {
       std::string t = c.text_value();
-      return c.picture.empty() ? t : FormatPicture(c.picture, t, 0);
+      return c.picture.empty() ? t : PictureText(b, i, c.picture, std::move(t));
     }
-    if (c.number_value) return FormatPicture(c.picture, "", c.number_value());
+    if (c.number_value) return NumberText(b, i, c.picture, c.number_value());
     return c.text;
   }
 
