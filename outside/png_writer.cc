@@ -1,7 +1,8 @@
 // Preview images: each of the first pages drawn on a cairo image surface and written as PNG when
-// the page ends. Only one page's image exists at a time. The PNG file is written here, filtered
-// and run-length compressed: a preview page is mostly white, and cairo's own writer compresses it
-// at libpng's default level for many times as long.
+// the page ends. Only one page's image exists at a time, drawn on one surface kept for them all.
+// The PNG file is written here, filtered and compressed at zlib's fastest level: a preview page
+// is mostly white, and cairo's own writer compresses it at libpng's default level for many times
+// as long.
 #include <cairo.h>
 #include <zlib.h>
 
@@ -59,7 +60,7 @@ bool WritePng(cairo_surface_t* surface, const std::string& path) {
     }
   }
   // Scanlines with filter type 2 ("up": each byte less the one above it), so that the blank
-  // rows and columns of a page become runs of zeros, which run-length compression takes fast.
+  // rows and columns of a page become runs of zeros, which compress fast.
   const std::size_t channels = grey ? 1 : 3;
   const std::size_t row_bytes = channels * static_cast<std::size_t>(w);
   std::string raw(static_cast<std::size_t>(h) * (1 + row_bytes), '\0');
@@ -85,7 +86,7 @@ bool WritePng(cairo_surface_t* surface, const std::string& path) {
     above.swap(current);
   }
   z_stream zs{};
-  if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return false;
+  if (deflateInit(&zs, Z_BEST_SPEED) != Z_OK) return false;
   std::string packed(deflateBound(&zs, static_cast<uLong>(raw.size())), '\0');
   zs.next_in = reinterpret_cast<Bytef*>(raw.data());
   zs.avail_in = static_cast<uInt>(raw.size());
@@ -125,7 +126,12 @@ class PngWriter : public PageSink {
     double px_per_unit = dpi_ / 1000.0;
     int w = static_cast<int>(std::ceil(g.width * px_per_unit));
     int h = static_cast<int>(std::ceil(g.height * px_per_unit));
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    // The surface of the page before serves again when the paper is the same.
+    if (surface_ != nullptr && (cairo_image_surface_get_width(surface_) != w ||
+                                cairo_image_surface_get_height(surface_) != h)) {
+      Drop();
+    }
+    if (surface_ == nullptr) surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     cr_ = cairo_create(surface_);
     if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
       error =
@@ -149,7 +155,9 @@ class PngWriter : public PageSink {
     std::string path = dir_ + "/" + name;
     cairo_surface_flush(surface_);
     const bool written = WritePng(surface_, path);
-    Drop();
+    cairo_destroy(cr_);
+    cr_ = nullptr;
+    if (page_ >= max_pages_) Drop();  // no further page is drawn
     if (!written) {
       error = "cannot write the preview image " + path;
       return false;

@@ -43,10 +43,10 @@ bool ReadPng(const std::string& path, Image& out) {
 TEST(PngWriter, FirstPagesReadBackWithTheirTexts) {
   ScratchDir dir;
   std::string error;
-  auto sink = MakePngWriter(dir.File("png"), 100, 2, error);
+  auto sink = MakePngWriter(dir.File("png"), 100, 3, error);
   ASSERT_TRUE(sink) << error;
   PageFont font = ResolveFont("Draft 12cpi", 8, 0, 400);
-  for (int page = 1; page <= 3; ++page) {
+  for (int page = 1; page <= 4; ++page) {
     ASSERT_TRUE(sink->BeginPage(PageGeometry{14000, 11000, 1}, font, error)) << error;
     // A text near the top left corner on every page, and one at the right on the second.
     sink->Text(PlacedText{"Novedades de Retroactividad", 1000, 1000, 0, false});
@@ -54,11 +54,11 @@ TEST(PngWriter, FirstPagesReadBackWithTheirTexts) {
     ASSERT_TRUE(sink->EndPage(error)) << error;
   }
   ASSERT_TRUE(sink->Finish(error));
-  // Only the first two pages are drawn.
-  ASSERT_EQ(sink->Files().size(), 2u);
+  // Only the first three pages are drawn, each on a blank page (nothing of the one before).
+  ASSERT_EQ(sink->Files().size(), 3u);
   EXPECT_EQ(sink->Files()[1], dir.File("png") + "/page-000002.png");
 
-  for (int page = 1; page <= 2; ++page) {
+  for (int page = 1; page <= 3; ++page) {
     Image image;
     ASSERT_TRUE(ReadPng(sink->Files()[page - 1], image)) << sink->Files()[page - 1];
     // 14 by 11 inches at 100 dots per inch.
