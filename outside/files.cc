@@ -48,11 +48,12 @@ bool CopyFile(const std::string& from, const std::string& to) {
 }
 
 bool LinkOrCopyFile(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(from, to, ec)) return true;
   if (::link(from.c_str(), to.c_str()) == 0) return true;
-  if (errno == EEXIST && ::unlink(to.c_str()) == 0 && ::link(from.c_str(), to.c_str()) == 0) {
-    return true;
+  if (errno == EEXIST) {
+    // The target exists: it may be the source itself, else it is replaced.
+    std::error_code ec;
+    if (std::filesystem::equivalent(from, to, ec)) return true;
+    if (::unlink(to.c_str()) == 0 && ::link(from.c_str(), to.c_str()) == 0) return true;
   }
   // Another file system, or one without hard links: a copy.
   return CopyFile(from, to);
