@@ -392,24 +392,28 @@ class DirectPdfWriter : public PageSink {
       scaled_ = condensed;
     }
     // Positions in thousandths of a point. The first text of a page sets the text matrix; each
-    // later one moves from the one before (Td), which keeps the page's stream short.
+    // later one moves from the one before (Td), which keeps the page's stream short. The
+    // operator is put together in a local buffer and appended at once.
     const long x = std::lround(left * k_ * 1000);
     const long y = std::lround((page_h_ - t.baseline * k_) * 1000);
+    char op[96];
+    char* o = op;
     if (!positioned_) {
-      content_ += "1 0 0 1 ";
-      Milli(x);
-      content_ += ' ';
-      Milli(y);
-      content_ += " Tm(";
+      o = PutText(o, "1 0 0 1 ");
+      o = PutMilli(o, x);
+      *o++ = ' ';
+      o = PutMilli(o, y);
+      o = PutText(o, " Tm(");
       positioned_ = true;
     } else {
-      Milli(x - line_x_);
-      content_ += ' ';
-      Milli(y - line_y_);
-      content_ += " Td(";
+      o = PutMilli(o, x - line_x_);
+      *o++ = ' ';
+      o = PutMilli(o, y - line_y_);
+      o = PutText(o, " Td(");
     }
     line_x_ = x;
     line_y_ = y;
+    content_.append(op, o);
     bool plain = true;
     for (char c : bytes) plain = plain && c != '(' && c != ')' && c != '\\';
     if (plain) {
@@ -420,7 +424,7 @@ class DirectPdfWriter : public PageSink {
         content_ += c;
       }
     }
-    content_ += ")Tj\n";
+    content_.append(")Tj\n", 4);
   }
 
   bool EndPage(std::string& error) override {
@@ -573,21 +577,29 @@ class DirectPdfWriter : public PageSink {
   // The same for a number given in thousandths.
   void Milli(long scaled) {
     char buf[32];
+    content_.append(buf, PutMilli(buf, scaled));
+  }
+  // Writes a number given in thousandths at `o` (at most 24 characters); the end.
+  static char* PutMilli(char* o, long scaled) {
     if (scaled < 0) {
-      content_ += '-';
+      *o++ = '-';
       scaled = -scaled;
     }
-    auto r = std::to_chars(buf, buf + sizeof buf, scaled / 1000);
-    content_.append(buf, r.ptr);
-    long frac = scaled % 1000;
+    o = std::to_chars(o, o + 21, scaled / 1000).ptr;
+    const long frac = scaled % 1000;
     if (frac != 0) {
-      char f[4] = {static_cast<char>('0' + frac / 100), static_cast<char>('0' + frac / 10 % 10),
-                   static_cast<char>('0' + frac % 10), 0};
-      int n = 3;
-      while (n > 0 && f[n - 1] == '0') --n;
-      content_ += '.';
-      content_.append(f, n);
+      *o++ = '.';
+      *o++ = static_cast<char>('0' + frac / 100);
+      if (frac % 100 != 0) {
+        *o++ = static_cast<char>('0' + frac / 10 % 10);
+        if (frac % 10 != 0) *o++ = static_cast<char>('0' + frac % 10);
+      }
     }
+    return o;
+  }
+  static char* PutText(char* o, const char* text) {
+    while (*text != '\0') *o++ = *text++;
+    return o;
   }
   static std::string Fixed3(double v) {
     char buf[32];

@@ -178,7 +178,7 @@ std::string FormatPicture(const std::string& picture, const std::string& text, d
       std::size_t pos = 1;
       auto n = ReadCount(lower, pos);
       if (!n || pos != lower.size()) return Plain(text, number);
-      return RTrim(Cut(text, *n));
+      return std::string(RTrimmed(CutView(text, *n)));
     }
     case 'd': {
       auto sep = ParseDateTime(lower);

@@ -30,15 +30,17 @@ std::size_t CharCount(std::string_view s) {
   return n;
 }
 
-std::string Cut(std::string_view s, std::size_t n) {
+std::string Cut(std::string_view s, std::size_t n) { return std::string(CutView(s, n)); }
+
+std::string_view CutView(std::string_view s, std::size_t n) {
   std::size_t chars = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (!IsContinuation(s[i])) {
-      if (chars == n) return std::string(s.substr(0, i));
+      if (chars == n) return s.substr(0, i);
       ++chars;
     }
   }
-  return std::string(s);
+  return s;
 }
 
 std::string Fixed(std::string_view s, std::size_t n) {

@@ -20,6 +20,8 @@ bool IsBlank(std::string_view s);
 std::size_t CharCount(std::string_view s);
 // The first n characters of s (all of s when it is shorter).
 std::string Cut(std::string_view s, std::size_t n);
+// The same as a view into s.
+std::string_view CutView(std::string_view s, std::size_t n);
 // s cut or blank-padded to exactly n characters: the value of a fixed text of width n.
 std::string Fixed(std::string_view s, std::size_t n);
 // Equal once trailing blanks are dropped; case counts.
