@@ -136,10 +136,12 @@ class WmfWriter : public PageSink {
       // Advances that add up to the width exactly, spread over the characters.
       // Position i is width * i / n rounded half up, in whole numbers.
       const long long n = static_cast<long long>(bytes.size()), width = t.width;
+      const std::size_t at = p.size();
+      p.resize(at + bytes.size());
       long long a = 0;
       for (long long i = 1; i <= n; ++i) {
         const long long b = (2 * width * i + n) / (2 * n);
-        p.push_back(Word(static_cast<int>(b - a)));
+        p[at + static_cast<std::size_t>(i - 1)] = Word(static_cast<int>(b - a));
         a = b;
       }
     }
@@ -218,10 +220,13 @@ class WmfWriter : public PageSink {
 
   // Bytes packed little-endian into words, padded with a zero byte to a whole word.
   static void AppendBytes(std::vector<std::uint16_t>& p, const std::string& bytes) {
-    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    const std::size_t n = bytes.size(), start = p.size();
+    p.resize(start + (n + 1) / 2);
+    std::uint16_t* w = p.data() + start;
+    for (std::size_t i = 0; i < n; i += 2) {
       std::uint16_t lo = static_cast<unsigned char>(bytes[i]);
-      std::uint16_t hi = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
-      p.push_back(static_cast<std::uint16_t>(lo | (hi << 8)));
+      std::uint16_t hi = i + 1 < n ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+      *w++ = static_cast<std::uint16_t>(lo | (hi << 8));
     }
   }
 
