@@ -32,11 +32,12 @@ bool PrintPreview::Display(const std::string& pdf_path, const std::vector<std::s
   fs::create_directories(dir_, ec);
   pages_ = png_pages.size();
   fs::path dir(dir_);
-  bool ok = CopyFile(pdf_path, (dir / kReportFileName).string());
+  // The report and its page images are finished files: a second name serves as their copy.
+  bool ok = LinkOrCopyFile(pdf_path, (dir / kReportFileName).string());
   for (const auto& page : png_pages) {
     fs::path target = dir / fs::path(page).filename();
     // Pages already rendered into the preview folder stay where they are.
-    if (!CopyFile(page, target.string())) ok = false;
+    if (!LinkOrCopyFile(page, target.string())) ok = false;
   }
   if (ok) {
     *out_ << "Vista previa: " << (dir / kReportFileName).string() << " y " << pages_
