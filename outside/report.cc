@@ -241,8 +241,19 @@ struct Report::Impl {
         double natural = Width(s);
         if (natural > room) {
           std::size_t keep = CharCount(s);
-          while (keep > 0 && Width(Cut(s, keep)) * kMinCondense > room) --keep;
-          s = Cut(s, keep);
+          if (font.monospace) {
+            // Every character has the same advance: start from the count that fits and step
+            // down with the same test as below.
+            const double fits = room / (metrics.char_width * kMinCondense);
+            if (fits >= 0 && fits < static_cast<double>(keep)) {
+              keep = static_cast<std::size_t>(fits) + 1;
+            }
+            while (keep > 0 && static_cast<double>(keep) * metrics.char_width * kMinCondense > room)
+              --keep;
+          } else {
+            while (keep > 0 && Width(Cut(s, keep)) * kMinCondense > room) --keep;
+          }
+          s.resize(CutView(s, keep).size());
           if (s.empty()) continue;
           natural = Width(s);
           if (natural > room) t.width = static_cast<int>(room);
