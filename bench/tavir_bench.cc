@@ -1,8 +1,10 @@
 // The run's benchmark. For each size it builds a demo payroll (BuildDemoDatabase) of that many
 // employees, runs `tavir run` on it end to end as a child process (novelties written, report PDF,
-// metafile pages and the lines file included), then the read floor (read_floor: the same reads
-// and nothing else), and prints per size: wall time, printed lines per second, employees per
-// second, peak resident memory of the run, and the run's time over the floor's.
+// metafile pages and the lines file included), then the read floor, and prints per size: wall
+// time, printed lines per second, employees per second, peak resident memory of the run, and the
+// run's time over the floor's. The floor is read_floor replaying the reads of the same run,
+// logged beforehand by a dry run of it (`tavir run --dry-run --record-reads`): the same
+// statements with the same values and the same rows fetched, and nothing else.
 //
 //   tavir_bench [SIZES...] [--quick] [--pg URI] [--tavir PATH] [--floor PATH] [--dir DIR]
 //               [--concepts N] [--salary-rows N] [--paid-lines N] [--vacations N] [--seed N]
@@ -149,6 +151,43 @@ int main(int argc, char** argv) {
     const double build_s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - build_start).count();
 
+    // The dry run that logs the reads: it writes nothing to the database, so the measured run
+    // after it starts from the same data.
+    fs::create_directories(work / "record-pages");
+    fs::create_directories(work / "record-preview");
+    const std::string reads = (work / "reads.log").string();
+    ChildResult record = RunChild({tavir_path,
+                                   "run",
+                                   "--db",
+                                   target,
+                                   "--tipo",
+                                   period.tipo,
+                                   "--clase",
+                                   period.clase,
+                                   "--ano",
+                                   period.ano,
+                                   "--mes",
+                                   period.mes,
+                                   "--prd",
+                                   period.prd,
+                                   "--device",
+                                   "metafile=" + (work / "record-pages" / "page").string(),
+                                   "--no-print",
+                                   "--quiet",
+                                   "--dry-run",
+                                   "--preview-dir",
+                                   (work / "record-preview").string(),
+                                   "--record-reads",
+                                   reads},
+                                  (work / "record.out").string());
+    fs::remove_all(work / "record-pages");
+    if (record.status != 0) {
+      std::fprintf(stderr, "size %d: the recording run exited %d (see %s)\n", n, record.status,
+                   work.c_str());
+      ++failures;
+      continue;
+    }
+
     const std::string lines_csv = (work / "lines.csv").string();
     ChildResult run = RunChild({tavir_path,      "run",
                                 "--db",          target,
@@ -163,9 +202,7 @@ int main(int argc, char** argv) {
                                 "--lines-csv",   lines_csv},
                                (work / "run.out").string());
     ChildResult floor =
-        RunChild({floor_path, "--db", target, "--tipo", period.tipo, "--clase", period.clase,
-                  "--ano", period.ano, "--mes", period.mes, "--prd", period.prd},
-                 (work / "floor.out").string());
+        RunChild({floor_path, "--db", target, "--reads", reads}, (work / "floor.out").string());
     if (run.status != 0 || floor.status != 0) {
       std::fprintf(stderr, "size %d: tavir run exited %d, read_floor exited %d (see %s)\n", n,
                    run.status, floor.status, work.c_str());
@@ -177,8 +214,9 @@ int main(int argc, char** argv) {
                 lines / run.seconds, n / run.seconds, run.peak_kb / 1024.0, floor.seconds,
                 run.seconds / floor.seconds, build_s);
     std::fflush(stdout);
-    // The pages and report of a big size take room; the figures are printed.
+    // The pages, report and read log of a big size take room; the figures are printed.
     fs::remove_all(work / "pages");
+    fs::remove(reads);
   }
   return failures == 0 ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "outside/decimal.h"
+#include "outside/read_log.h"
 #include "outside/schema_check.h"
 #include "outside/text.h"
 #include "run/tavir.h"
@@ -31,6 +32,9 @@ int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
     return 1;
   }
   auto db = OpenDatabase(request.db, false, error);
+  if (db && !request.options.record_reads.empty()) {
+    db = RecordReads(std::move(db), request.options.record_reads, error);
+  }
   if (!db) {
     err << error << '\n';
     return 1;

@@ -76,6 +76,8 @@ int TavirMain(int argc, char** argv) {
   r->add_option("--lines-csv", run.options.lines_csv, "Also write every printed line to FILE");
   r->add_flag("--dry-run", run.options.dry_run, "Run and report, writing nothing to the database");
   r->add_flag("--quiet", run.options.quiet, "No progress display");
+  r->add_option("--record-reads", run.options.record_reads,
+                "Also log every read of the run to FILE (the benchmark's read floor replays it)");
 
   DemoRequest demo;
   auto* d = cli.add_subcommand("demo", "Make a sample payroll database and run on it");

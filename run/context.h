@@ -80,6 +80,7 @@ struct RunOptions {
   std::string lines_csv;      // empty: no detail-line export
   bool dry_run = false;       // the whole run, nothing written to the database
   bool quiet = false;         // no progress display
+  std::string record_reads;   // empty: no log of the run's reads (see outside/read_log.h)
 };
 
 struct App {
