@@ -1,8 +1,8 @@
 // The run's benchmark. For each size it builds a demo payroll (BuildDemoDatabase) of that many
-// employees, runs `tavir run` on it end to end as a child process (novelties written, report PDF,
-// metafile pages and the lines file included), then the read floor, and prints per size: wall
-// time, printed lines per second, employees per second, peak resident memory of the run, and the
-// run's time over the floor's. The floor is read_floor replaying the reads of the same run,
+// employees, runs `tavir run` on it end to end as a child process (novelties written, report PDF
+// and metafile pages included), then the read floor, and prints per size: wall time, printed
+// lines per second, employees per second, peak resident memory of the run, and the run's time
+// over the floor's. The floor is read_floor replaying the reads of the same run,
 // logged beforehand by a dry run of it (`tavir run --dry-run --record-reads`): the same
 // statements with the same values and the same rows fetched, and nothing else.
 //
@@ -156,6 +156,9 @@ int main(int argc, char** argv) {
     fs::create_directories(work / "record-pages");
     fs::create_directories(work / "record-preview");
     const std::string reads = (work / "reads.log").string();
+    // The printed lines are counted in the dry run's lines file: the measured run prints the same
+    // lines and, as a clerk's run, writes no lines file.
+    const std::string lines_csv = (work / "lines.csv").string();
     ChildResult record = RunChild({tavir_path,
                                    "run",
                                    "--db",
@@ -178,7 +181,9 @@ int main(int argc, char** argv) {
                                    "--preview-dir",
                                    (work / "record-preview").string(),
                                    "--record-reads",
-                                   reads},
+                                   reads,
+                                   "--lines-csv",
+                                   lines_csv},
                                   (work / "record.out").string());
     fs::remove_all(work / "record-pages");
     if (record.status != 0) {
@@ -188,7 +193,6 @@ int main(int argc, char** argv) {
       continue;
     }
 
-    const std::string lines_csv = (work / "lines.csv").string();
     ChildResult run = RunChild({tavir_path,      "run",
                                 "--db",          target,
                                 "--tipo",        period.tipo,
@@ -198,8 +202,7 @@ int main(int argc, char** argv) {
                                 "--prd",         period.prd,
                                 "--device",      "metafile=" + (work / "pages" / "page").string(),
                                 "--no-print",    "--quiet",
-                                "--preview-dir", (work / "preview").string(),
-                                "--lines-csv",   lines_csv},
+                                "--preview-dir", (work / "preview").string()},
                                (work / "run.out").string());
     ChildResult floor =
         RunChild({floor_path, "--db", target, "--reads", reads}, (work / "floor.out").string());
