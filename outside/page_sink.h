@@ -71,6 +71,8 @@ class PageSink {
 std::string Utf8ToCp1252(const std::string& utf8);
 // The same into `out` (replacing its contents), so that a writer reuses one buffer.
 void Utf8ToCp1252(std::string_view utf8, std::string& out);
+// The Unicode character of a Windows-1252 code; 0 for the five codes the code page leaves unused.
+char32_t Cp1252Char(unsigned char code);
 
 // Metafiles dir/page-000001.wmf, ... Null, with a reason, when dir cannot be created.
 std::unique_ptr<PageSink> MakeWmfWriter(const std::string& dir, std::string& error);

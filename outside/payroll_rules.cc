@@ -58,12 +58,7 @@ std::string PayrollRules::VARCPTGEN(std::string_view concepto, std::string_view,
                                     std::string_view key, int) {
   // The run asks for several parameters of one concept after another: the concept's own
   // parameters are found once and kept until another concept is asked for.
-  auto trimmed = [](std::string_view s) {
-    std::size_t end = s.size();
-    while (end > 0 && (s[end - 1] == ' ' || s[end - 1] == '\0')) --end;
-    return s.substr(0, end);
-  };
-  const std::string_view c = trimmed(concepto);
+  const std::string_view c = RTrimmed(concepto);
   if (!last_concept_valid_ || c != last_concept_) {
     last_concept_.assign(c);
     last_concept_valid_ = true;
@@ -71,7 +66,7 @@ std::string PayrollRules::VARCPTGEN(std::string_view concepto, std::string_view,
     last_parameters_ = found == concept_parameters_.end() ? nullptr : &found->second;
   }
   if (last_parameters_ == nullptr) return std::string();
-  auto it = last_parameters_->find(trimmed(key));
+  auto it = last_parameters_->find(RTrimmed(key));
   return it == last_parameters_->end() ? std::string() : it->second;
 }
 

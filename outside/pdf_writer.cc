@@ -1,12 +1,15 @@
-// The report as one PDF: a cairo PDF surface, one PDF page per report page. cairo writes each
-// page's content out when the page is shown, so a long report does not grow in memory.
+// The report as one PDF. The writer used is our own (DirectPdfWriter, below): the pages hold only
+// texts in one font, so it writes each page as a short compressed stream of positioned strings
+// with the font's TrueType file embedded, as soon as the page ends. When the page font has no
+// TrueType file to embed, the report goes through a cairo PDF surface instead (CairoPdfWriter),
+// which also writes each page's content out when the page is shown.
 //
-// A page of a long report holds a few hundred texts. Drawn one by one, each text is a separate
-// drawing operation that cairo records, analyses and replays when the page is shown, which costs
-// far more than the glyphs themselves. So the texts drawn at their own width are turned into
-// glyphs as they come and the whole page's glyphs go to cairo at the page's end, one operation
-// for the texts at their own width and one for each scale that condenses or spreads a text to
-// its width. The glyphs and their places are those cairo_show_text would draw.
+// For the cairo writer: a page of a long report holds a few hundred texts. Drawn one by one, each
+// text is a separate drawing operation that cairo records, analyses and replays when the page is
+// shown, which costs far more than the glyphs themselves. So the texts drawn at their own width
+// are turned into glyphs as they come and the whole page's glyphs go to cairo at the page's end,
+// one operation for the texts at their own width and one for each scale that condenses or spreads
+// a text to its width. The glyphs and their places are those cairo_show_text would draw.
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -212,13 +215,6 @@ std::unique_ptr<PageSink> MakeCairoPdfWriter(const std::string& path, std::strin
   return std::make_unique<CairoPdfWriter>(s, path);
 }
 
-// The Unicode characters of the Windows-1252 codes 0x80..0x9F (0 where the code is unused); the
-// codes from 0xA0 on are those of Latin-1.
-constexpr char32_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
 std::string Utf8Of(char32_t cp) {
   std::string out;
   if (cp < 0x80) {
@@ -289,7 +285,7 @@ bool LoadFont(const PageFont& font, EmbeddedFont& out) {
                          font.weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, 1000);
   for (int code = 32; code < 256; ++code) {
-    char32_t cp = code < 0x80 ? code : code < 0xA0 ? kCp1252High[code - 0x80] : code;
+    const char32_t cp = Cp1252Char(static_cast<unsigned char>(code));
     if (cp == 0 || code == 0x7F) continue;
     cairo_text_extents_t te;
     cairo_text_extents(cr, Utf8Of(cp).c_str(), &te);

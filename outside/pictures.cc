@@ -172,16 +172,15 @@ std::string FormatPicture(const std::string& picture, const std::string& text, d
   const std::string& p =
       !picture.empty() && picture[0] == '@' ? (stripped = Bare(picture)) : picture;
   if (p.empty()) return Plain(text, number);
-  const std::string& lower = p;
   switch (Lower(p[0])) {
     case 's': {
       std::size_t pos = 1;
-      auto n = ReadCount(lower, pos);
-      if (!n || pos != lower.size()) return Plain(text, number);
+      auto n = ReadCount(p, pos);
+      if (!n || pos != p.size()) return Plain(text, number);
       return std::string(RTrimmed(CutView(text, *n)));
     }
     case 'd': {
-      auto sep = ParseDateTime(lower);
+      auto sep = ParseDateTime(p);
       if (!sep) return Plain(text, number);
       if (!std::isfinite(number) || number <= 0) return "";
       // Day numbers beyond 31.12.9999 are not dates of the payroll.
@@ -189,13 +188,13 @@ std::string FormatPicture(const std::string& picture, const std::string& text, d
       return WithSeparator(FormatDate(TruncateToInt(number)), *sep);
     }
     case 't': {
-      auto sep = ParseDateTime(lower);
+      auto sep = ParseDateTime(p);
       if (!sep) return Plain(text, number);
       if (!std::isfinite(number) || number <= 0) return "";
       return WithSeparator(FormatTime(TruncateToInt(number)), *sep);
     }
     case 'n': {
-      auto np = ParseNumber(lower);
+      auto np = ParseNumber(p);
       if (!np) return Plain(text, number);
       return FormatNumberPicture(*np, number);
     }

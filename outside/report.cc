@@ -75,8 +75,6 @@ struct Report::Impl {
 
   std::vector<PageSink*> sinks;  // the sinks opened, in the order above
 
-  const std::vector<PageSink*>& Sinks() const { return sinks; }
-
   void Note(const std::string& e) {
     if (error.empty()) error = e;
   }
@@ -268,7 +266,7 @@ struct Report::Impl {
   void StartPage() {
     Prepare();
     ++page_no;
-    for (PageSink* sink : Sinks()) {
+    for (PageSink* sink : sinks) {
       std::string e;
       if (!sink->BeginPage(geometry, font, e)) Note(e);
     }
@@ -279,7 +277,7 @@ struct Report::Impl {
 
   void FinishPage() {
     DrawBand(kPageFooter, footer_x, footer_y);
-    for (PageSink* sink : Sinks()) {
+    for (PageSink* sink : sinks) {
       std::string e;
       if (!sink->EndPage(e)) Note(e);
     }
@@ -406,7 +404,7 @@ void Report::Close() {
   Impl& m = *impl_;
   if (!m.opened || m.closed) return;
   if (m.page_open) m.FinishPage();
-  for (PageSink* sink : m.Sinks()) {
+  for (PageSink* sink : m.sinks) {
     std::string e;
     if (!sink->Finish(e)) m.Note(e);
   }

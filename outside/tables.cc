@@ -44,28 +44,15 @@ std::int32_t ValueToDay(const Value& v, bool* bad) {
 
 std::string ValueToText(Value&& v) {
   if (auto* s = std::get_if<std::string>(&v)) {
-    std::size_t end = s->size();
-    while (end > 0 && ((*s)[end - 1] == ' ' || (*s)[end - 1] == '\0')) --end;
-    s->resize(end);
+    s->resize(RTrimmed(*s).size());
     return std::move(*s);
   }
   return ValueToText(static_cast<const Value&>(v));
 }
 
 Value TextToValue(const std::string& text, int width) {
-  // One copy: find where the width ends (in characters), then drop the trailing blanks.
-  std::size_t end = text.size(), chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (chars == static_cast<std::size_t>(width)) {
-        end = i;
-        break;
-      }
-      ++chars;
-    }
-  }
-  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\0')) --end;
-  return Value(std::string(text, 0, end));
+  // One copy: the text up to its width, without its trailing blanks.
+  return Value(std::string(RTrimmed(CutView(text, static_cast<std::size_t>(width)))));
 }
 
 Value DayToValue(std::int32_t day) {

@@ -45,6 +45,10 @@ char ToCp1252(char32_t cp) {
 
 }  // namespace
 
+char32_t Cp1252Char(unsigned char code) {
+  return code >= 0x80 && code < 0xA0 ? kCp1252High[code - 0x80] : code;
+}
+
 // UTF-8 to Windows-1252; a malformed UTF-8 sequence counts as one unmappable character.
 void Utf8ToCp1252(std::string_view s, std::string& out) {
   out.clear();
