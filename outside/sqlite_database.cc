@@ -32,6 +32,9 @@ constexpr int kBusyTimeoutMs = 30000;
 struct Statement {
   sqlite3_stmt* stmt = nullptr;
   bool in_use = false;  // a cursor or a running Execute holds it
+  // The values Execute left bound, in place (the statement points into them): the next Execute
+  // binds only what changed. Empty when the bindings are not Execute's.
+  std::vector<Value> bound;
   Statement() = default;
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -298,14 +301,16 @@ class SqliteDatabase : public Database {
     std::shared_ptr<Statement> st;
     if (DbError e = Prepare(sql, st)) return e;
     if (!st->stmt) return {};
-    DbError result = Bind(*st, params, false);
+    DbError result = BindChanged(*st, params);
     if (!result) {
       int rc;
       while ((rc = sqlite3_step(st->stmt)) == SQLITE_ROW) {
       }
       if (rc != SQLITE_DONE) result = ErrorOf(db_);
     }
-    Release(*st);
+    // The bindings stay: they point into st->bound, which lives as long as the statement.
+    sqlite3_reset(st->stmt);
+    st->in_use = false;
     return result;
   }
 
@@ -380,9 +385,9 @@ class SqliteDatabase : public Database {
     return {};
   }
 
-  // `copy` false binds texts in place: only for a statement stepped to its end before the
-  // values go away (Execute); a query's cursor steps later and needs copies.
-  DbError Bind(Statement& st, std::span<const Value> params, bool copy = true) {
+  // Binds a query's values; texts are copied, as its cursor steps later.
+  DbError Bind(Statement& st, std::span<const Value> params) {
+    st.bound.clear();
     if (!st.stmt) {
       if (params.empty()) return {};
       return DbError{SQLITE_RANGE, "values given for an empty statement"};
@@ -400,8 +405,8 @@ class SqliteDatabase : public Database {
       } else if (const auto* d = std::get_if<double>(&v)) {
         rc = sqlite3_bind_double(st.stmt, i + 1, *d);
       } else if (const auto* s = std::get_if<std::string>(&v)) {
-        rc = sqlite3_bind_text64(st.stmt, i + 1, s->data(), s->size(),
-                                 copy ? SQLITE_TRANSIENT : SQLITE_STATIC, SQLITE_UTF8);
+        rc = sqlite3_bind_text64(st.stmt, i + 1, s->data(), s->size(), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
       } else {
         rc = sqlite3_bind_null(st.stmt, i + 1);
       }
@@ -410,11 +415,60 @@ class SqliteDatabase : public Database {
     return {};
   }
 
+  // Binds an Execute's values from the statement's own copies, rebinding only those that differ
+  // from the last Execute of the statement: a novelty shares most of its columns with the one
+  // before it.
+  DbError BindChanged(Statement& st, std::span<const Value> params) {
+    int expected = sqlite3_bind_parameter_count(st.stmt);
+    if (expected != static_cast<int>(params.size())) {
+      return DbError{SQLITE_RANGE, fmt::format("the statement takes {} values, {} given", expected,
+                                               params.size())};
+    }
+    const bool all = st.bound.size() != params.size();
+    if (all) st.bound.assign(params.size(), Value());
+    for (int i = 0; i < expected; ++i) {
+      const Value& v = params[static_cast<std::size_t>(i)];
+      Value& kept = st.bound[static_cast<std::size_t>(i)];
+      if (!all && SameValue(kept, v)) continue;
+      if (const auto* s = std::get_if<std::string>(&v); s && kept.index() == v.index()) {
+        std::get<std::string>(kept).assign(*s);  // keeps the copy's room
+      } else {
+        kept = v;
+      }
+      int rc = SQLITE_OK;
+      if (const auto* n = std::get_if<std::int64_t>(&kept)) {
+        rc = sqlite3_bind_int64(st.stmt, i + 1, *n);
+      } else if (const auto* d = std::get_if<double>(&kept)) {
+        rc = sqlite3_bind_double(st.stmt, i + 1, *d);
+      } else if (const auto* s = std::get_if<std::string>(&kept)) {
+        rc = sqlite3_bind_text64(st.stmt, i + 1, s->data(), s->size(), SQLITE_STATIC, SQLITE_UTF8);
+      } else {
+        rc = sqlite3_bind_null(st.stmt, i + 1);
+      }
+      if (rc != SQLITE_OK) {
+        st.bound.clear();  // what is bound is no longer known
+        return ErrorOf(db_);
+      }
+    }
+    return {};
+  }
+
+  // Equal for binding: the same kind and the same value, reals bit for bit (so -0.0 and 0.0, or
+  // two NaNs, are bound anew).
+  static bool SameValue(const Value& a, const Value& b) {
+    if (a.index() != b.index()) return false;
+    if (const auto* d = std::get_if<double>(&a)) {
+      return std::memcmp(d, &std::get<double>(b), sizeof(double)) == 0;
+    }
+    return a == b;
+  }
+
   void Release(Statement& st) {
     if (st.stmt) {
       sqlite3_reset(st.stmt);
       sqlite3_clear_bindings(st.stmt);
     }
+    st.bound.clear();
     st.in_use = false;
   }
 

@@ -55,6 +55,15 @@ Value TextToValue(const std::string& text, int width) {
   return Value(std::string(RTrimmed(CutView(text, static_cast<std::size_t>(width)))));
 }
 
+void PutText(Value& slot, const std::string& text, int width) {
+  const std::string_view kept = RTrimmed(CutView(text, static_cast<std::size_t>(width)));
+  if (auto* held = std::get_if<std::string>(&slot)) {
+    held->assign(kept);
+  } else {
+    slot = std::string(kept);
+  }
+}
+
 Value DayToValue(std::int32_t day) {
   if (day <= 0) return Value();
   return Value(ToStoredDate(day));

@@ -359,6 +359,8 @@ double ValueToReal(const Value& v);
 // Day number of a stored date value; a value that is not a date gives 0 and sets *bad.
 std::int32_t ValueToDay(const Value& v, bool* bad);
 Value TextToValue(const std::string& text, int width);
+// The same into `slot`, reusing the room of a text it already holds.
+void PutText(Value& slot, const std::string& text, int width);
 Value DayToValue(std::int32_t day);
 std::string UpperName(std::string_view name);
 }  // namespace table_detail
@@ -437,11 +439,11 @@ class Table {
       R::Fields(w, r);
       return std::string("INSERT INTO ") + R::kTable + " (" + cols + ") VALUES (" + marks + ")";
     }();
-    std::vector<Value> params;
-    params.reserve(kColumns);
-    Writer w{&params, nullptr, nullptr};
+    // The values are put into the same vector row after row, so its texts keep their room.
+    add_params_.resize(kColumns);
+    Writer w{&add_params_, nullptr, nullptr};
     R::Fields(w, rec);
-    return db_->Execute(sql, params);
+    return db_->Execute(sql, add_params_);
   }
 
   // Number of rows of the table (0 when it cannot be counted).
@@ -512,27 +514,34 @@ class Table {
       if (IsKey(n)) out->push_back(m);
     }
   };
+  // Puts the record's values into params, one slot per column in order (growing it when it is
+  // short); with cols and marks it also lists the column names and their "?" marks.
   struct Writer {
     std::vector<Value>* params;
     std::string* cols;
     std::string* marks;
+    std::size_t next = 0;
     void Col(const char* n) {
       if (cols == nullptr) return;
       if (!cols->empty()) *cols += ", ", *marks += ", ";
       *cols += n;
       *marks += "?";
     }
+    Value& Slot() {
+      if (next == params->size()) params->emplace_back();
+      return (*params)[next++];
+    }
     void Text(const char* n, const std::string& m, int width) {
       Col(n);
-      params->push_back(table_detail::TextToValue(m, width));
+      table_detail::PutText(Slot(), m, width);
     }
     void Date(const char* n, const std::int32_t& m) {
       Col(n);
-      params->push_back(table_detail::DayToValue(m));
+      Slot() = table_detail::DayToValue(m);
     }
     void Real(const char* n, const double& m) {
       Col(n);
-      params->push_back(m);
+      Slot() = m;
     }
   };
 
@@ -565,6 +574,7 @@ class Table {
   std::unique_ptr<Cursor> cursor_;
   std::vector<int> map_;
   std::vector<std::string> bad_dates_;
+  std::vector<Value> add_params_;
 };
 
 }  // namespace tavir
