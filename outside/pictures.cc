@@ -6,9 +6,11 @@
 // ("12345678" in "N-9"), and one that does not fit even so is shown as that many "#"; a
 // picture this program does not know shows the plain value, so a malformed picture never stops
 // a report.
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -67,18 +69,53 @@ std::optional<NumberPicture> ParseNumber(const std::string& p) {
   return np;
 }
 
+// |value| with `decimals` places, as printf's "%.*f" prints it, into buf (at least 400 chars).
+std::string_view PrintFixed(char* buf, std::size_t size, double value, int decimals) {
+  const double a = std::fabs(value);
+  // The usual amount is far below 2^50 once scaled: its scaled value is then a whole number k
+  // plus an error of at most 1/8 from the multiplication. When that product lies within 1/4 of
+  // k, the exact value lies within 3/8 of it, so the correctly rounded printing is k itself:
+  // its digits with the point set `decimals` places from the right.
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double scaled = a * kPowers[decimals];
+  if (scaled < 0x1p50) {
+    const double k = std::nearbyint(scaled);
+    if (std::fabs(scaled - k) < 0.25) {
+      char digits[24];
+      auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(k)).ptr;
+      std::size_t n = static_cast<std::size_t>(end - digits);
+      const std::size_t d = static_cast<std::size_t>(decimals);
+      char* o = buf;
+      if (n <= d) {  // below 1: "0." and the leading zeros of the fraction
+        *o++ = '0';
+        *o++ = '.';
+        for (std::size_t i = n; i < d; ++i) *o++ = '0';
+        o = std::copy(digits, end, o);
+      } else {
+        o = std::copy(digits, digits + (n - d), o);
+        if (d > 0) {
+          *o++ = '.';
+          o = std::copy(digits + (n - d), end, o);
+        }
+      }
+      return std::string_view(buf, static_cast<std::size_t>(o - buf));
+    }
+  }
+  // to_chars with a precision prints the exact decimal expansion like printf's "%.*f", without
+  // printf's cost.
+  auto printed = std::to_chars(buf, buf + size, a, std::chars_format::fixed, decimals);
+  return std::string_view(
+      buf, printed.ec == std::errc() ? static_cast<std::size_t>(printed.ptr - buf) : 0);
+}
+
 std::string FormatNumberPicture(const NumberPicture& np, double number) {
   double r = RoundHalfAwayFromZero(number, np.decimals);
   bool negative = r < 0;
   // 1e20 and more cannot fit any picture of at most 255 positions with grouping anyway once
   // printed in full, but printing is bounded: %.*f of 1.8e308 is 309 digits.
   char buf[400];
-  // to_chars with a precision prints the exact decimal expansion like printf's "%.*f", without
-  // printf's cost on every number of every line.
-  auto printed =
-      std::to_chars(buf, buf + sizeof buf, std::fabs(r), std::chars_format::fixed, np.decimals);
-  std::string_view s(buf,
-                     printed.ec == std::errc() ? static_cast<std::size_t>(printed.ptr - buf) : 0);
+  std::string_view s = PrintFixed(buf, sizeof buf, r, np.decimals);
   const std::size_t dot = s.find('.');
   const std::string_view whole = s.substr(0, dot);
   const std::string_view frac =

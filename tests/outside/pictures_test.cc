@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "outside/dates.h"
 #include "outside/decimal.h"
@@ -94,6 +98,38 @@ TEST(FormatPicture, NeverFailsOnOddPictures) {
     }
   }
   EXPECT_EQ(FormatPicture("N-9.2", "", std::numeric_limits<double>::infinity()), "     0.00");
+}
+
+// A number picture shows the value rounded half away from zero as printf's "%.*f" prints it,
+// grouped by thousands: checked over magnitudes, ties, scaled values near 2^50 and below 1.
+TEST(FormatPicture, NumbersShowWhatPrintfPrints) {
+  auto expected = [](double v, int decimals) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, RoundHalfAwayFromZero(v, decimals));
+    std::string s = buf, sign;
+    if (s[0] == '-') sign = "-", s.erase(0, 1);
+    std::size_t dot = s.find('.');
+    std::string whole = s.substr(0, dot), rest = dot == std::string::npos ? "" : s.substr(dot);
+    for (std::size_t i = whole.size(); i > 3; i -= 3) whole.insert(i - 3, ",");
+    std::string shown = sign + whole + rest;
+    return std::string(60 - shown.size(), ' ') + shown;
+  };
+  std::mt19937_64 random(8);
+  std::vector<double> values = {
+      0.0,  -0.0,  0.005,  0.015,        1.005,         2.675,         1272.0, 0.1,   1e-7,  -0.125,
+      1e15, -1e18, 0x1p50, 0x1p50 - 0.5, 0x1p49 + 0.25, 123456789.125, 9.995,  1e-16, 5e-324};
+  for (int i = 0; i < 20000; ++i) {
+    const double magnitude = std::pow(10.0, static_cast<int>(random() % 36) - 18);
+    double v = magnitude * static_cast<double>(random() % 1000000007) / 1000000007.0;
+    if (i % 3 == 0) v = std::round(v * 1000) / 1000 + 0.0005;  // a tie in the third place
+    values.push_back(i % 2 ? -v : v);
+  }
+  for (double v : values) {
+    for (int decimals : {0, 1, 2, 3, 4, 6, 9, 15}) {
+      const std::string picture = "N-60." + std::to_string(decimals);
+      ASSERT_EQ(FormatPicture(picture, "", v), expected(v, decimals)) << v << " " << decimals;
+    }
+  }
 }
 
 }  // namespace
