@@ -79,7 +79,7 @@ struct Report::Impl {
     if (error.empty()) error = e;
   }
 
-  double Width(const std::string& s) const {
+  double Width(std::string_view s) const {
     if (font.monospace) return static_cast<double>(CharCount(s)) * metrics.char_width;
     return TextWidth(font, s);
   }
@@ -204,28 +204,38 @@ struct Report::Impl {
     return last.output;
   }
 
-  std::string ValueOf(int b, std::size_t i) {
+  // The text a control shows; valid until the next call.
+  std::string_view ValueOf(int b, std::size_t i) {
     const Control& c = BandAt(b).controls[i];
-    if (c.page_number) return FormatPicture(c.picture.empty() ? "n4" : c.picture, "", page_no);
+    if (c.page_number) {
+      value_text = FormatPicture(c.picture.empty() ? "n4" : c.picture, "", page_no);
+      return value_text;
+    }
     if (c.sum != Sum::kNone) return NumberText(b, i, c.picture, sums[b][i]);
     if (c.text_value) {
-      std::string t = c.text_value();
-      return c.picture.empty() ? t : PictureText(b, i, c.picture, std::move(t));
+      if (!c.picture.empty()) return PictureText(b, i, c.picture, c.text_value());
+      value_text = c.text_value();
+      return value_text;
     }
     if (c.number_value) return NumberText(b, i, c.picture, c.number_value());
     return c.text;
   }
+  std::string value_text;
+  PlacedText placed;  // the text in hand, its room kept from text to text
 
   void DrawBand(int b, int ox, int oy) {
     const Band& band = BandAt(b);
     for (std::size_t i = 0; i < band.controls.size(); ++i) {
       const Control& c = band.controls[i];
-      std::string s = ValueOf(b, i);
-      PlacedText t;
+      std::string_view s = ValueOf(b, i);
+      PlacedText& t = placed;
+      t.x = 0;
+      t.width = 0;
+      t.right_aligned = false;
       t.baseline = oy + c.y + static_cast<int>(std::lround(metrics.ascent));
       if (numbers[b][i]) {
-        s.erase(
-            0, s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
+        const std::size_t first = s.find_first_not_of(' ');
+        s.remove_prefix(first == std::string_view::npos ? s.size() : first);
         if (s.empty()) continue;
         double box = boxes[b][i];
         double natural = Width(s);
@@ -233,7 +243,7 @@ struct Report::Impl {
         t.x = ox + c.x + static_cast<int>(std::lround(box));
         if (natural > rooms[b][i]) t.width = static_cast<int>(rooms[b][i]);
       } else {
-        s.resize(RTrimmed(s).size());
+        s = RTrimmed(s);
         if (s.empty()) continue;
         double room = rooms[b][i];
         double natural = Width(s);
@@ -249,16 +259,16 @@ struct Report::Impl {
             while (keep > 0 && static_cast<double>(keep) * metrics.char_width * kMinCondense > room)
               --keep;
           } else {
-            while (keep > 0 && Width(Cut(s, keep)) * kMinCondense > room) --keep;
+            while (keep > 0 && Width(CutView(s, keep)) * kMinCondense > room) --keep;
           }
-          s.resize(CutView(s, keep).size());
+          s = CutView(s, keep);
           if (s.empty()) continue;
           natural = Width(s);
           if (natural > room) t.width = static_cast<int>(room);
         }
         t.x = ox + c.x;
       }
-      t.text = std::move(s);
+      t.text.assign(s);
       for (PageSink* sink : sinks) sink->Text(t);
     }
   }
