@@ -84,5 +84,41 @@ TEST_F(LiteralValues, WrongValueCountIsStillRefused) {
   EXPECT_NE(e.text.find("takes 0 values, 1 given"), std::string::npos) << e.text;
 }
 
+// An insert run again and again binds only what changed since its last run: every row must
+// still hold its own values, whatever the caller did to its value vector in between.
+TEST(RepeatedInsert, EveryRowHoldsItsOwnValues) {
+  DbFixture f;
+  f.Exec("CREATE TABLE R (K TEXT, N INTEGER, D REAL)");
+  const std::string insert = "INSERT INTO R (K, N, D) VALUES (?, ?, ?)";
+  std::vector<Value> v = {Value(std::string("first row text")), Value(std::int64_t{1}), Value(0.0)};
+  auto add = [&] { ASSERT_FALSE(f.db().Execute(insert, v)); };
+  add();
+  std::get<std::string>(v[0]) = "second";  // the same vector, its text changed in place
+  v[2] = Value(0.5);
+  add();
+  add();           // nothing changed
+  v[0] = Value();  // a NULL where a text was
+  v[1] = Value(std::string("7"));
+  add();
+  std::unique_ptr<Cursor> rows;  // the same text sent as a query binds its own values
+  ASSERT_FALSE(f.db().Query(insert, v, rows));
+  rows.reset();
+  v[0] = Value(std::string("last"));
+  add();
+  v[1] = Value(std::int64_t{2});
+  v.pop_back();  // a wrong count is refused and binds nothing
+  EXPECT_TRUE(f.db().Execute(insert, v));
+  v.push_back(Value(2.5));
+  add();
+  EXPECT_EQ(f.Rows("SELECT quote(K), quote(N), D FROM R ORDER BY rowid"),
+            (testing::RowList{{"'first row text'", "1", "0"},
+                              {"'second'", "1", "0.5"},
+                              {"'second'", "1", "0.5"},
+                              {"NULL", "7", "0.5"},
+                              {"NULL", "7", "0.5"},
+                              {"'last'", "7", "0.5"},
+                              {"'last'", "2", "2.5"}}));
+}
+
 }  // namespace
 }  // namespace tavir
