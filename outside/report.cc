@@ -1,5 +1,6 @@
 // The banded report engine. Pages are started on demand (the first band to print starts one) and
-// handed to the page sinks as soon as they are finished, so only the page in hand exists.
+// handed to the page sinks as soon as they are finished (see page_pipeline.h), so only the few
+// pages on their way exist.
 //
 // Text placement: a control's top is its y; its text sits on the baseline one font ascent lower.
 // Number pictures are right-aligned in their width. A left-aligned text gets its own width as
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <limits>
 
+#include "outside/page_pipeline.h"
 #include "outside/page_sink.h"
 #include "outside/text.h"
 
@@ -74,6 +76,9 @@ struct Report::Impl {
   }
 
   std::vector<PageSink*> sinks;  // the sinks opened, in the order above
+  // Declared after the sinks: it is gone (every page written) before they are.
+  std::unique_ptr<PagePipeline> pipeline;
+  PageJob* job = nullptr;  // the page in hand
 
   void Note(const std::string& e) {
     if (error.empty()) error = e;
@@ -221,17 +226,13 @@ struct Report::Impl {
     return c.text;
   }
   std::string value_text;
-  PlacedText placed;  // the text in hand, its room kept from text to text
 
   void DrawBand(int b, int ox, int oy) {
     const Band& band = BandAt(b);
     for (std::size_t i = 0; i < band.controls.size(); ++i) {
       const Control& c = band.controls[i];
       std::string_view s = ValueOf(b, i);
-      PlacedText& t = placed;
-      t.x = 0;
-      t.width = 0;
-      t.right_aligned = false;
+      PlacedText t;  // the text goes into the page's own entry at the end
       t.baseline = oy + c.y + static_cast<int>(std::lround(metrics.ascent));
       if (numbers[b][i]) {
         const std::size_t first = s.find_first_not_of(' ');
@@ -268,18 +269,21 @@ struct Report::Impl {
         }
         t.x = ox + c.x;
       }
-      t.text.assign(s);
-      for (PageSink* sink : sinks) sink->Text(t);
+      PlacedText& placed = job->NextText();
+      placed.text.assign(s);  // the entry keeps its room from page to page
+      placed.x = t.x;
+      placed.baseline = t.baseline;
+      placed.width = t.width;
+      placed.right_aligned = t.right_aligned;
     }
   }
 
   void StartPage() {
     Prepare();
     ++page_no;
-    for (PageSink* sink : sinks) {
-      std::string e;
-      if (!sink->BeginPage(geometry, font, e)) Note(e);
-    }
+    job = &pipeline->Fresh();
+    job->geometry = geometry;
+    job->font = font;
     page_open = true;
     cursor = 0;
     DrawBand(kPageHeader, header_x, header_y);
@@ -287,10 +291,8 @@ struct Report::Impl {
 
   void FinishPage() {
     DrawBand(kPageFooter, footer_x, footer_y);
-    for (PageSink* sink : sinks) {
-      std::string e;
-      if (!sink->EndPage(e)) Note(e);
-    }
+    pipeline->Submit(*job);
+    job = nullptr;
     page_open = false;
   }
 
@@ -328,6 +330,14 @@ struct Report::Impl {
   }
 
   bool Printable() const { return opened && !ended && !closed; }
+
+  // Every page handed over is written; their errors join the report's.
+  void Settle() {
+    if (!pipeline) return;
+    pipeline->Drain();
+    std::string e = pipeline->TakeError();
+    if (!e.empty()) Note(e);
+  }
 };
 
 Report::Report(Layout layout) : impl_(std::make_unique<Impl>(std::move(layout))) {}
@@ -349,6 +359,7 @@ bool Report::Open(const Output& output, std::string& error) {
   for (PageSink* s : {m.wmf.get(), m.pdf.get(), m.png.get()}) {
     if (s != nullptr) m.sinks.push_back(s);
   }
+  m.pipeline = std::make_unique<PagePipeline>(m.sinks, PagePipeline::SeveralProcessors());
   m.opened = true;
   return true;
 }
@@ -397,10 +408,12 @@ void Report::EndLastPage() {
 }
 
 const std::vector<std::string>& Report::PageImages() const {
+  impl_->Settle();
   return impl_->wmf ? impl_->wmf->Files() : impl_->no_files;
 }
 
 const std::vector<std::string>& Report::PreviewImages() const {
+  impl_->Settle();
   return impl_->png ? impl_->png->Files() : impl_->no_files;
 }
 
@@ -408,12 +421,16 @@ std::string Report::PdfPath() const { return impl_->pdf ? impl_->pdf->Files().fr
 
 int Report::PageCount() const { return impl_->page_no; }
 
-const std::string& Report::Error() const { return impl_->error; }
+const std::string& Report::Error() const {
+  impl_->Settle();
+  return impl_->error;
+}
 
 void Report::Close() {
   Impl& m = *impl_;
   if (!m.opened || m.closed) return;
   if (m.page_open) m.FinishPage();
+  m.Settle();
   for (PageSink* sink : m.sinks) {
     std::string e;
     if (!sink->Finish(e)) m.Note(e);
