@@ -33,6 +33,7 @@ std::size_t CharCount(std::string_view s) {
 std::string Cut(std::string_view s, std::size_t n) { return std::string(CutView(s, n)); }
 
 std::string_view CutView(std::string_view s, std::size_t n) {
+  if (s.size() <= n) return s;  // no more characters than bytes
   std::size_t chars = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (!IsContinuation(s[i])) {
@@ -50,8 +51,17 @@ std::string Fixed(std::string_view s, std::size_t n) {
   return out;
 }
 
-bool SameText(std::string_view a, std::string_view b) { return RTrim(a) == RTrim(b); }
+bool SameText(std::string_view a, std::string_view b) { return RTrimmed(a) == RTrimmed(b); }
 
-bool SameCode(std::string_view a, std::string_view b) { return Upper(RTrim(a)) == Upper(RTrim(b)); }
+bool SameCode(std::string_view a, std::string_view b) {
+  a = RTrimmed(a);
+  b = RTrimmed(b);
+  if (a.size() != b.size()) return false;
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
 
 }  // namespace tavir
