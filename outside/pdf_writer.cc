@@ -13,7 +13,6 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
-#include <zlib.h>
 
 #include <array>
 #include <cerrno>
@@ -29,6 +28,7 @@
 #include <vector>
 
 #include "outside/cairo_text.h"
+#include "outside/compressor.h"
 #include "outside/page_sink.h"
 
 namespace tavir::report {
@@ -319,7 +319,6 @@ class DirectPdfWriter : public PageSink {
  public:
   explicit DirectPdfWriter(std::string path) : files_{std::move(path)} {}
   ~DirectPdfWriter() override {
-    if (zs_ready_) deflateEnd(&zs_);
     if (out_ != nullptr) std::fclose(out_);
   }
   DirectPdfWriter(const DirectPdfWriter&) = delete;
@@ -428,27 +427,11 @@ class DirectPdfWriter : public PageSink {
     if (font_ == nullptr) return true;
     content_ += "ET\n";
     // The content stream, compressed.
-    // One deflate state serves every page: setting it up per page cost more than compressing.
-    if (!zs_ready_) {
-      zs_ = z_stream{};
-      if (deflateInit(&zs_, Z_BEST_SPEED) != Z_OK) {
-        error = "cannot compress a page of the PDF " + files_[0];
-        return false;
-      }
-      zs_ready_ = true;
-    } else {
-      deflateReset(&zs_);
-    }
-    packed_.resize(deflateBound(&zs_, static_cast<uLong>(content_.size())));
-    zs_.next_in = reinterpret_cast<Bytef*>(content_.data());
-    zs_.avail_in = static_cast<uInt>(content_.size());
-    zs_.next_out = reinterpret_cast<Bytef*>(packed_.data());
-    zs_.avail_out = static_cast<uInt>(packed_.size());
-    if (deflate(&zs_, Z_FINISH) != Z_STREAM_END) {
+    if (!compressor_.Zlib(content_, packed_)) {
       error = "cannot compress a page of the PDF " + files_[0];
       return false;
     }
-    const uLong packed_size = zs_.total_out;
+    const std::size_t packed_size = packed_.size();
     const int contents = Begin();
     Put("<</Length " + std::to_string(packed_size) + "/Filter/FlateDecode>>stream\n");
     std::fwrite(packed_.data(), 1, packed_size, out_);
@@ -542,11 +525,8 @@ class DirectPdfWriter : public PageSink {
         std::to_string(f.ascent) + "]/ItalicAngle 0/Ascent " + std::to_string(f.ascent) +
         "/Descent " + std::to_string(-f.descent) + "/CapHeight " + std::to_string(f.ascent) +
         "/StemV 80/FontFile2 " + std::to_string(f.file_id) + " 0 R>>\nendobj\n");
-    uLongf packed_size = compressBound(static_cast<uLong>(f.file.size()));
-    packed_.resize(packed_size);
-    compress2(reinterpret_cast<Bytef*>(packed_.data()), &packed_size,
-              reinterpret_cast<const Bytef*>(f.file.data()), static_cast<uLong>(f.file.size()),
-              Z_BEST_SPEED);
+    if (!compressor_.Zlib(f.file, packed_)) packed_.clear();
+    const std::size_t packed_size = packed_.size();
     offsets_[f.file_id] = std::ftell(out_);
     Put(std::to_string(f.file_id) + " 0 obj\n<</Length " + std::to_string(packed_size) +
         "/Length1 " + std::to_string(f.file.size()) + "/Filter/FlateDecode>>stream\n");
@@ -623,8 +603,7 @@ class DirectPdfWriter : public PageSink {
   std::string text_bytes_;
   std::string content_;  // the page's content stream
   std::string packed_;
-  z_stream zs_{};
-  bool zs_ready_ = false;
+  Compressor compressor_;  // one state serves every page
   bool finished_ = false;
 };
 

@@ -1,8 +1,8 @@
 // Preview images: each of the first pages drawn on a cairo image surface and written as PNG when
 // the page ends. Only one page's image exists at a time, drawn on one surface kept for them all.
-// The PNG file is written here, filtered and compressed at zlib's fastest level: a preview page
-// is mostly white, and cairo's own writer compresses it at libpng's default level for many times
-// as long.
+// The PNG file is written here, filtered and compressed at the fastest level (compressor.h): a
+// preview page is mostly white, and cairo's own writer compresses it at libpng's default level for
+// many times as long.
 #include <cairo.h>
 #include <zlib.h>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "outside/cairo_text.h"
+#include "outside/compressor.h"
 #include "outside/page_sink.h"
 
 namespace tavir::report {
@@ -38,7 +39,7 @@ void PutChunk(std::string& out, const char* type, const std::string& data) {
 }
 
 // The surface (RGB24: one native 32-bit word 0x00RRGGBB per pixel) as an 8-bit RGB PNG file.
-bool WritePng(cairo_surface_t* surface, const std::string& path) {
+bool WritePng(cairo_surface_t* surface, const std::string& path, Compressor& compressor) {
   const int w = cairo_image_surface_get_width(surface);
   const int h = cairo_image_surface_get_height(surface);
   const int stride = cairo_image_surface_get_stride(surface);
@@ -85,18 +86,8 @@ bool WritePng(cairo_surface_t* surface, const std::string& path) {
     }
     above.swap(current);
   }
-  z_stream zs{};
-  if (deflateInit(&zs, Z_BEST_SPEED) != Z_OK) return false;
-  std::string packed(deflateBound(&zs, static_cast<uLong>(raw.size())), '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(raw.data());
-  zs.avail_in = static_cast<uInt>(raw.size());
-  zs.next_out = reinterpret_cast<Bytef*>(packed.data());
-  zs.avail_out = static_cast<uInt>(packed.size());
-  const bool packed_whole = deflate(&zs, Z_FINISH) == Z_STREAM_END;
-  const uLong packed_size = zs.total_out;
-  deflateEnd(&zs);
-  if (!packed_whole) return false;
-  packed.resize(packed_size);
+  std::string packed;
+  if (!compressor.Zlib(raw, packed)) return false;
   std::string header;
   PutBigEndian(header, static_cast<std::uint32_t>(w));
   PutBigEndian(header, static_cast<std::uint32_t>(h));
@@ -154,7 +145,7 @@ class PngWriter : public PageSink {
     std::snprintf(name, sizeof name, "page-%06d.png", page_);
     std::string path = dir_ + "/" + name;
     cairo_surface_flush(surface_);
-    const bool written = WritePng(surface_, path);
+    const bool written = WritePng(surface_, path, compressor_);
     cairo_destroy(cr_);
     cr_ = nullptr;
     if (page_ >= max_pages_) Drop();  // no further page is drawn
@@ -186,6 +177,7 @@ class PngWriter : public PageSink {
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   std::vector<std::string> files_;
+  Compressor compressor_;
 };
 
 }  // namespace
