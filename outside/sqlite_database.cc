@@ -525,8 +525,10 @@ std::unique_ptr<Database> OpenSqlite(const std::string& path, bool create, std::
   std::string why;
   // The schema query reads the file's header, so a file that is not a database fails here and
   // not at the run's first statement. FULL sync keeps a committed run across a power loss.
+  // A page cache of 16 MB (SQLite's default is 2 MB): a run reads the payroll's tables while its
+  // novelties fill new pages, and a small cache gives read pages away to written ones.
   if (!Setup(raw, "PRAGMA schema_version", why) || !Setup(raw, "PRAGMA journal_mode=WAL", why) ||
-      !Setup(raw, "PRAGMA synchronous=FULL", why)) {
+      !Setup(raw, "PRAGMA synchronous=FULL", why) || !Setup(raw, "PRAGMA cache_size=-16384", why)) {
     error = fmt::format("No se puede abrir la base de datos \"{}\": {}", path, why);
     sqlite3_close_v2(raw);
     return nullptr;
