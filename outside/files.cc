@@ -30,12 +30,10 @@ void RemoveTree(const std::string& path) {
 }
 
 std::optional<std::uintmax_t> FileSize(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  // Asked without opening the file: the export asks it of every page image.
   struct stat info {};
-  const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  ::close(fd);
-  if (!ok) return std::nullopt;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (::access(path.c_str(), R_OK) != 0) return std::nullopt;
   return static_cast<std::uintmax_t>(info.st_size);
 }
 
