@@ -11,8 +11,10 @@
 namespace tavir::report {
 namespace {
 
-// Pages in hand at once: the one being filled, one being drawn and one waiting between them.
-constexpr std::size_t kPagesInHand = 3;
+// Pages in hand at once: the one being filled, the one being drawn and those waiting between
+// them. The first pages also become preview images, which take the writer many pages' time, so
+// the run may go that far ahead; a page in hand is some tens of kilobytes.
+constexpr std::size_t kPagesInHand = 16;
 
 }  // namespace
 
