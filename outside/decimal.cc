@@ -85,6 +85,24 @@ double RoundHalfAwayFromZero(double value, int decimals) {
   // A whole value below 10^15 has all its digits among the 15 kept below, so every place at or
   // right of the decimal point is 0 and the value comes back unchanged: skip the digit work.
   if (decimals >= 0 && std::fabs(value) < 1e15 && std::trunc(value) == value) return value;
+  // Most amounts are not near a half at the wanted place. Below 10^12 once scaled, the scaled
+  // value and its 15 significant digits differ by less than 10^-3, so when the scaled value lies
+  // within 0.49 of a whole k, the digits round to k too, and k / 10^decimals is the double that
+  // reading those digits back gives (both are correctly rounded). Values near a half, and larger
+  // ones, take the digit work below.
+  if (decimals >= 0 && decimals <= 15) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double scaled = std::fabs(value) * kPowers[decimals];
+    if (scaled < 1e12) {
+      const double k = std::nearbyint(scaled);
+      if (std::fabs(scaled - k) <= 0.49) {
+        if (k == 0) return 0.0;
+        const double magnitude = k / kPowers[decimals];
+        return value < 0 ? -magnitude : magnitude;
+      }
+    }
+  }
   char buf[64];
   // to_chars with a precision is exact like printf's "%.14e" and gives the same characters.
   auto res =

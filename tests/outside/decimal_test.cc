@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iomanip>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace tavir {
@@ -93,6 +97,44 @@ TEST(Decimal, RoundsHalvesAwayFromZeroOnFifteenDigits) {
   }
   EXPECT_EQ(RoundHalfAwayFromZero(std::numeric_limits<double>::infinity(), 0), 0);
   EXPECT_EQ(RoundHalfAwayFromZero(std::nan(""), 2), 0);
+}
+
+// The rule written out on text: the value's 15 significant digits, rounded half away from zero
+// at the wanted place, read back.
+double RoundOnText(double value, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+  std::string digits;
+  const char* p = buf;
+  for (; *p != 'e'; ++p) {
+    if (*p != '.') digits += *p;
+  }
+  const int keep = std::atoi(p + 1) + 1 + decimals;
+  if (keep < 0) return 0.0;
+  if (keep >= static_cast<int>(digits.size())) return value;
+  long long k = keep == 0 ? 0 : std::stoll(digits.substr(0, static_cast<std::size_t>(keep)));
+  if (digits[static_cast<std::size_t>(keep)] >= '5') ++k;
+  if (k == 0) return 0.0;
+  const double magnitude =
+      std::strtod((std::to_string(k) + "e-" + std::to_string(decimals)).c_str(), nullptr);
+  return value < 0 ? -magnitude : magnitude;
+}
+
+TEST(Decimal, RoundingAgreesWithTheRuleOnText) {
+  std::mt19937_64 random(15);
+  for (int i = 0; i < 200000; ++i) {
+    const int decimals = static_cast<int>(random() % 7);
+    const double magnitude = std::pow(10.0, static_cast<int>(random() % 24) - 10);
+    double v = magnitude * static_cast<double>(random() % 1000000007) / 1000000007.0;
+    if (i % 4 == 0) {  // a half at the wanted place, give or take the last bits
+      const double unit = std::pow(10.0, -decimals);
+      v = (std::floor(v / unit) + 0.5) * unit;
+      v = std::nextafter(v, i % 8 == 0 ? 0.0 : 1e300);
+    }
+    if (i % 2 == 1) v = -v;
+    ASSERT_EQ(RoundHalfAwayFromZero(v, decimals), RoundOnText(v, decimals))
+        << std::setprecision(17) << v << " to " << decimals;
+  }
 }
 
 TEST(Decimal, SafeDivideGivesZeroForZeroDivisorsAndNonFiniteQuotients) {
