@@ -89,7 +89,7 @@ void ProcesarConcepto(RunState& rs, App& app, bool& end_employee) {
 
 }  // namespace
 
-std::string ConceptParam(RunState& rs, App& app, std::string_view key) {
+const std::string& ConceptParam(RunState& rs, App& app, std::string_view key) {
   return app.rules.VARCPTGEN(rs.RTR.CONCEPTO, "No", "No", key, 0);
 }
 

@@ -19,6 +19,6 @@ void BuscarSlr(RunState& rs, App& app);
 void MostrarProgreso(RunState& rs, App& app);
 
 // The current concept's parameter `key`, as the payroll-rules library returns it.
-std::string ConceptParam(RunState& rs, App& app, std::string_view key);
+const std::string& ConceptParam(RunState& rs, App& app, std::string_view key);
 
 }  // namespace tavir

@@ -54,8 +54,9 @@ std::string PayrollRules::LEERVSV(std::string_view key, int, std::string_view, s
   return std::string(default_value);
 }
 
-std::string PayrollRules::VARCPTGEN(std::string_view concepto, std::string_view, std::string_view,
-                                    std::string_view key, int) {
+const std::string& PayrollRules::VARCPTGEN(std::string_view concepto, std::string_view,
+                                           std::string_view, std::string_view key, int) {
+  static const std::string kMissing;
   // The run asks for several parameters of one concept after another: the concept's own
   // parameters are found once and kept until another concept is asked for.
   const std::string_view c = RTrimmed(concepto);
@@ -65,9 +66,9 @@ std::string PayrollRules::VARCPTGEN(std::string_view concepto, std::string_view,
     auto found = concept_parameters_.find(last_concept_);
     last_parameters_ = found == concept_parameters_.end() ? nullptr : &found->second;
   }
-  if (last_parameters_ == nullptr) return std::string();
+  if (last_parameters_ == nullptr) return kMissing;
   auto it = last_parameters_->find(RTrimmed(key));
-  return it == last_parameters_->end() ? std::string() : it->second;
+  return it == last_parameters_->end() ? kMissing : it->second;
 }
 
 std::string PayrollRules::FNSQLFMT(std::string_view text) {

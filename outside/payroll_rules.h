@@ -31,8 +31,9 @@ class PayrollRules {
 
   std::string LEERVSV(std::string_view key, int byte, std::string_view description,
                       std::string_view type, std::string_view default_value);
-  std::string VARCPTGEN(std::string_view concepto, std::string_view no1, std::string_view no2,
-                        std::string_view key, int byte);
+  // The value stays valid as long as the rules (the snapshot does not change).
+  const std::string& VARCPTGEN(std::string_view concepto, std::string_view no1,
+                               std::string_view no2, std::string_view key, int byte);
   static std::string FNSQLFMT(std::string_view text);
   double O_SALPRO(std::string_view group, std::string_view employee, std::string_view tipo,
                   std::string_view clase, std::int32_t first, std::int32_t last, int hours);
