@@ -482,12 +482,13 @@ class Table {
   };
   struct Mapper {
     Table* t;
+    const std::vector<std::string>* columns;  // the cursor's column names, upper case
     void Add(const char* name) {
-      std::string want = table_detail::UpperName(name);
+      const std::string want = table_detail::UpperName(name);
       int found = -1;
-      for (int c = 0; c < t->cursor_->ColumnCount(); ++c) {
-        if (table_detail::UpperName(t->cursor_->ColumnName(c)) == want) {
-          found = c;
+      for (std::size_t c = 0; c < columns->size(); ++c) {
+        if ((*columns)[c] == want) {
+          found = static_cast<int>(c);
           break;
         }
       }
@@ -546,7 +547,11 @@ class Table {
   };
 
   void BuildMap() {
-    Mapper m{this};
+    std::vector<std::string> columns;
+    for (int c = 0; c < cursor_->ColumnCount(); ++c) {
+      columns.push_back(table_detail::UpperName(cursor_->ColumnName(c)));
+    }
+    Mapper m{this, &columns};
     R::Fields(m, rec);
   }
   void NoteBadDate(const char* name) {
