@@ -1,5 +1,9 @@
 #include "outside/text.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace tavir {
 
 std::string RTrim(std::string_view s) { return std::string(RTrimmed(s)); }
@@ -23,11 +27,15 @@ bool IsBlank(std::string_view s) { return s.find_first_not_of(' ') == std::strin
 static bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 std::size_t CharCount(std::string_view s) {
-  std::size_t n = 0;
-  for (char c : s) {
-    if (!IsContinuation(c)) ++n;
+  // Eight bytes at a time: a continuation byte has its top bit set and the next one clear.
+  std::size_t continuations = 0, i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, sizeof w);
+    continuations += static_cast<std::size_t>(std::popcount(w & ~(w << 1) & 0x8080808080808080ULL));
   }
-  return n;
+  for (; i < s.size(); ++i) continuations += IsContinuation(s[i]) ? 1 : 0;
+  return s.size() - continuations;
 }
 
 std::string Cut(std::string_view s, std::size_t n) { return std::string(CutView(s, n)); }

@@ -25,6 +25,17 @@ TEST(Text, IsBlank) {
 
 TEST(Text, WidthsCountCharactersNotBytes) {
   EXPECT_EQ(CharCount("ñandú"), 5u);
+  // Every piece of a text whose two-, three- and four-byte characters fall across eight-byte
+  // boundaries: the count is the number of bytes that do not continue a character.
+  const std::string mixed = "Año 2024: ñandú €12,50 𝄞 Peña Muñoz ÁÉÍÓÚ ~ 1234567";
+  for (std::size_t from = 0; from < mixed.size(); ++from) {
+    for (std::size_t n = 0; from + n <= mixed.size(); ++n) {
+      const std::string_view piece(mixed.data() + from, n);
+      std::size_t expected = 0;
+      for (unsigned char c : piece) expected += (c & 0xC0) != 0x80 ? 1 : 0;
+      ASSERT_EQ(CharCount(piece), expected) << from << " " << n;
+    }
+  }
   EXPECT_EQ(Cut("ñandú", 2), "ña");
   EXPECT_EQ(Cut("ñandú", 9), "ñandú");
   EXPECT_EQ(Cut("abc", 0), "");
