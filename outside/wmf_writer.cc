@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,14 +52,20 @@ char32_t Cp1252Char(unsigned char code) {
 
 // UTF-8 to Windows-1252; a malformed UTF-8 sequence counts as one unmappable character.
 void Utf8ToCp1252(std::string_view s, std::string& out) {
-  out.clear();
-  // Plain ASCII (every number, most texts) is the same in both.
-  bool ascii = true;
-  for (char c : s) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) {
+  // Plain ASCII (every number, most texts) is the same in both; it is told eight bytes at a time.
+  std::uint64_t high = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= s.size(); at += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + at, sizeof w);
+    high |= w;
+  }
+  for (; at < s.size(); ++at) high |= static_cast<unsigned char>(s[at]);
+  if ((high & 0x8080808080808080ULL) == 0) {
     out.assign(s);
     return;
   }
+  out.clear();
   std::size_t i = 0;
   while (i < s.size()) {
     unsigned char c = s[i];
@@ -130,28 +137,32 @@ class WmfWriter : public PageSink {
       Record(kSetTextAlign, {align});
       align_ = align;
     }
-    // The ExtTextOut record is built in place: its size words are filled in at the end.
+    // The ExtTextOut record is built in place, its room made at once: size, function, place,
+    // length, options, the bytes and, for a text drawn to a width, one advance per byte.
     std::vector<std::uint16_t>& p = words_;
-    const std::size_t start = p.size();
-    p.insert(p.end(), {0, 0, kExtTextOut, Word(t.baseline), Word(t.x),
-                       static_cast<std::uint16_t>(bytes.size()), 0});
-    AppendBytes(p, bytes);
+    const std::size_t start = p.size(), n = bytes.size();
+    const std::uint32_t size = static_cast<std::uint32_t>(7 + (n + 1) / 2 + (t.width > 0 ? n : 0));
+    p.resize(start + size);
+    std::uint16_t* w = p.data() + start;
+    *w++ = static_cast<std::uint16_t>(size & 0xFFFF);
+    *w++ = static_cast<std::uint16_t>(size >> 16);
+    *w++ = kExtTextOut;
+    *w++ = Word(t.baseline);
+    *w++ = Word(t.x);
+    *w++ = static_cast<std::uint16_t>(n);
+    *w++ = 0;
+    w = PackBytes(w, bytes);
     if (t.width > 0) {
       // Advances that add up to the width exactly, spread over the characters.
       // Position i is width * i / n rounded half up, in whole numbers.
-      const long long n = static_cast<long long>(bytes.size()), width = t.width;
-      const std::size_t at = p.size();
-      p.resize(at + bytes.size());
+      const long long count = static_cast<long long>(n), width = t.width;
       long long a = 0;
-      for (long long i = 1; i <= n; ++i) {
-        const long long b = (2 * width * i + n) / (2 * n);
-        p[at + static_cast<std::size_t>(i - 1)] = Word(static_cast<int>(b - a));
+      for (long long i = 1; i <= count; ++i) {
+        const long long b = (2 * width * i + count) / (2 * count);
+        *w++ = Word(static_cast<int>(b - a));
         a = b;
       }
     }
-    const std::uint32_t size = static_cast<std::uint32_t>(p.size() - start);
-    p[start] = static_cast<std::uint16_t>(size & 0xFFFF);
-    p[start + 1] = static_cast<std::uint16_t>(size >> 16);
     max_record_ = std::max(max_record_, size);
   }
 
@@ -222,16 +233,21 @@ class WmfWriter : public PageSink {
     max_record_ = std::max(max_record_, size);
   }
 
-  // Bytes packed little-endian into words, padded with a zero byte to a whole word.
-  static void AppendBytes(std::vector<std::uint16_t>& p, const std::string& bytes) {
-    const std::size_t n = bytes.size(), start = p.size();
-    p.resize(start + (n + 1) / 2);
-    std::uint16_t* w = p.data() + start;
-    for (std::size_t i = 0; i < n; i += 2) {
-      std::uint16_t lo = static_cast<unsigned char>(bytes[i]);
-      std::uint16_t hi = i + 1 < n ? static_cast<unsigned char>(bytes[i + 1]) : 0;
-      *w++ = static_cast<std::uint16_t>(lo | (hi << 8));
+  // Bytes packed little-endian into words at w, padded with a zero byte to a whole word; the
+  // end of the words.
+  static std::uint16_t* PackBytes(std::uint16_t* w, const std::string& bytes) {
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i + 1 < n; i += 2) {
+      *w++ = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]) |
+                                        (static_cast<unsigned char>(bytes[i + 1]) << 8));
     }
+    if (n % 2 == 1) *w++ = static_cast<unsigned char>(bytes[n - 1]);
+    return w;
+  }
+  static void AppendBytes(std::vector<std::uint16_t>& p, const std::string& bytes) {
+    const std::size_t start = p.size();
+    p.resize(start + (bytes.size() + 1) / 2);
+    PackBytes(p.data() + start, bytes);
   }
 
   void CreateFont(const PageFont& font) {
