@@ -381,18 +381,20 @@ class DirectPdfWriter : public PageSink {
     const double width = t.width > 0 ? t.width : natural;
     const double left = t.right_aligned ? t.x - width : t.x;
     const bool condensed = std::fabs(width - natural) > 0.5;
+    // The operators are written straight into the stream, its room made at once: a scale (at
+    // most 32), the place (at most 64), the text with every byte escaped and the show.
+    const std::size_t old = content_.size();
+    content_.resize(old + 104 + 2 * bytes.size());
+    char* o = content_.data() + old;
     if (condensed || scaled_) {
-      Num(condensed ? 100.0 * width / natural : 100.0);
-      content_ += " Tz\n";
+      o = PutMilli(o, RoundToLong((condensed ? 100.0 * width / natural : 100.0) * 1000));
+      o = PutText(o, " Tz\n");
       scaled_ = condensed;
     }
     // Positions in thousandths of a point. The first text of a page sets the text matrix; each
-    // later one moves from the one before (Td), which keeps the page's stream short. The
-    // operator is put together in a local buffer and appended at once.
-    const long x = std::lround(left * k_ * 1000);
-    const long y = std::lround((page_h_ - t.baseline * k_) * 1000);
-    char op[96];
-    char* o = op;
+    // later one moves from the one before (Td), which keeps the page's stream short.
+    const long x = RoundToLong(left * k_ * 1000);
+    const long y = RoundToLong((page_h_ - t.baseline * k_) * 1000);
     if (!positioned_) {
       o = PutText(o, "1 0 0 1 ");
       o = PutMilli(o, x);
@@ -408,18 +410,12 @@ class DirectPdfWriter : public PageSink {
     }
     line_x_ = x;
     line_y_ = y;
-    content_.append(op, o);
-    bool plain = true;
-    for (char c : bytes) plain = plain && c != '(' && c != ')' && c != '\\';
-    if (plain) {
-      content_ += bytes;
-    } else {
-      for (char c : bytes) {
-        if (c == '(' || c == ')' || c == '\\') content_ += '\\';
-        content_ += c;
-      }
+    for (char c : bytes) {
+      if (c == '(' || c == ')' || c == '\\') *o++ = '\\';
+      *o++ = c;
     }
-    content_.append(")Tj\n", 4);
+    o = PutText(o, ")Tj\n");
+    content_.resize(static_cast<std::size_t>(o - content_.data()));
   }
 
   bool EndPage(std::string& error) override {
@@ -548,6 +544,16 @@ class DirectPdfWriter : public PageSink {
     return id;
   }
   void Put(const std::string& text) { std::fwrite(text.data(), 1, text.size(), out_); }
+  // std::lround, worked out here for the positions of a page (far below 2^52, where a value's
+  // fraction is exact); larger values go to std::lround.
+  static long RoundToLong(double v) {
+    if (!(std::fabs(v) < 0x1p52)) return std::lround(v);
+    long whole = static_cast<long>(v);
+    const double fraction = v - static_cast<double>(whole);
+    if (fraction >= 0.5) ++whole;
+    if (fraction <= -0.5) --whole;
+    return whole;
+  }
   // A number with at most three decimals and no trailing zeros.
   void Num(double v) { Milli(std::lround(v * 1000)); }
   // The same for a number given in thousandths.
