@@ -11,7 +11,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -52,7 +52,14 @@ class PayrollRules {
   Table<HslRecord>& hsl_;
   Table<TagRecord>& tag_;
   // VCP rows: per right-trimmed concept, its values by exact key.
-  using Parameters = std::map<std::string, std::string, std::less<>>;
+  // Found by a text view without making a string of it.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const {
+      return std::hash<std::string_view>{}(key);
+    }
+  };
+  using Parameters = std::unordered_map<std::string, std::string, KeyHash, std::equal_to<>>;
   std::unordered_map<std::string, Parameters> concept_parameters_;
   // The concept VARCPTGEN was last asked for, and its parameters (null when it has none).
   std::string last_concept_;
