@@ -392,59 +392,50 @@ class SqliteDatabase : public Database {
       if (params.empty()) return {};
       return DbError{SQLITE_RANGE, "values given for an empty statement"};
     }
-    int expected = sqlite3_bind_parameter_count(st.stmt);
-    if (expected != static_cast<int>(params.size())) {
-      return DbError{SQLITE_RANGE, fmt::format("the statement takes {} values, {} given", expected,
-                                               params.size())};
-    }
-    for (int i = 0; i < expected; ++i) {
-      const Value& v = params[static_cast<std::size_t>(i)];
-      int rc = SQLITE_OK;
-      if (const auto* n = std::get_if<std::int64_t>(&v)) {
-        rc = sqlite3_bind_int64(st.stmt, i + 1, *n);
-      } else if (const auto* d = std::get_if<double>(&v)) {
-        rc = sqlite3_bind_double(st.stmt, i + 1, *d);
-      } else if (const auto* s = std::get_if<std::string>(&v)) {
-        rc = sqlite3_bind_text64(st.stmt, i + 1, s->data(), s->size(), SQLITE_TRANSIENT,
-                                 SQLITE_UTF8);
-      } else {
-        rc = sqlite3_bind_null(st.stmt, i + 1);
-      }
-      if (rc != SQLITE_OK) return ErrorOf(db_);
+    if (DbError e = CheckCount(st, params)) return e;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      if (BindOne(st, i, params[i], SQLITE_TRANSIENT) != SQLITE_OK) return ErrorOf(db_);
     }
     return {};
+  }
+
+  // Refuses a value count other than the statement's.
+  static DbError CheckCount(const Statement& st, std::span<const Value> params) {
+    int expected = sqlite3_bind_parameter_count(st.stmt);
+    if (expected == static_cast<int>(params.size())) return {};
+    return DbError{SQLITE_RANGE,
+                   fmt::format("the statement takes {} values, {} given", expected, params.size())};
+  }
+
+  // Binds value v to parameter i (from 0); a text is copied or kept in place as `text_kind` says.
+  static int BindOne(const Statement& st, std::size_t i, const Value& v,
+                     sqlite3_destructor_type text_kind) {
+    const int at = static_cast<int>(i) + 1;
+    if (const auto* n = std::get_if<std::int64_t>(&v)) return sqlite3_bind_int64(st.stmt, at, *n);
+    if (const auto* d = std::get_if<double>(&v)) return sqlite3_bind_double(st.stmt, at, *d);
+    if (const auto* s = std::get_if<std::string>(&v)) {
+      return sqlite3_bind_text64(st.stmt, at, s->data(), s->size(), text_kind, SQLITE_UTF8);
+    }
+    return sqlite3_bind_null(st.stmt, at);
   }
 
   // Binds an Execute's values from the statement's own copies, rebinding only those that differ
   // from the last Execute of the statement: a novelty shares most of its columns with the one
   // before it.
   DbError BindChanged(Statement& st, std::span<const Value> params) {
-    int expected = sqlite3_bind_parameter_count(st.stmt);
-    if (expected != static_cast<int>(params.size())) {
-      return DbError{SQLITE_RANGE, fmt::format("the statement takes {} values, {} given", expected,
-                                               params.size())};
-    }
+    if (DbError e = CheckCount(st, params)) return e;
     const bool all = st.bound.size() != params.size();
     if (all) st.bound.assign(params.size(), Value());
-    for (int i = 0; i < expected; ++i) {
-      const Value& v = params[static_cast<std::size_t>(i)];
-      Value& kept = st.bound[static_cast<std::size_t>(i)];
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      const Value& v = params[i];
+      Value& kept = st.bound[i];
       if (!all && SameValue(kept, v)) continue;
       if (const auto* s = std::get_if<std::string>(&v); s && kept.index() == v.index()) {
         std::get<std::string>(kept).assign(*s);  // keeps the copy's room
       } else {
         kept = v;
       }
-      int rc = SQLITE_OK;
-      if (const auto* n = std::get_if<std::int64_t>(&kept)) {
-        rc = sqlite3_bind_int64(st.stmt, i + 1, *n);
-      } else if (const auto* d = std::get_if<double>(&kept)) {
-        rc = sqlite3_bind_double(st.stmt, i + 1, *d);
-      } else if (const auto* s = std::get_if<std::string>(&kept)) {
-        rc = sqlite3_bind_text64(st.stmt, i + 1, s->data(), s->size(), SQLITE_STATIC, SQLITE_UTF8);
-      } else {
-        rc = sqlite3_bind_null(st.stmt, i + 1);
-      }
+      const int rc = BindOne(st, i, kept, SQLITE_STATIC);
       if (rc != SQLITE_OK) {
         st.bound.clear();  // what is bound is no longer known
         return ErrorOf(db_);
