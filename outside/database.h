@@ -37,6 +37,9 @@ class Cursor {
   virtual Value Get(int column) const = 0;
   // The error that ended Next() early, or no error.
   virtual DbError error() const = 0;
+  // A number the cursors of one prepared statement share (and so one set of columns), for a
+  // caller that keeps what it worked out from the column names; 0 when there is none.
+  virtual std::uint64_t Shape() const { return 0; }
 };
 
 class Database {

@@ -87,6 +87,7 @@ class RecordingCursor : public Cursor {
   int ColumnCount() const override { return inner_->ColumnCount(); }
   std::string ColumnName(int column) const override { return inner_->ColumnName(column); }
   Value Get(int column) const override { return inner_->Get(column); }
+  std::uint64_t Shape() const override { return inner_->Shape(); }
   DbError error() const override { return inner_->error(); }
 
  private:

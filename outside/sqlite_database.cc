@@ -31,7 +31,8 @@ constexpr int kBusyTimeoutMs = 30000;
 // finalizes it.
 struct Statement {
   sqlite3_stmt* stmt = nullptr;
-  bool in_use = false;  // a cursor or a running Execute holds it
+  bool in_use = false;       // a cursor or a running Execute holds it
+  std::uint64_t serial = 0;  // this connection's number for the statement, from 1
   // The values Execute left bound, in place (the statement points into them): the next Execute
   // binds only what changed. Empty when the bindings are not Execute's.
   std::vector<Value> bound;
@@ -238,6 +239,7 @@ class SqliteCursor : public Cursor {
   }
 
   DbError error() const override { return error_; }
+  std::uint64_t Shape() const override { return statement_ ? statement_->serial : 0; }
 
  private:
   sqlite3* db_;
@@ -367,6 +369,7 @@ class SqliteDatabase : public Database {
       }
     }
     auto st = std::make_shared<Statement>();
+    st->serial = ++statements_prepared_;
     std::string text(sql);
     int rc = sqlite3_prepare_v3(db_, text.data(), static_cast<int>(text.size()),
                                 SQLITE_PREPARE_PERSISTENT, &st->stmt, nullptr);
@@ -468,6 +471,7 @@ class SqliteDatabase : public Database {
   sqlite3* db_;
   std::string path_;
   CacheList cache_;
+  std::uint64_t statements_prepared_ = 0;
   std::map<std::string, CacheList::iterator, std::less<>> index_;
   std::map<std::string, int> locks_;  // period key -> open, locked lock file
 };

@@ -394,7 +394,17 @@ class Table {
       if (e) throw RunStopped(std::to_string(e.code) + " " + R::kTable + " " + e.text);
       return false;
     }
-    if (map_.empty()) BuildMap();
+    if (map_.empty()) {
+      // Rows of the statement mapped last time have the same columns.
+      const std::uint64_t shape = cursor_->Shape();
+      if (shape != 0 && shape == mapped_shape_) {
+        map_ = mapped_;
+      } else {
+        BuildMap();
+        mapped_shape_ = shape;
+        mapped_ = map_;
+      }
+    }
     Clear();
     Reader reader{this, 0};
     R::Fields(reader, rec);
@@ -580,6 +590,8 @@ class Table {
   std::vector<int> map_;
   std::vector<std::string> bad_dates_;
   std::vector<Value> add_params_;
+  std::uint64_t mapped_shape_ = 0;  // the cursor shape mapped_ was worked out for
+  std::vector<int> mapped_;
 };
 
 }  // namespace tavir

@@ -127,6 +127,29 @@ TEST(Tables, FetchByKeyKeepsTheOpenStatement) {
   EXPECT_EQ(cpt.rec.FCTBSC, 1.5);
 }
 
+// Statements whose columns come in other orders, sent in turn (again with other quoted values),
+// each fill the buffer by column name.
+TEST(Tables, EachStatementMapsItsOwnColumns) {
+  DbFixture f;
+  f.Exec(
+      "INSERT INTO CPT (CONCEPTO, DESCRIPCION, FCTBSC) VALUES ('001', 'Sueldo', 1),"
+      " ('002', 'Horas extra', 1.5)");
+  Table<CptRecord> cpt(f.db());
+  for (int round = 0; round < 3; ++round) {
+    const char* code = round % 2 == 0 ? "'001'" : "'002'";
+    ASSERT_FALSE(cpt.Send(
+        std::string("SELECT CONCEPTO, DESCRIPCION, FCTBSC FROM CPT WHERE CONCEPTO = ") + code));
+    ASSERT_TRUE(cpt.Next());
+    EXPECT_EQ(cpt.rec.DESCRIPCION, round % 2 == 0 ? "Sueldo" : "Horas extra");
+    ASSERT_FALSE(
+        cpt.Send(std::string("SELECT FCTBSC, CONCEPTO FROM CPT WHERE CONCEPTO = ") + code));
+    ASSERT_TRUE(cpt.Next());
+    EXPECT_EQ(cpt.rec.CONCEPTO, round % 2 == 0 ? "001" : "002");
+    EXPECT_EQ(cpt.rec.FCTBSC, round % 2 == 0 ? 1 : 1.5);
+    EXPECT_EQ(cpt.rec.DESCRIPCION, "");  // not a column of this statement
+  }
+}
+
 TEST(Tables, RefusedSendAndCounts) {
   DbFixture f;
   Table<OgrRecord> ogr(f.db());
