@@ -7,16 +7,22 @@
 // statements with the same values and the same rows fetched, and nothing else.
 //
 //   tavir_bench [SIZES...] [--quick] [--pg URI] [--tavir PATH] [--floor PATH] [--dir DIR]
-//               [--concepts N] [--salary-rows N] [--paid-lines N] [--vacations N] [--seed N]
+//               [--repeat N] [--concepts N] [--salary-rows N] [--paid-lines N] [--vacations N]
+//               [--seed N]
 //
 // Sizes default to 1000 10000 100000 (--quick: 1000 5000). With --pg the databases are built
 // and run on that PostgreSQL server (its payroll tables are emptied first) instead of SQLite
-// files under --dir. The child's time and peak memory come from wait4's resource usage.
+// files under --dir. The child's time and peak memory come from wait4's resource usage. With
+// --repeat N the run and the floor are measured N times in turn, each run on the payroll as it
+// was built, and the medians are printed (the ratio is the median of the N ratios; the memory
+// the highest peak).
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -82,6 +88,19 @@ bool EmptyTables(tavir::Database& db, std::string& error) {
   return true;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The processors this process may run on (as taskset leaves them).
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +116,9 @@ int main(int argc, char** argv) {
   cli.add_option("--tavir", tavir_path, "The tavir program (default: ../tavir from this one)");
   cli.add_option("--floor", floor_path, "The read floor program (default: beside this one)");
   cli.add_option("--dir", dir, "Work folder for databases, reports and pages");
+  int repeat = 1;
+  cli.add_option("--repeat", repeat, "Measure the run and the floor this many times (medians)")
+      ->check(CLI::Range(1, 99));
   cli.add_option("--concepts", shape.concepts, "Concepts per employee");
   cli.add_option("--salary-rows", shape.salary_rows, "Salary-history rows per employee");
   cli.add_option("--paid-lines", shape.paid_lines, "Months of paid lines per employee");
@@ -111,8 +133,9 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
 
   const std::string backend = pg.empty() ? "sqlite" : "postgresql";
-  std::printf("backend %s, %d concepts per employee, %u core(s) online\n", backend.c_str(),
-              shape.concepts, static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN)));
+  std::printf("backend %s, %d concepts per employee, %d of %u core(s) usable, %d measurement(s)\n",
+              backend.c_str(), shape.concepts, UsableCores(),
+              static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN)), repeat);
   std::printf("%10s %9s %10s %11s %12s %10s %9s %8s %7s\n", "employees", "lines", "run s",
               "lines/s", "employees/s", "peak MB", "floor s", "ratio", "build s");
   std::fflush(stdout);
@@ -193,30 +216,60 @@ int main(int argc, char** argv) {
       continue;
     }
 
-    ChildResult run = RunChild({tavir_path,      "run",
-                                "--db",          target,
-                                "--tipo",        period.tipo,
-                                "--clase",       period.clase,
-                                "--ano",         period.ano,
-                                "--mes",         period.mes,
-                                "--prd",         period.prd,
-                                "--device",      "metafile=" + (work / "pages" / "page").string(),
-                                "--no-print",    "--quiet",
-                                "--preview-dir", (work / "preview").string()},
-                               (work / "run.out").string());
-    ChildResult floor =
-        RunChild({floor_path, "--db", target, "--reads", reads}, (work / "floor.out").string());
-    if (run.status != 0 || floor.status != 0) {
-      std::fprintf(stderr, "size %d: tavir run exited %d, read_floor exited %d (see %s)\n", n,
-                   run.status, floor.status, work.c_str());
+    // The payroll as built, so that every measured run starts from it (a run adds novelties).
+    const fs::path pristine = work / "payroll-built.db";
+    if (pg.empty() && repeat > 1) fs::copy_file(target, pristine);
+    std::vector<double> run_times, floor_times, ratios;
+    long peak_kb = 0;
+    bool failed = false;
+    for (int r = 0; r < repeat && !failed; ++r) {
+      if (r > 0) {
+        std::string error;
+        if (pg.empty()) {
+          fs::copy_file(pristine, target, fs::copy_options::overwrite_existing);
+        } else if (auto db = tavir::OpenDatabase(target, false, error)) {
+          (void)db->Execute("DELETE FROM NVN");
+        }
+        fs::remove_all(work / "pages");
+        fs::remove_all(work / "preview");
+        fs::create_directories(work / "pages");
+        fs::create_directories(work / "preview");
+      }
+      ChildResult run = RunChild({tavir_path,      "run",
+                                  "--db",          target,
+                                  "--tipo",        period.tipo,
+                                  "--clase",       period.clase,
+                                  "--ano",         period.ano,
+                                  "--mes",         period.mes,
+                                  "--prd",         period.prd,
+                                  "--device",      "metafile=" + (work / "pages" / "page").string(),
+                                  "--no-print",    "--quiet",
+                                  "--preview-dir", (work / "preview").string()},
+                                 (work / "run.out").string());
+      ChildResult floor =
+          RunChild({floor_path, "--db", target, "--reads", reads}, (work / "floor.out").string());
+      if (run.status != 0 || floor.status != 0) {
+        std::fprintf(stderr, "size %d: tavir run exited %d, read_floor exited %d (see %s)\n", n,
+                     run.status, floor.status, work.c_str());
+        failed = true;
+        break;
+      }
+      run_times.push_back(run.seconds);
+      floor_times.push_back(floor.seconds);
+      ratios.push_back(run.seconds / floor.seconds);
+      peak_kb = std::max(peak_kb, run.peak_kb);
+    }
+    if (failed) {
       ++failures;
       continue;
     }
     const long lines = CountLines(lines_csv);
-    std::printf("%10d %9ld %10.2f %11.0f %12.0f %10.1f %9.2f %8.2f %7.1f\n", n, lines, run.seconds,
-                lines / run.seconds, n / run.seconds, run.peak_kb / 1024.0, floor.seconds,
-                run.seconds / floor.seconds, build_s);
+    const double run_s = Median(run_times);
+    std::printf("%10d %9ld %10.2f %11.0f %12.0f %10.1f %9.2f %8.2f %7.1f\n", n, lines, run_s,
+                lines / run_s, n / run_s, peak_kb / 1024.0, Median(floor_times), Median(ratios),
+                build_s);
     std::fflush(stdout);
+    fs::remove(pristine);
     // The pages, report and read log of a big size take room; the figures are printed.
     fs::remove_all(work / "pages");
     fs::remove(reads);
