@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -45,31 +46,33 @@ bool WritePng(cairo_surface_t* surface, const std::string& path, Compressor& com
   const int stride = cairo_image_surface_get_stride(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   if (data == nullptr || w <= 0 || h <= 0) return false;
+  auto row_at = [&](int y) {
+    return reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+  };
+  const std::size_t row_words = static_cast<std::size_t>(w) * sizeof(std::uint32_t);
   // A page drawn in black or grey (the usual report font colour, grey-scale smoothing) is
-  // written as a grey-scale image: a third of the bytes of an RGB one.
+  // written as a grey-scale image: a third of the bytes of an RGB one. A row like the one above
+  // it (most rows of a page are blank) needs no second look.
   bool grey = true;
   for (int y = 0; y < h && grey; ++y) {
-    const auto* row =
-        reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
-    for (int x = 0; x < w; ++x) {
-      const std::uint32_t px = row[x];
-      const std::uint32_t b = px & 0xFF;
-      if (((px >> 8) & 0xFF) != b || ((px >> 16) & 0xFF) != b) {
-        grey = false;
-        break;
-      }
-    }
+    const std::uint32_t* row = row_at(y);
+    if (y > 0 && std::memcmp(row, row_at(y - 1), row_words) == 0) continue;
+    std::uint32_t differs = 0;  // red, green and blue equal: no bit of (px ^ px >> 8) in 0xFFFF
+    for (int x = 0; x < w; ++x) differs |= (row[x] ^ (row[x] >> 8)) & 0xFFFF;
+    grey = differs == 0;
   }
   // Scanlines with filter type 2 ("up": each byte less the one above it), so that the blank
-  // rows and columns of a page become runs of zeros, which compress fast.
+  // rows and columns of a page become runs of zeros, which compress fast. A row like the one
+  // above it filters to zeros, which the buffer already holds.
   const std::size_t channels = grey ? 1 : 3;
   const std::size_t row_bytes = channels * static_cast<std::size_t>(w);
   std::string raw(static_cast<std::size_t>(h) * (1 + row_bytes), '\0');
   std::vector<unsigned char> above(row_bytes, 0), current(row_bytes);
-  char* o = raw.data();
   for (int y = 0; y < h; ++y) {
-    const auto* row =
-        reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+    const std::uint32_t* row = row_at(y);
+    char* o = raw.data() + static_cast<std::size_t>(y) * (1 + row_bytes);
+    *o++ = 2;
+    if (y > 0 && std::memcmp(row, row_at(y - 1), row_words) == 0) continue;
     if (grey) {
       for (int x = 0; x < w; ++x) current[x] = static_cast<unsigned char>(row[x] & 0xFF);
     } else {
@@ -80,9 +83,8 @@ bool WritePng(cairo_surface_t* surface, const std::string& path, Compressor& com
         current[3 * x + 2] = static_cast<unsigned char>(px & 0xFF);
       }
     }
-    *o++ = 2;
     for (std::size_t i = 0; i < row_bytes; ++i) {
-      *o++ = static_cast<char>(static_cast<unsigned char>(current[i] - above[i]));
+      o[i] = static_cast<char>(static_cast<unsigned char>(current[i] - above[i]));
     }
     above.swap(current);
   }
