@@ -37,6 +37,19 @@ std::optional<std::uintmax_t> FileSize(const std::string& path) {
   return static_cast<std::uintmax_t>(info.st_size);
 }
 
+bool WriteWholeFile(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return ::close(fd) == 0 && done == bytes.size();
+}
+
 bool CopyFile(const std::string& from, const std::string& to) {
   std::error_code ec;
   if (std::filesystem::equivalent(from, to, ec)) return true;

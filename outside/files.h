@@ -1,9 +1,11 @@
-// Named files: a private temporary folder, copying, size and removal, as the run needs them.
+// Named files: a private temporary folder, writing, copying, size and removal, as the run needs
+// them.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tavir {
 
@@ -13,6 +15,8 @@ std::string MakePrivateTempDir(const std::string& prefix);
 void RemoveTree(const std::string& path);
 // Size in bytes, or nullopt when the file cannot be opened for reading.
 std::optional<std::uintmax_t> FileSize(const std::string& path);
+// Creates or replaces the file with `bytes` in one write. False when it cannot be written whole.
+bool WriteWholeFile(const std::string& path, std::string_view bytes);
 // Copies a file, replacing the target. False on failure.
 bool CopyFile(const std::string& from, const std::string& to);
 // Gives `to` the contents of `from`, replacing the target: a second name of the same file where

@@ -4,12 +4,8 @@
 // and one ExtTextOut per text with explicit character advances, so that a text is drawn in the
 // width the report engine gave it whatever font the reader substitutes. Texts are in the
 // Windows-1252 code page; characters it lacks become "?".
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/files.h"
 #include "outside/page_sink.h"
 
 namespace tavir::report {
@@ -195,7 +192,7 @@ class WmfWriter : public PageSink {
     for (std::uint16_t w : header) put(w);
     for (std::uint16_t w : words_) put(w);
     words_.clear();
-    if (!WriteFile(path, bytes)) {
+    if (!WriteWholeFile(path, bytes)) {
       error = "cannot write the page image " + path;
       return false;
     }
@@ -209,20 +206,6 @@ class WmfWriter : public PageSink {
  private:
   std::string text_bytes_;
   std::string file_bytes_;
-
-  // Creates or replaces the file with `bytes`; false when it cannot be written whole.
-  static bool WriteFile(const std::string& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    return ::close(fd) == 0 && done == bytes.size();
-  }
 
   void Record(std::uint16_t function, const std::vector<std::uint16_t>& params) {
     std::uint32_t size = 3 + static_cast<std::uint32_t>(params.size());
