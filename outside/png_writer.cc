@@ -16,6 +16,7 @@
 
 #include "outside/cairo_text.h"
 #include "outside/compressor.h"
+#include "outside/files.h"
 #include "outside/page_sink.h"
 
 namespace tavir::report {
@@ -39,7 +40,8 @@ void PutChunk(std::string& out, const char* type, const std::string& data) {
   PutBigEndian(out, static_cast<std::uint32_t>(crc));
 }
 
-// The surface (RGB24: one native 32-bit word 0x00RRGGBB per pixel) as an 8-bit RGB PNG file.
+// The surface (RGB24: one native 32-bit word 0x00RRGGBB per pixel) as an 8-bit grey or RGB PNG
+// file.
 bool WritePng(cairo_surface_t* surface, const std::string& path, Compressor& compressor) {
   const int w = cairo_image_surface_get_width(surface);
   const int h = cairo_image_surface_get_height(surface);
@@ -49,14 +51,18 @@ bool WritePng(cairo_surface_t* surface, const std::string& path, Compressor& com
   auto row_at = [&](int y) {
     return reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
   };
+  // Most rows of a page are blank, like the row above them: such a row needs no second look.
   const std::size_t row_words = static_cast<std::size_t>(w) * sizeof(std::uint32_t);
+  std::vector<bool> as_above(static_cast<std::size_t>(h), false);
+  for (int y = 1; y < h; ++y) {
+    as_above[static_cast<std::size_t>(y)] = std::memcmp(row_at(y), row_at(y - 1), row_words) == 0;
+  }
   // A page drawn in black or grey (the usual report font colour, grey-scale smoothing) is
-  // written as a grey-scale image: a third of the bytes of an RGB one. A row like the one above
-  // it (most rows of a page are blank) needs no second look.
+  // written as a grey-scale image: a third of the bytes of an RGB one.
   bool grey = true;
   for (int y = 0; y < h && grey; ++y) {
     const std::uint32_t* row = row_at(y);
-    if (y > 0 && std::memcmp(row, row_at(y - 1), row_words) == 0) continue;
+    if (as_above[static_cast<std::size_t>(y)]) continue;
     std::uint32_t differs = 0;  // red, green and blue equal: no bit of (px ^ px >> 8) in 0xFFFF
     for (int x = 0; x < w; ++x) differs |= (row[x] ^ (row[x] >> 8)) & 0xFFFF;
     grey = differs == 0;
@@ -72,7 +78,7 @@ bool WritePng(cairo_surface_t* surface, const std::string& path, Compressor& com
     const std::uint32_t* row = row_at(y);
     char* o = raw.data() + static_cast<std::size_t>(y) * (1 + row_bytes);
     *o++ = 2;
-    if (y > 0 && std::memcmp(row, row_at(y - 1), row_words) == 0) continue;
+    if (as_above[static_cast<std::size_t>(y)]) continue;
     if (grey) {
       for (int x = 0; x < w; ++x) current[x] = static_cast<unsigned char>(row[x] & 0xFF);
     } else {
@@ -99,10 +105,7 @@ bool WritePng(cairo_surface_t* surface, const std::string& path, Compressor& com
   PutChunk(file, "IHDR", header);
   PutChunk(file, "IDAT", packed);
   PutChunk(file, "IEND", "");
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-  return std::fclose(f) == 0 && written;
+  return WriteWholeFile(path, file);
 }
 
 class PngWriter : public PageSink {
