@@ -91,14 +91,13 @@ double RoundHalfAwayFromZero(double value, int decimals) {
   // reading those digits back gives (both are correctly rounded). Values near a half, and larger
   // ones, take the digit work below.
   if (decimals >= 0 && decimals <= 15) {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const double scaled = std::fabs(value) * kPowers[decimals];
+    const double power = ExactPowerOfTen(decimals);
+    const double scaled = std::fabs(value) * power;
     if (scaled < 1e12) {
       const double k = std::nearbyint(scaled);
       if (std::fabs(scaled - k) <= 0.49) {
         if (k == 0) return 0.0;
-        const double magnitude = k / kPowers[decimals];
+        const double magnitude = k / power;
         return value < 0 ? -magnitude : magnitude;
       }
     }
@@ -147,6 +146,12 @@ double RoundHalfAwayFromZero(double value, int decimals) {
   double magnitude = std::strtod(text.c_str(), nullptr);
   if (!std::isfinite(magnitude)) magnitude = std::numeric_limits<double>::max();
   return value < 0 ? -magnitude : magnitude;
+}
+
+double ExactPowerOfTen(int n) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  return kPowers[n];
 }
 
 double SafeDivide(double a, double b) {

@@ -26,6 +26,8 @@ double RoundHalfAwayFromZero(double value, int decimals);
 
 // q = a / b, or 0 when b is 0 or the quotient is not finite.
 double SafeDivide(double a, double b);
+// 10^n for n from 0 to 15, each exact in a double.
+double ExactPowerOfTen(int n);
 
 // The shortest fixed-notation decimal text that reads back as the same double: no exponent,
 // no thousands separator, "-" only for negative values, no fraction part for whole values.

@@ -76,9 +76,7 @@ std::string_view PrintFixed(char* buf, std::size_t size, double value, int decim
   // plus an error of at most 1/8 from the multiplication. When that product lies within 1/4 of
   // k, the exact value lies within 3/8 of it, so the correctly rounded printing is k itself:
   // its digits with the point set `decimals` places from the right.
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const double scaled = a * kPowers[decimals];
+  const double scaled = a * ExactPowerOfTen(decimals);
   if (scaled < 0x1p50) {
     const double k = std::nearbyint(scaled);
     if (std::fabs(scaled - k) < 0.25) {
