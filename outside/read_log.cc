@@ -10,7 +10,8 @@
 namespace tavir {
 namespace {
 
-// The log is a sequence of events, numbers little-endian:
+// The log is a sequence of events, numbers in the machine's byte order (a log is replayed on the
+// machine that wrote it):
 //   'Q' id:u32 text:str count:u32 value*   a query ran; its cursor is called id
 //   'N' id:u32                             one Next() on cursor id
 //   'C' id:u32                             cursor id ended
@@ -61,12 +62,7 @@ class LogWriter {
     std::memcpy(b, &v, sizeof v);
     std::fwrite(b, 1, sizeof v, file_);
   }
-  void Word(std::uint32_t v) {
-    const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                static_cast<unsigned char>(v >> 16),
-                                static_cast<unsigned char>(v >> 24)};
-    std::fwrite(b, 1, 4, file_);
-  }
+  void Word(std::uint32_t v) { Raw(v); }
   void Text(std::string_view s) {
     Word(static_cast<std::uint32_t>(s.size()));
     std::fwrite(s.data(), 1, s.size(), file_);
@@ -153,12 +149,7 @@ class LogReader {
     const int c = std::fgetc(file_);
     return c == EOF ? 0 : c;
   }
-  bool Word(std::uint32_t& v) {
-    unsigned char b[4];
-    if (std::fread(b, 1, 4, file_) != 4) return false;
-    v = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-    return true;
-  }
+  bool Word(std::uint32_t& v) { return Raw(v); }
   bool Text(std::string& s) {
     std::uint32_t n = 0;
     if (!Word(n)) return false;

@@ -51,11 +51,13 @@ std::string ValueToText(Value&& v) {
 }
 
 Value TextToValue(const std::string& text, int width) {
-  // One copy: the text up to its width, without its trailing blanks.
-  return Value(std::string(RTrimmed(CutView(text, static_cast<std::size_t>(width)))));
+  Value v;
+  PutText(v, text, width);
+  return v;
 }
 
 void PutText(Value& slot, const std::string& text, int width) {
+  // One copy: the text up to its width, without its trailing blanks.
   const std::string_view kept = RTrimmed(CutView(text, static_cast<std::size_t>(width)));
   if (auto* held = std::get_if<std::string>(&slot)) {
     held->assign(kept);
