@@ -521,12 +521,14 @@ class DirectPdfWriter : public PageSink {
         std::to_string(f.ascent) + "]/ItalicAngle 0/Ascent " + std::to_string(f.ascent) +
         "/Descent " + std::to_string(-f.descent) + "/CapHeight " + std::to_string(f.ascent) +
         "/StemV 80/FontFile2 " + std::to_string(f.file_id) + " 0 R>>\nendobj\n");
-    if (!compressor_.Zlib(f.file, packed_)) packed_.clear();
-    const std::size_t packed_size = packed_.size();
+    // A font file that cannot be compressed goes in as it is: the PDF stays whole.
+    const bool packed = compressor_.Zlib(f.file, packed_);
+    const std::string& data = packed ? packed_ : f.file;
     offsets_[f.file_id] = std::ftell(out_);
-    Put(std::to_string(f.file_id) + " 0 obj\n<</Length " + std::to_string(packed_size) +
-        "/Length1 " + std::to_string(f.file.size()) + "/Filter/FlateDecode>>stream\n");
-    std::fwrite(packed_.data(), 1, packed_size, out_);
+    Put(std::to_string(f.file_id) + " 0 obj\n<</Length " + std::to_string(data.size()) +
+        "/Length1 " + std::to_string(f.file.size()) + (packed ? "/Filter/FlateDecode" : "") +
+        ">>stream\n");
+    std::fwrite(data.data(), 1, data.size(), out_);
     Put("\nendstream\nendobj\n");
     f.file.clear();
     f.file.shrink_to_fit();
