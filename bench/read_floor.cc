@@ -10,8 +10,8 @@
 #include <iostream>
 #include <string>
 
-#include "outside/database.h"
-#include "outside/read_log.h"
+#include "outside/db/database.h"
+#include "outside/db/read_log.h"
 
 int main(int argc, char** argv) {
   CLI::App cli{"The reads of a retroactive run and nothing else", "read_floor"};

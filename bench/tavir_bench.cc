@@ -31,9 +31,9 @@
 #include <string>
 #include <vector>
 
-#include "outside/database.h"
-#include "outside/schema.h"
-#include "run/demo_data.h"
+#include "demo/demo_data.h"
+#include "outside/db/database.h"
+#include "outside/db/schema.h"
 
 namespace {
 

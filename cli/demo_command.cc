@@ -4,9 +4,9 @@
 #include <system_error>
 
 #include "cli/run_command.h"
-#include "outside/database.h"
-#include "outside/schema.h"
-#include "run/demo_data.h"
+#include "demo/demo_data.h"
+#include "outside/db/database.h"
+#include "outside/db/schema.h"
 
 namespace tavir {
 

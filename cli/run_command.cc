@@ -6,10 +6,10 @@
 #include <fstream>
 #include <iostream>
 
-#include "outside/decimal.h"
-#include "outside/read_log.h"
-#include "outside/schema_check.h"
-#include "outside/text.h"
+#include "outside/base/decimal.h"
+#include "outside/base/text.h"
+#include "outside/db/read_log.h"
+#include "outside/db/schema_check.h"
 #include "run/tavir.h"
 
 namespace tavir {

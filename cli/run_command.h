@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "run/context.h"
+#include "state/context.h"
 
 namespace tavir {
 

@@ -9,8 +9,8 @@
 
 #include "cli/demo_command.h"
 #include "cli/run_command.h"
-#include "outside/database.h"
-#include "outside/schema.h"
+#include "outside/db/database.h"
+#include "outside/db/schema.h"
 
 namespace tavir {
 namespace {

@@ -1,15 +1,16 @@
 #include "employees/procesar_empleado.h"
 
-#include "employees/calc_valor_rtr.h"
 #include "methods/calc_pago.h"
 #include "methods/calc_periodo_rtr.h"
 #include "methods/calc_promedio.h"
+#include "methods/calc_valor_rtr.h"
 #include "output/detail_line.h"
 #include "output/novelty_writer.h"
-#include "output/trace_log.h"
-#include "outside/decimal.h"
-#include "outside/progress.h"
-#include "outside/stop.h"
+#include "outside/base/decimal.h"
+#include "outside/base/stop.h"
+#include "outside/desk/progress.h"
+#include "state/concept_param.h"
+#include "state/trace_log.h"
 
 namespace tavir {
 namespace {
@@ -88,10 +89,6 @@ void ProcesarConcepto(RunState& rs, App& app, bool& end_employee) {
 }
 
 }  // namespace
-
-const std::string& ConceptParam(RunState& rs, App& app, std::string_view key) {
-  return app.rules.VARCPTGEN(rs.RTR.CONCEPTO, "No", "No", key, 0);
-}
 
 void MostrarProgreso(RunState& rs, App& app) {
   rs.RUN.Done += 1;

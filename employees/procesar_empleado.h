@@ -4,11 +4,8 @@
 // average basis, paid value, retro window, retroactive value, novelty, report line, novelties.
 #pragma once
 
-#include <string>
-#include <string_view>
-
-#include "run/context.h"
-#include "run/run_state.h"
+#include "state/context.h"
+#include "state/run_state.h"
 
 namespace tavir {
 
@@ -17,8 +14,5 @@ void ProcesarEmpleado(RunState& rs, App& app);
 void BuscarSlr(RunState& rs, App& app);
 // Counts one processed record and moves the progress bar when the whole percentage changes.
 void MostrarProgreso(RunState& rs, App& app);
-
-// The current concept's parameter `key`, as the payroll-rules library returns it.
-const std::string& ConceptParam(RunState& rs, App& app, std::string_view key);
 
 }  // namespace tavir

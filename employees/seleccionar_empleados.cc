@@ -3,10 +3,10 @@
 #include <unordered_set>
 
 #include "employees/procesar_empleado.h"
-#include "output/trace_log.h"
-#include "outside/clipboard.h"
-#include "outside/stop.h"
-#include "run/test_pause.h"
+#include "outside/base/stop.h"
+#include "outside/desk/clipboard.h"
+#include "state/test_pause.h"
+#include "state/trace_log.h"
 
 namespace tavir {
 namespace {

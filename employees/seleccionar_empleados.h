@@ -4,8 +4,8 @@
 // Each candidate goes to ProcesarEmpleado with its row in the EMP buffer.
 #pragma once
 
-#include "run/context.h"
-#include "run/run_state.h"
+#include "state/context.h"
+#include "state/run_state.h"
 
 namespace tavir {
 

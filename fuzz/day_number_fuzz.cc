@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "outside/dates.h"
+#include "outside/base/dates.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tavir;

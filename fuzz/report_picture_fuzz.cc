@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "outside/report.h"
-#include "outside/text.h"
+#include "outside/base/text.h"
+#include "outside/report/report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < sizeof(double) + 1) return 0;

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "outside/database.h"
-#include "outside/payroll_rules.h"
-#include "outside/text.h"
+#include "outside/base/text.h"
+#include "outside/db/database.h"
+#include "outside/payroll/payroll_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static std::unique_ptr<tavir::Database> db = [] {

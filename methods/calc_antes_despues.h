@@ -3,8 +3,8 @@
 // difference times the days after the change and the factor is added to the total due.
 #pragma once
 
-#include "run/context.h"
-#include "run/run_state.h"
+#include "state/context.h"
+#include "state/run_state.h"
 
 namespace tavir {
 

@@ -3,8 +3,8 @@
 // its percentage in the TAG buffer; w_TAnt# is the lookup's result without its fraction.
 #pragma once
 
-#include "run/context.h"
-#include "run/run_state.h"
+#include "state/context.h"
+#include "state/run_state.h"
 
 namespace tavir {
 

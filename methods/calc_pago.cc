@@ -1,9 +1,9 @@
 #include "methods/calc_pago.h"
 
-#include "employees/procesar_empleado.h"
 #include "methods/day_counts.h"
-#include "output/trace_log.h"
-#include "outside/decimal.h"
+#include "outside/base/decimal.h"
+#include "state/concept_param.h"
+#include "state/trace_log.h"
 
 namespace tavir {
 

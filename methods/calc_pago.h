@@ -2,8 +2,8 @@
 // window, left in PagoHoras$/PagoValor$ and in the report row.
 #pragma once
 
-#include "run/context.h"
-#include "run/run_state.h"
+#include "state/context.h"
+#include "state/run_state.h"
 
 namespace tavir {
 

@@ -1,10 +1,10 @@
 #include "methods/calc_periodo_rtr.h"
 
-#include "employees/procesar_empleado.h"
 #include "methods/day_counts.h"
 #include "methods/verificar_vacaciones.h"
-#include "output/trace_log.h"
-#include "outside/decimal.h"
+#include "outside/base/decimal.h"
+#include "state/concept_param.h"
+#include "state/trace_log.h"
 
 namespace tavir {
 namespace {

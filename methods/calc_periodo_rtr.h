@@ -3,8 +3,8 @@
 // days before (w_DA$) and the days from the change to the end (w_DD$), calendar or commercial.
 #pragma once
 
-#include "run/context.h"
-#include "run/run_state.h"
+#include "state/context.h"
+#include "state/run_state.h"
 
 namespace tavir {
 

@@ -2,8 +2,8 @@
 // averaging window that ends at the salary change (or a configured day). Leaves it in Promedio$.
 #pragma once
 
-#include "run/context.h"
-#include "run/run_state.h"
+#include "state/context.h"
+#include "state/run_state.h"
 
 namespace tavir {
 

@@ -1,7 +1,7 @@
 #include "methods/day_counts.h"
 
-#include "outside/dates.h"
-#include "outside/text.h"
+#include "outside/base/dates.h"
+#include "outside/base/text.h"
 
 namespace tavir {
 

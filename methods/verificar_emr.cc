@@ -1,8 +1,8 @@
 #include "methods/verificar_emr.h"
 
-#include "employees/procesar_empleado.h"
 #include "methods/day_counts.h"
-#include "outside/stop.h"
+#include "outside/base/stop.h"
+#include "state/concept_param.h"
 
 namespace tavir {
 namespace {

@@ -3,8 +3,8 @@
 // with the extra day of the VLD setting SUMA_DIA "S".
 #pragma once
 
-#include "run/context.h"
-#include "run/run_state.h"
+#include "state/context.h"
+#include "state/run_state.h"
 
 namespace tavir {
 

@@ -1,8 +1,8 @@
 #include "methods/verificar_vacaciones.h"
 
-#include "output/trace_log.h"
-#include "outside/decimal.h"
-#include "outside/stop.h"
+#include "outside/base/decimal.h"
+#include "outside/base/stop.h"
+#include "state/trace_log.h"
 
 namespace tavir {
 namespace {

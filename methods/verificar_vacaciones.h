@@ -3,8 +3,8 @@
 // forward to the span's first day.
 #pragma once
 
-#include "run/context.h"
-#include "run/run_state.h"
+#include "state/context.h"
+#include "state/run_state.h"
 
 namespace tavir {
 

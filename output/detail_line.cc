@@ -1,7 +1,7 @@
 #include "output/detail_line.h"
 
 #include "output/lines_csv.h"
-#include "outside/report.h"
+#include "outside/report/report.h"
 
 namespace tavir {
 

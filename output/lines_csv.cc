@@ -1,7 +1,7 @@
 #include "output/lines_csv.h"
 
-#include "outside/decimal.h"
-#include "outside/text.h"
+#include "outside/base/decimal.h"
+#include "outside/base/text.h"
 
 namespace tavir {
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "run/run_state.h"
+#include "state/run_state.h"
 
 namespace tavir {
 

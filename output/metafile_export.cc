@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "outside/files.h"
-#include "outside/text.h"
+#include "outside/base/files.h"
+#include "outside/base/text.h"
 
 namespace tavir {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "employees/procesar_empleado.h"
+#include "state/concept_param.h"
 
 namespace tavir {
 

@@ -3,8 +3,8 @@
 // application's totals of novelties, values and hours grow with each one.
 #pragma once
 
-#include "run/context.h"
-#include "run/run_state.h"
+#include "state/context.h"
+#include "state/run_state.h"
 
 namespace tavir {
 

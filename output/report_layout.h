@@ -5,9 +5,9 @@
 // report. Positions are thousandths of an inch.
 #pragma once
 
-#include "outside/report.h"
-#include "run/context.h"
-#include "run/run_state.h"
+#include "outside/report/report.h"
+#include "state/context.h"
+#include "state/run_state.h"
 
 namespace tavir {
 

@@ -1,8 +1,8 @@
 #include "run/preparar_corrida.h"
 
-#include "output/trace_log.h"
-#include "outside/stop.h"
+#include "outside/base/stop.h"
 #include "run/terminar_corrida.h"
+#include "state/trace_log.h"
 
 namespace tavir {
 namespace {

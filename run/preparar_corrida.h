@@ -3,8 +3,8 @@
 // day and days per month), and sets the period and window dates from the payroll calendar.
 #pragma once
 
-#include "run/context.h"
-#include "run/run_state.h"
+#include "state/context.h"
+#include "state/run_state.h"
 
 namespace tavir {
 

@@ -6,7 +6,7 @@
 // novelty behind; a stopped run keeps its trace rows and loses its novelties.
 #pragma once
 
-#include "run/context.h"
+#include "state/context.h"
 
 namespace tavir {
 

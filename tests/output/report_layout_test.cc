@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/dates.h"
+#include "outside/base/dates.h"
 #include "support/db_fixture.h"
 #include "support/pdf_text.h"
 

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "outside/backends.h"
-#include "outside/decimal.h"
-#include "outside/schema.h"
+#include "outside/base/decimal.h"
+#include "outside/db/backends.h"
+#include "outside/db/schema.h"
 
 namespace tavir::testing {
 

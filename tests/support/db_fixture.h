@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/database.h"
+#include "outside/db/database.h"
 
 namespace tavir::testing {
 

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "outside/schema.h"
-#include "outside/text.h"
+#include "outside/base/text.h"
+#include "outside/db/schema.h"
 
 namespace tavir::testing {
 

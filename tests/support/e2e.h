@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/database.h"
+#include "outside/db/database.h"
 #include "support/db_fixture.h"
 #include "support/scratch.h"
 

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "outside/files.h"
+#include "outside/base/files.h"
 
 namespace tavir::testing {
 

@@ -1,0 +1,73 @@
+#include "outside/base/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace tavir {
+
+std::string MakePrivateTempDir(const std::string& prefix) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+  if (base.size() > 1 && base.back() == '/') base.pop_back();
+  std::string pattern = base + "/" + (prefix.empty() ? "tavir" : prefix) + "-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  // mkdtemp creates the folder with mode 0700, so nobody else can read the report's pages.
+  if (mkdtemp(buf.data()) == nullptr) return "";
+  return std::string(buf.data());
+}
+
+void RemoveTree(const std::string& path) {
+  if (path.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+std::optional<std::uintmax_t> FileSize(const std::string& path) {
+  // Asked without opening the file: the export asks it of every page image.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (::access(path.c_str(), R_OK) != 0) return std::nullopt;
+  return static_cast<std::uintmax_t>(info.st_size);
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return ::close(fd) == 0 && done == bytes.size();
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(from, to, ec)) return true;
+  ec.clear();
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+  return !ec;
+}
+
+bool LinkOrCopyFile(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) return true;
+  if (errno == EEXIST) {
+    // The target exists: it may be the source itself, else it is replaced.
+    std::error_code ec;
+    if (std::filesystem::equivalent(from, to, ec)) return true;
+    if (::unlink(to.c_str()) == 0 && ::link(from.c_str(), to.c_str()) == 0) return true;
+  }
+  // Another file system, or one without hard links: a copy.
+  return CopyFile(from, to);
+}
+
+}  // namespace tavir

@@ -1,0 +1,125 @@
+#include "outside/base/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace tavir {
+
+namespace {
+
+void CloseQuietly(int fd) {
+  if (fd >= 0) close(fd);
+}
+
+}  // namespace
+
+ProcessResult RunProgram(const std::vector<std::string>& args, const std::string& input) {
+  ProcessResult result;
+  if (args.empty()) {
+    result.error_number = EINVAL;
+    return result;
+  }
+  // The child reports a failed exec through this pipe; a successful exec closes it (O_CLOEXEC),
+  // so the parent reads either an errno or end of file.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    result.error_number = errno;
+    return result;
+  }
+  int feed[2];
+  if (pipe2(feed, O_CLOEXEC) != 0) {
+    result.error_number = errno;
+    CloseQuietly(report[0]), CloseQuietly(report[1]);
+    return result;
+  }
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid < 0) {
+    result.error_number = errno;
+    CloseQuietly(report[0]), CloseQuietly(report[1]);
+    CloseQuietly(feed[0]), CloseQuietly(feed[1]);
+    return result;
+  }
+  if (pid == 0) {
+    dup2(feed[0], STDIN_FILENO);
+    execvp(argv[0], argv.data());
+    int err = errno;
+    (void)!write(report[1], &err, sizeof err);
+    _exit(127);
+  }
+  CloseQuietly(report[1]);
+  CloseQuietly(feed[0]);
+
+  // A program that ends without reading its input must not kill us with SIGPIPE.
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &old);
+  std::size_t sent = 0;
+  while (sent < input.size()) {
+    ssize_t n = write(feed[1], input.data() + sent, input.size() - sent);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  CloseQuietly(feed[1]);
+  sigaction(SIGPIPE, &old, nullptr);
+
+  int child_errno = 0;
+  ssize_t got;
+  do {
+    got = read(report[0], &child_errno, sizeof child_errno);
+  } while (got < 0 && errno == EINTR);
+  CloseQuietly(report[0]);
+
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      result.error_number = errno;
+      return result;
+    }
+  }
+  if (got == static_cast<ssize_t>(sizeof child_errno)) {
+    result.error_number = child_errno;
+    return result;
+  }
+  result.started = true;
+  if (WIFEXITED(status)) {
+    result.exit_status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.exit_status = 128 + WTERMSIG(status);
+  }
+  return result;
+}
+
+bool OnPath(const std::string& name) {
+  if (name.empty()) return false;
+  if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    if (dir.empty()) dir = ".";
+    std::string full = dir + "/" + name;
+    struct stat st {};
+    if (stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(full.c_str(), X_OK) == 0)
+      return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace tavir

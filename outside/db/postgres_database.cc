@@ -1,0 +1,608 @@
+// The PostgreSQL backend: one libpq connection per Database.
+//
+// Statements come with SQLite-style `?` placeholders; they are rewritten to $1..$n and the values
+// are sent as untyped text parameters, so the server gives each one the type of the column it
+// meets. That matters for the CHAR(n) columns of the payroll tables: a CHAR compared with a
+// parameter typed as text is compared as text and stops ignoring trailing blanks.
+//
+// Inside the run transaction a query reads its rows through a server-side cursor in batches, so
+// an open result never occupies the connection and the run can send other statements while it
+// walks the employees. Every statement inside the transaction runs under a savepoint, so a
+// refused statement does not abort the transaction. The savepoint, the statement and the
+// savepoint's release go to the server together as one pipeline: one round trip, not three.
+//
+// Error codes: the five-character SQLSTATE. A SQLSTATE of digits only reads as that decimal number
+// (23505 stays 23505); one holding letters (42P01) reads as a base-36 number, which is always above
+// 99999 for the error classes, so the two never collide. A failure without a SQLSTATE (the
+// connection was lost) has code -1.
+#include <libpq-fe.h>
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "outside/db/backends.h"
+#include "outside/db/database.h"
+
+namespace tavir {
+namespace {
+
+// Type OIDs of pg_type that the backend turns into numbers or trims.
+constexpr Oid kBoolOid = 16;
+constexpr Oid kInt8Oid = 20;
+constexpr Oid kInt2Oid = 21;
+constexpr Oid kInt4Oid = 23;
+constexpr Oid kFloat4Oid = 700;
+constexpr Oid kFloat8Oid = 701;
+constexpr Oid kBpcharOid = 1042;
+constexpr Oid kNumericOid = 1700;
+
+// Rows read per FETCH: bounds the memory a result holds, however large the table.
+constexpr int kFetchRows = 500;
+
+struct ResultDeleter {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+int CodeFromSqlState(const char* state) {
+  if (state == nullptr || std::strlen(state) != 5) return -1;
+  bool digits = true;
+  for (int i = 0; i < 5; ++i) {
+    if (state[i] < '0' || state[i] > '9') digits = false;
+  }
+  int code = 0;
+  for (int i = 0; i < 5; ++i) {
+    char c = state[i];
+    int d = 0;
+    if (c >= '0' && c <= '9') {
+      d = c - '0';
+    } else if (c >= 'A' && c <= 'Z') {
+      d = c - 'A' + 10;
+    } else if (c >= 'a' && c <= 'z') {
+      d = c - 'a' + 10;
+    }
+    code = code * (digits ? 10 : 36) + d;
+  }
+  return code == 0 ? -1 : code;
+}
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+// libpq's connection messages span lines ("\n\tIs the server running..."); messages here are shown
+// as one line.
+std::string OneLine(std::string text) {
+  std::string out;
+  for (char c : TrimRight(std::move(text))) {
+    bool space = c == '\n' || c == '\t' || c == '\r';
+    if (space && !out.empty() && out.back() == ' ') continue;
+    out += space ? ' ' : c;
+  }
+  return out;
+}
+
+// Whether a result is a success (with or without rows).
+bool Succeeded(const PGresult* r) {
+  if (r == nullptr) return false;
+  ExecStatusType s = PQresultStatus(r);
+  return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK || s == PGRES_EMPTY_QUERY;
+}
+
+DbError ErrorOf(PGconn* conn, const PGresult* r) {
+  DbError e;
+  const char* state = r != nullptr ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  const char* primary = r != nullptr ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  e.code = CodeFromSqlState(state);
+  if (primary != nullptr) {
+    e.text = primary;
+  } else if (r != nullptr && *PQresultErrorMessage(r) != '\0') {
+    e.text = OneLine(PQresultErrorMessage(r));
+  } else {
+    e.text = OneLine(PQerrorMessage(conn));
+  }
+  if (e.text.empty()) e.text = "unknown PostgreSQL error";
+  return e;
+}
+
+// Rewrites `?` placeholders to $1..$n, leaving quoted literals, quoted identifiers and comments as
+// they are.
+std::string NumberPlaceholders(std::string_view sql) {
+  std::string out;
+  out.reserve(sql.size() + 8);
+  int n = 0;
+  size_t i = 0;
+  auto copy_quoted = [&](char quote, bool backslash_escapes) {
+    out += sql[i++];
+    while (i < sql.size()) {
+      char c = sql[i];
+      out += c;
+      ++i;
+      if (backslash_escapes && c == '\\' && i < sql.size()) {
+        out += sql[i++];
+      } else if (c == quote) {
+        // A doubled quote stands for itself and keeps the literal open.
+        if (i < sql.size() && sql[i] == quote) {
+          out += sql[i++];
+        } else {
+          return;
+        }
+      }
+    }
+  };
+  while (i < sql.size()) {
+    char c = sql[i];
+    if (c == '\'') {
+      // E'...' strings take backslash escapes; the E must not end a longer word.
+      bool escape =
+          i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e') &&
+          (i < 2 || !(std::isalnum(static_cast<unsigned char>(sql[i - 2])) || sql[i - 2] == '_'));
+      copy_quoted('\'', escape);
+    } else if (c == '"') {
+      copy_quoted('"', false);
+    } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      while (i < sql.size() && sql[i] != '\n') out += sql[i++];
+    } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+      size_t end = sql.find("*/", i + 2);
+      end = end == std::string_view::npos ? sql.size() : end + 2;
+      out.append(sql.substr(i, end - i));
+      i = end;
+    } else if (c == '?') {
+      out += '$';
+      out += std::to_string(++n);
+      ++i;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+// Parameter values as the text form the server parses; NULL stays a null pointer.
+class Params {
+ public:
+  explicit Params(std::span<const Value> values) {
+    texts_.reserve(values.size());
+    for (const Value& v : values) {
+      if (std::holds_alternative<std::monostate>(v)) {
+        texts_.emplace_back();
+        null_.push_back(true);
+      } else if (const auto* i = std::get_if<std::int64_t>(&v)) {
+        texts_.push_back(std::to_string(*i));
+        null_.push_back(false);
+      } else if (const auto* d = std::get_if<double>(&v)) {
+        texts_.push_back(RealText(*d));
+        null_.push_back(false);
+      } else {
+        texts_.push_back(std::get<std::string>(v));
+        null_.push_back(false);
+      }
+    }
+    for (size_t k = 0; k < texts_.size(); ++k) {
+      pointers_.push_back(null_[k] ? nullptr : texts_[k].c_str());
+    }
+  }
+  int count() const { return static_cast<int>(pointers_.size()); }
+  const char* const* values() const { return pointers_.empty() ? nullptr : pointers_.data(); }
+
+ private:
+  // The shortest text that reads back as the same real.
+  static std::string RealText(double d) {
+    if (std::isnan(d)) return "NaN";
+    if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, d);
+    return std::string(buf, res.ptr);
+  }
+  std::vector<std::string> texts_;
+  std::vector<bool> null_;
+  std::vector<const char*> pointers_;
+};
+
+Value CellValue(const PGresult* r, int row, int column) {
+  if (PQgetisnull(r, row, column)) return std::monostate{};
+  const char* text = PQgetvalue(r, row, column);
+  size_t length = static_cast<size_t>(PQgetlength(r, row, column));
+  switch (PQftype(r, column)) {
+    case kInt2Oid:
+    case kInt4Oid:
+    case kInt8Oid: {
+      std::int64_t i = 0;
+      std::from_chars(text, text + length, i);
+      return i;
+    }
+    case kFloat4Oid:
+    case kFloat8Oid:
+    case kNumericOid: {
+      // from_chars, unlike strtod, ignores the locale; it reads "NaN" and "Infinity" too.
+      double d = 0;
+      std::from_chars(text, text + length, d);
+      return d;
+    }
+    case kBoolOid:
+      return std::int64_t{text[0] == 't' ? 1 : 0};
+    case kBpcharOid: {
+      std::string s(text, length);
+      while (!s.empty() && s.back() == ' ') s.pop_back();
+      return s;
+    }
+    default:
+      return std::string(text, length);
+  }
+}
+
+// The connection, shared with the cursors it hands out so that a cursor outliving its Database
+// finds the connection gone instead of dangling.
+struct Session {
+  PGconn* conn = nullptr;
+  bool in_transaction = false;
+  // Counts transactions begun, so a cursor knows whether its server cursor still exists.
+  std::uint64_t transaction_serial = 0;
+  std::uint64_t next_cursor = 0;
+  bool holds_locks = false;  // a period lock was taken on this session
+
+  ~Session() {
+    if (conn == nullptr) return;
+    if (PQtransactionStatus(conn) != PQTRANS_IDLE) Result(PQexec(conn, "ROLLBACK"));
+    // The server frees a closed session's advisory locks only once its backend has ended; give
+    // them back now, so the period is free as soon as this connection is gone.
+    if (holds_locks) Result(PQexec(conn, "SELECT pg_advisory_unlock_all()"));
+    PQfinish(conn);
+  }
+
+  Result Run(const std::string& sql, const Params& params) const {
+    return Result(PQexecParams(conn, sql.c_str(), params.count(), nullptr, params.values(), nullptr,
+                               nullptr, 0));
+  }
+
+  Result RunPlain(const char* sql) const { return Result(PQexec(conn, sql)); }
+
+  // One statement of a pipeline; params may be null (no parameters).
+  struct Step {
+    const char* sql;
+    const Params* params = nullptr;
+  };
+
+  // Sends the statements together and reads their results in order: one round trip to the server
+  // instead of one per statement. After a statement fails the server skips the rest, whose
+  // results then read as PGRES_PIPELINE_ABORTED. Out of pipeline mode already when it returns.
+  std::vector<Result> Pipeline(std::initializer_list<Step> steps) const {
+    std::vector<Result> results;
+    results.reserve(steps.size());
+    if (PQenterPipelineMode(conn) != 1) {
+      for (const Step& st : steps) {
+        results.push_back(st.params != nullptr ? Run(st.sql, *st.params) : RunPlain(st.sql));
+      }
+      return results;
+    }
+    std::size_t sent = 0;
+    for (const Step& st : steps) {
+      const int n = st.params != nullptr ? st.params->count() : 0;
+      const char* const* v = st.params != nullptr ? st.params->values() : nullptr;
+      if (PQsendQueryParams(conn, st.sql, n, nullptr, v, nullptr, nullptr, 0) != 1) break;
+      ++sent;
+    }
+    PQpipelineSync(conn);
+    for (std::size_t k = 0; k < sent; ++k) {
+      Result r(PQgetResult(conn));
+      // The end of this statement's results.
+      while (PGresult* more = PQgetResult(conn)) PQclear(more);
+      results.push_back(std::move(r));
+    }
+    // The sync's own result, then the end of the pipeline.
+    while (PGresult* r = PQgetResult(conn)) {
+      const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+      PQclear(r);
+      if (sync) break;
+    }
+    PQexitPipelineMode(conn);
+    while (results.size() < steps.size()) results.emplace_back();
+    return results;
+  }
+
+  // Guarded for one statement, its savepoint sent with it in one pipeline.
+  Result GuardedOne(const char* sql, const Params* params) {
+    if (!in_transaction) return params != nullptr ? Run(sql, *params) : RunPlain(sql);
+    std::vector<Result> r = Pipeline(
+        {{"SAVEPOINT tavir_statement"}, {sql, params}, {"RELEASE SAVEPOINT tavir_statement"}});
+    if (!Succeeded(r[0].get())) return std::move(r[0]);
+    if (!Succeeded(r[1].get())) {
+      (void)Pipeline(
+          {{"ROLLBACK TO SAVEPOINT tavir_statement"}, {"RELEASE SAVEPOINT tavir_statement"}});
+    }
+    return std::move(r[1]);
+  }
+
+  // Runs `statement` under a savepoint while a transaction is open, so that a refusal rolls back
+  // only the statement. The statement's result is returned either way.
+  template <class F>
+  Result Guarded(F statement) {
+    if (!in_transaction) return statement();
+    Result sp = RunPlain("SAVEPOINT tavir_statement");
+    if (!Succeeded(sp.get())) return sp;
+    Result r = statement();
+    if (Succeeded(r.get())) {
+      RunPlain("RELEASE SAVEPOINT tavir_statement");
+    } else {
+      RunPlain("ROLLBACK TO SAVEPOINT tavir_statement");
+      RunPlain("RELEASE SAVEPOINT tavir_statement");
+    }
+    return r;
+  }
+};
+
+// Rows of a query sent outside a transaction: the whole result, read at once.
+class WholeResultCursor : public Cursor {
+ public:
+  explicit WholeResultCursor(Result r) : result_(std::move(r)) {}
+  bool Next() override { return ++row_ < PQntuples(result_.get()); }
+  int ColumnCount() const override { return PQnfields(result_.get()); }
+  std::string ColumnName(int column) const override { return PQfname(result_.get(), column); }
+  Value Get(int column) const override {
+    if (row_ < 0 || row_ >= PQntuples(result_.get()) || column < 0 || column >= ColumnCount()) {
+      return std::monostate{};
+    }
+    return CellValue(result_.get(), row_, column);
+  }
+  DbError error() const override { return {}; }
+
+ private:
+  Result result_;
+  int row_ = -1;
+};
+
+// Rows of a query sent inside the run transaction: a server cursor read in batches.
+class ServerCursor : public Cursor {
+ public:
+  ServerCursor(std::shared_ptr<Session> session, std::string name, Result first)
+      : session_(session),
+        serial_(session->transaction_serial),
+        name_(std::move(name)),
+        batch_(std::move(first)) {
+    done_ = PQntuples(batch_.get()) < kFetchRows;
+  }
+
+  ~ServerCursor() override {
+    auto session = session_.lock();
+    // A cursor of an ended transaction is gone already; closing it again inside a later
+    // transaction would be refused and abort that transaction.
+    if (!session || failed_ || !session->in_transaction || session->transaction_serial != serial_) {
+      return;
+    }
+    session->GuardedOne(("CLOSE " + name_).c_str(), nullptr);
+  }
+
+  bool Next() override {
+    if (failed_) return false;
+    if (++row_ < PQntuples(batch_.get())) return true;
+    if (done_) return false;
+    auto session = session_.lock();
+    if (!session) {
+      Fail(DbError{-1, "the database connection is closed"});
+      return false;
+    }
+    std::string fetch = "FETCH " + std::to_string(kFetchRows) + " FROM " + name_;
+    Result next = session->GuardedOne(fetch.c_str(), nullptr);
+    if (!Succeeded(next.get())) {
+      Fail(ErrorOf(session->conn, next.get()));
+      return false;
+    }
+    batch_ = std::move(next);
+    row_ = 0;
+    done_ = PQntuples(batch_.get()) < kFetchRows;
+    return row_ < PQntuples(batch_.get());
+  }
+
+  int ColumnCount() const override { return PQnfields(batch_.get()); }
+  std::string ColumnName(int column) const override { return PQfname(batch_.get(), column); }
+  Value Get(int column) const override {
+    if (failed_ || row_ < 0 || row_ >= PQntuples(batch_.get()) || column < 0 ||
+        column >= ColumnCount()) {
+      return std::monostate{};
+    }
+    return CellValue(batch_.get(), row_, column);
+  }
+  DbError error() const override { return error_; }
+
+ private:
+  void Fail(DbError e) {
+    failed_ = true;
+    error_ = std::move(e);
+  }
+
+  std::weak_ptr<Session> session_;
+  std::uint64_t serial_;
+  std::string name_;
+  Result batch_;
+  int row_ = -1;
+  bool done_ = false;
+  bool failed_ = false;
+  DbError error_;
+};
+
+class PostgresDatabase : public Database {
+ public:
+  PostgresDatabase(std::shared_ptr<Session> session, std::string display)
+      : session_(std::move(session)), display_(std::move(display)) {}
+
+  ~PostgresDatabase() override = default;
+
+  DbError Query(std::string_view sql, std::span<const Value> params,
+                std::unique_ptr<Cursor>& rows) override {
+    rows.reset();
+    std::string text = NumberPlaceholders(sql);
+    Params values(params);
+    Session& s = *session_;
+    if (!s.in_transaction) {
+      Result r = s.Run(text, values);
+      if (!Succeeded(r.get())) return ErrorOf(s.conn, r.get());
+      rows = std::make_unique<WholeResultCursor>(std::move(r));
+      return {};
+    }
+    // DECLARE and the first FETCH share one savepoint: a refusal in either leaves no cursor
+    // behind and the transaction usable.
+    std::string name = "tavir_c" + std::to_string(++s.next_cursor);
+    // The four statements go in one pipeline (one round trip).
+    const std::string declare = "DECLARE " + name + " NO SCROLL CURSOR FOR " + text;
+    const std::string fetch = "FETCH " + std::to_string(kFetchRows) + " FROM " + name;
+    std::vector<Result> r = s.Pipeline({{"SAVEPOINT tavir_query"},
+                                        {declare.c_str(), &values},
+                                        {fetch.c_str()},
+                                        {"RELEASE SAVEPOINT tavir_query"}});
+    if (!Succeeded(r[0].get())) return ErrorOf(s.conn, r[0].get());
+    const PGresult* failed = !Succeeded(r[1].get())   ? r[1].get()
+                             : !Succeeded(r[2].get()) ? r[2].get()
+                                                      : nullptr;
+    if (failed != nullptr) {
+      DbError e = ErrorOf(s.conn, failed);
+      (void)s.Pipeline({{"ROLLBACK TO SAVEPOINT tavir_query"}, {"RELEASE SAVEPOINT tavir_query"}});
+      return e;
+    }
+    rows = std::make_unique<ServerCursor>(session_, name, std::move(r[2]));
+    return {};
+  }
+
+  DbError Execute(std::string_view sql, std::span<const Value> params) override {
+    std::string text = NumberPlaceholders(sql);
+    Params values(params);
+    Session& s = *session_;
+    Result r = s.GuardedOne(text.c_str(), &values);
+    return Succeeded(r.get()) ? DbError{} : ErrorOf(s.conn, r.get());
+  }
+
+  DbError ExecuteScript(std::string_view sql) override {
+    std::string text(sql);
+    Session& s = *session_;
+    Result r = s.Guarded([&] { return s.RunPlain(text.c_str()); });
+    return Succeeded(r.get()) ? DbError{} : ErrorOf(s.conn, r.get());
+  }
+
+  DbError Begin() override {
+    Session& s = *session_;
+    if (s.in_transaction) return DbError{-1, "a transaction is already open"};
+    Result r = s.RunPlain("BEGIN");
+    if (!Succeeded(r.get())) return ErrorOf(s.conn, r.get());
+    s.in_transaction = true;
+    ++s.transaction_serial;
+    return {};
+  }
+
+  DbError Commit() override {
+    Session& s = *session_;
+    if (!s.in_transaction) return DbError{-1, "no transaction is open"};
+    s.in_transaction = false;
+    // A transaction that a failed statement aborted answers COMMIT by rolling back; that must
+    // not read as a success.
+    bool aborted = PQtransactionStatus(s.conn) == PQTRANS_INERROR;
+    Result r = s.RunPlain("COMMIT");
+    if (!Succeeded(r.get())) return ErrorOf(s.conn, r.get());
+    if (aborted || std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0) {
+      return DbError{-1, "the transaction was aborted and has been rolled back"};
+    }
+    return {};
+  }
+
+  DbError Rollback() override {
+    Session& s = *session_;
+    if (!s.in_transaction) return DbError{-1, "no transaction is open"};
+    s.in_transaction = false;
+    Result r = s.RunPlain("ROLLBACK");
+    return Succeeded(r.get()) ? DbError{} : ErrorOf(s.conn, r.get());
+  }
+
+  bool TryLockPeriod(std::string_view key) override {
+    // FNV-1a: a fixed 64-bit hash, the same in every process, names the advisory lock.
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : key) {
+      h ^= c;
+      h *= 1099511628211ull;
+    }
+    Value id = static_cast<std::int64_t>(h);
+    Session& s = *session_;
+    Result r = s.Guarded([&] {
+      return s.Run("SELECT pg_try_advisory_lock($1::bigint)",
+                   Params(std::span<const Value>(&id, 1)));
+    });
+    const bool locked = Succeeded(r.get()) && PQntuples(r.get()) == 1 &&
+                        std::strcmp(PQgetvalue(r.get(), 0, 0), "t") == 0;
+    if (locked) s.holds_locks = true;
+    return locked;
+  }
+
+  std::string AddedOrderColumn() const override { return "ctid"; }
+  std::string ConcatOperator() const override { return "||"; }
+  std::string Kind() const override { return "postgresql"; }
+  std::string DisplayName() const override { return display_; }
+
+ private:
+  std::shared_ptr<Session> session_;
+  std::string display_;
+};
+
+void IgnoreNotice(void*, const char*) {}
+
+// Removes every occurrence of `secret` from `text`.
+void Scrub(std::string& text, const std::string& secret) {
+  if (secret.empty()) return;
+  for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
+    text.replace(at, secret.size(), "***");
+    at += 3;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Database> OpenPostgres(const std::string& uri, std::string& error) {
+  error.clear();
+  const std::string shown = RedactDatabaseSpec(uri);
+  // The passwords that might be echoed in a message: the URI's own and PGPASSWORD's.
+  std::vector<std::string> secrets;
+  if (const char* env = std::getenv("PGPASSWORD")) secrets.emplace_back(env);
+  char* parse_error = nullptr;
+  if (PQconninfoOption* options = PQconninfoParse(uri.c_str(), &parse_error)) {
+    for (PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
+      if (std::strcmp(o->keyword, "password") == 0 && o->val != nullptr)
+        secrets.emplace_back(o->val);
+    }
+    PQconninfoFree(options);
+  } else {
+    std::string why = parse_error != nullptr ? OneLine(parse_error) : "malformed URI";
+    PQfreemem(parse_error);
+    for (const auto& s : secrets) Scrub(why, s);
+    error = "No se puede abrir la base de datos " + shown + ": " + why;
+    return nullptr;
+  }
+
+  auto session = std::make_shared<Session>();
+  session->conn = PQconnectdb(uri.c_str());
+  if (session->conn == nullptr || PQstatus(session->conn) != CONNECTION_OK) {
+    std::string why =
+        session->conn != nullptr ? OneLine(PQerrorMessage(session->conn)) : "out of memory";
+    for (const auto& s : secrets) Scrub(why, s);
+    error = "No se puede abrir la base de datos " + shown + ": " + why;
+    return nullptr;
+  }
+  PQsetNoticeProcessor(session->conn, IgnoreNotice, nullptr);
+  // Dates come back as YYYY-MM-DD and texts as UTF-8 whatever the server's defaults are.
+  PQsetClientEncoding(session->conn, "UTF8");
+  Result r = session->RunPlain("SET DateStyle = ISO");
+  if (!Succeeded(r.get())) {
+    error =
+        "No se puede abrir la base de datos " + shown + ": " + ErrorOf(session->conn, r.get()).text;
+    return nullptr;
+  }
+  return std::make_unique<PostgresDatabase>(std::move(session), shown);
+}
+
+}  // namespace tavir

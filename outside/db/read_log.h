@@ -1,0 +1,32 @@
+// A log of the reads a run makes, and their replay. A connection wrapped by RecordReads writes
+// to a file, in order, every query it runs (statement text and bound values), every row fetched
+// from each query's cursor, each cursor's end, and the start and end of the run transaction.
+// ReplayReads runs that log again on a connection: the same statements with the same values, the
+// same rows fetched (every column read), in the same order and transaction, and nothing else.
+// The benchmark uses the replay as the floor of a run: its reads without its computation or
+// output.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "outside/db/database.h"
+
+namespace tavir {
+
+// `inner` with its reads logged to `path` (created or replaced). Null, with a reason in `error`,
+// when the file cannot be created. Writes (Execute) are passed on and not logged.
+std::unique_ptr<Database> RecordReads(std::unique_ptr<Database> inner, const std::string& path,
+                                      std::string& error);
+
+struct ReplayCounts {
+  long statements = 0;  // queries run
+  long rows = 0;        // rows fetched
+};
+
+// Runs the reads logged in `path` on `db`; a logged transaction is rolled back at its end, so
+// the replay writes nothing. False, with a reason in `error`, when the log cannot be read or a
+// statement is refused.
+bool ReplayReads(Database& db, const std::string& path, ReplayCounts& counts, std::string& error);
+
+}  // namespace tavir

@@ -1,0 +1,118 @@
+#include "outside/db/schema.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <string_view>
+
+#include "outside/db/tables.h"
+
+namespace tavir {
+namespace {
+
+// Column definitions of one record, from its field visitor.
+struct ColumnWriter {
+  bool postgres;
+  std::string out;
+  void Add(const char* name, const std::string& type) {
+    if (!out.empty()) out += ",\n  ";
+    out += name;
+    out += ' ';
+    out += type;
+  }
+  // Texts compare without trailing blanks on both backends: SQLite through the RTRIM collation,
+  // PostgreSQL through CHAR(n), whose comparisons ignore trailing blanks.
+  void Text(const char* name, const std::string&, int width) {
+    Add(name, postgres ? fmt::format("CHAR({}) NOT NULL DEFAULT ''", width)
+                       : std::string("TEXT COLLATE RTRIM NOT NULL DEFAULT ''"));
+  }
+  void Date(const char* name, const std::int32_t&) { Add(name, "DATE"); }
+  void Real(const char* name, const double&) { Add(name, postgres ? "DOUBLE PRECISION" : "REAL"); }
+};
+
+template <class R>
+std::string CreateTable(bool postgres, bool surrogate_id) {
+  ColumnWriter w{postgres, ""};
+  if (surrogate_id) {
+    w.Add("ID", postgres ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY");
+  }
+  const R rec{};
+  R::Fields(w, rec);
+  std::string sql = fmt::format("CREATE TABLE IF NOT EXISTS {} (\n  {}", R::kTable, w.out);
+  if (!R::kKey.empty()) {
+    std::string key;
+    for (const char* k : R::kKey) key += (key.empty() ? "" : ", ") + std::string(k);
+    sql += fmt::format(",\n  PRIMARY KEY ({})", key);
+  }
+  return sql + "\n)";
+}
+
+struct IndexSpec {
+  const char* name;
+  const char* table;
+  const char* columns;
+};
+
+// The indexes the run's statements need: employee selection by type, class and state in surname
+// order; grouping members; concept groupings; salary history by date; vacations by year; earlier
+// employments; the seniority table by its lower bound; paid amounts of one employee's concepts
+// over a date range (O_SALPRO). NVN gets none beyond its key: the run only adds novelties, and
+// an index on their period (the same value in every row of a run) would be searched to its end
+// for every row added.
+// The employee selection compares the joined type and class ("EMP.TIPO_NOM || EMP.CLASE_NOM"),
+// which only an index on that expression serves; both backends match it to the statement.
+constexpr std::array<IndexSpec, 12> kIndexes = {{
+    {"EMP_TIPO_CLASE", "EMP", "TIPO_NOM, CLASE_NOM, Estado, APELLIDO"},
+    {"EMP_NOMINA", "EMP", "(TIPO_NOM || CLASE_NOM), Estado, APELLIDO"},
+    {"OGR_AGRUPACION", "OGR", "AGRUPACION, DATO, OFICIO"},
+    {"OGR_EMPLEADO", "OGR", "EMPLEADO"},
+    {"CAD_AGRUPACION", "CAD", "AGRUPACION, CONCEPTO"},
+    {"HSL_EMPLEADO", "HSL", "Empleado, F_AUMENTO"},
+    {"VAC_EMPLEADO", "VAC", "EMPLEADO, ANO"},
+    {"HVA_EMPLEADO", "HVA", "EMPLEADO, ANO"},
+    {"EMR_EMPLEADO", "EMR", "EMPLEADO, F_ANTIGUEDAD"},
+    {"TAG_TABLA", "TAG", "TABLA, DESDE"},
+    // Covers the paid sums: value and hours come from the index without reading the rows.
+    {"ACU_CONCEPTO", "ACU", "EMPLEADO, TIPO_NOM, CLASE_NOM, CONCEPTO, FECHA, VALOR, HORAS"},
+    {"ACU_FECHA", "ACU", "EMPLEADO, TIPO_NOM, CLASE_NOM, FECHA"},
+}};
+
+}  // namespace
+
+std::vector<std::string> SchemaStatements(const std::string& kind) {
+  const bool pg = kind == "postgresql";
+  std::vector<std::string> s = {
+      CreateTable<EmpRecord>(pg, false), CreateTable<OgrRecord>(pg, false),
+      CreateTable<PrtRecord>(pg, false), CreateTable<NomRecord>(pg, false),
+      CreateTable<TnmRecord>(pg, false), CreateTable<CprRecord>(pg, false),
+      CreateTable<CptRecord>(pg, false), CreateTable<CadRecord>(pg, false),
+      CreateTable<HslRecord>(pg, false), CreateTable<VacRecord>(pg, false),
+      CreateTable<HvaRecord>(pg, false), CreateTable<EmrRecord>(pg, false),
+      CreateTable<VldRecord>(pg, false), CreateTable<TagRecord>(pg, false),
+      CreateTable<AcuRecord>(pg, false), CreateTable<TevRecord>(pg, false),
+      CreateTable<NvnRecord>(pg, true),  CreateTable<RruRecord>(pg, true),
+      CreateTable<VsvRecord>(pg, false), CreateTable<VcpRecord>(pg, false),
+  };
+  for (const IndexSpec& ix : kIndexes) {
+    s.push_back(
+        fmt::format("CREATE INDEX IF NOT EXISTS IX_{} ON {} ({})", ix.name, ix.table, ix.columns));
+  }
+  return s;
+}
+
+DbError CreateTables(Database& db) {
+  if (DbError e = db.Begin()) return e;
+  for (const std::string& sql : SchemaStatements(db.Kind())) {
+    if (DbError e = db.Execute(sql)) {
+      db.Rollback();
+      return e;
+    }
+  }
+  if (DbError e = db.Commit()) {
+    db.Rollback();
+    return e;
+  }
+  return {};
+}
+
+}  // namespace tavir

@@ -1,0 +1,61 @@
+#include "outside/db/schema_check.h"
+
+#include <set>
+#include <vector>
+
+#include "outside/db/tables.h"
+
+namespace tavir {
+namespace {
+
+struct NameCollector {
+  std::vector<std::string> names;
+  void Text(const char* name, const std::string&, int) { names.push_back(name); }
+  void Date(const char* name, const std::int32_t&) { names.push_back(name); }
+  void Real(const char* name, const double&) { names.push_back(name); }
+};
+
+// The first missing part of one table, or empty. The statement selects no row, so only the
+// table's column list is read.
+template <class R>
+std::string CheckTable(Database& db, bool surrogate_id) {
+  std::unique_ptr<Cursor> rows;
+  if (db.Query(std::string("SELECT * FROM ") + R::kTable + " WHERE 1 = 0", {}, rows)) {
+    return std::string("Falta la tabla ") + R::kTable + " en la base de datos";
+  }
+  std::set<std::string> present;
+  for (int c = 0; c < rows->ColumnCount(); ++c) {
+    present.insert(table_detail::UpperName(rows->ColumnName(c)));
+  }
+  NameCollector wanted;
+  if (surrogate_id) wanted.names.push_back("ID");
+  const R rec{};
+  R::Fields(wanted, rec);
+  for (const std::string& name : wanted.names) {
+    if (!present.count(table_detail::UpperName(name))) {
+      return std::string("Falta la columna ") + R::kTable + "." + name + " en la base de datos";
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string CheckSchema(Database& db) {
+  for (const std::string& missing :
+       {CheckTable<EmpRecord>(db, false), CheckTable<OgrRecord>(db, false),
+        CheckTable<PrtRecord>(db, false), CheckTable<NomRecord>(db, false),
+        CheckTable<TnmRecord>(db, false), CheckTable<CprRecord>(db, false),
+        CheckTable<CptRecord>(db, false), CheckTable<CadRecord>(db, false),
+        CheckTable<HslRecord>(db, false), CheckTable<VacRecord>(db, false),
+        CheckTable<HvaRecord>(db, false), CheckTable<EmrRecord>(db, false),
+        CheckTable<VldRecord>(db, false), CheckTable<TagRecord>(db, false),
+        CheckTable<AcuRecord>(db, false), CheckTable<TevRecord>(db, false),
+        CheckTable<NvnRecord>(db, true),  CheckTable<RruRecord>(db, true),
+        CheckTable<VsvRecord>(db, false), CheckTable<VcpRecord>(db, false)}) {
+    if (!missing.empty()) return missing;
+  }
+  return "";
+}
+
+}  // namespace tavir

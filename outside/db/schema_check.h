@@ -1,0 +1,17 @@
+// The check made before a run touches the payroll tables: every table the run reads or writes
+// exists and has every column of its record. A database made by another tool, or an old one, then
+// fails with one clear message naming what is missing instead of a run that stops halfway.
+#pragma once
+
+#include <string>
+
+#include "outside/db/database.h"
+
+namespace tavir {
+
+// The message for the first missing table or column, in table order ("Falta la tabla EMP en la
+// base de datos", "Falta la columna EMP.F_CAMBIO en la base de datos"); empty when nothing is
+// missing. Reads no rows.
+std::string CheckSchema(Database& db);
+
+}  // namespace tavir

@@ -1,0 +1,534 @@
+// The SQLite backend: one connection to a database file in WAL mode, with a small cache of
+// prepared statements and period locks kept in lock files beside the database.
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "outside/db/backends.h"
+#include "outside/db/database.h"
+
+namespace tavir {
+namespace {
+
+// Statements kept prepared for reuse; the run sends the same few statement texts many times.
+constexpr std::size_t kStatementCacheSize = 64;
+constexpr int kBusyTimeoutMs = 30000;
+
+// One prepared statement. Shared between the cache and at most one live cursor; the last owner
+// finalizes it.
+struct Statement {
+  sqlite3_stmt* stmt = nullptr;
+  bool in_use = false;       // a cursor or a running Execute holds it
+  std::uint64_t serial = 0;  // this connection's number for the statement, from 1
+  // The values Execute left bound, in place (the statement points into them): the next Execute
+  // binds only what changed. Empty when the bindings are not Execute's.
+  std::vector<Value> bound;
+  Statement() = default;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement() { sqlite3_finalize(stmt); }
+};
+
+DbError ErrorOf(sqlite3* db) {
+  int code = sqlite3_extended_errcode(db);
+  if (code == SQLITE_OK) code = SQLITE_ERROR;
+  return DbError{code, sqlite3_errmsg(db)};
+}
+
+// 64-bit FNV-1a: a stable name for a period key in a lock file name.
+std::uint64_t HashKey(std::string_view key) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : key) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+bool IsWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool SameWord(std::string_view word, std::string_view upper) {
+  if (word.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    char c = word[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
+// The run sends the same SELECT again and again with only the quoted values in its WHERE
+// changing (one employee code after another). Those values become bound parameters here, so
+// that the statement text repeats and its prepared statement is reused instead of prepared anew.
+// A literal compares, joins and sorts exactly like the same text bound as a parameter. Only the
+// part after the top-level WHERE is touched, so result column names stay as written. Gives false
+// (and leaves the outputs alone) when the statement is not a SELECT, has no such literal, uses
+// numbered or named parameters, or its "?" count does not match `params`; the caller then sends
+// the text as it is.
+bool LiteralsToParameters(std::string_view sql, std::span<const Value> params, std::string& text,
+                          std::vector<Value>& values) {
+  if (sql.find('\'') == std::string_view::npos) return false;
+  const std::size_t n = sql.size();
+  std::size_t i = 0;
+  while (i < n && (sql[i] == ' ' || sql[i] == '\t' || sql[i] == '\n' || sql[i] == '\r')) ++i;
+  if (n - i < 6 || !SameWord(sql.substr(i, 6), "SELECT") || (n - i > 6 && IsWordChar(sql[i + 6])))
+    return false;
+  std::string out;
+  out.reserve(n);
+  std::vector<Value> bound;
+  bound.reserve(params.size() + 4);
+  std::size_t next_param = 0;
+  int depth = 0;
+  bool in_where = false;
+  bool converted = false;
+  while (i < n) {
+    const char c = sql[i];
+    if (c == '\'') {
+      std::size_t j = i + 1;
+      std::string literal;
+      bool closed = false;
+      while (j < n) {
+        if (sql[j] == '\'') {
+          if (j + 1 < n && sql[j + 1] == '\'') {
+            literal += '\'';
+            j += 2;
+            continue;
+          }
+          closed = true;
+          break;
+        }
+        literal += sql[j++];
+      }
+      if (!closed) return false;
+      const bool blob =
+          i > 0 && (sql[i - 1] == 'x' || sql[i - 1] == 'X') && (i < 2 || !IsWordChar(sql[i - 2]));
+      if (in_where && !blob && !(i > 0 && IsWordChar(sql[i - 1]))) {
+        out += '?';
+        bound.emplace_back(std::move(literal));
+        converted = true;
+      } else {
+        out.append(sql.substr(i, j + 1 - i));
+      }
+      i = j + 1;
+      continue;
+    }
+    if (c == '"' || c == '`' || c == '[') {
+      const char close = c == '[' ? ']' : c;
+      std::size_t j = sql.find(close, i + 1);
+      if (j == std::string_view::npos) return false;
+      out.append(sql.substr(i, j + 1 - i));
+      i = j + 1;
+      continue;
+    }
+    if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      std::size_t j = sql.find('\n', i);
+      if (j == std::string_view::npos) j = n;
+      out.append(sql.substr(i, j - i));
+      i = j;
+      continue;
+    }
+    if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      std::size_t j = sql.find("*/", i + 2);
+      j = j == std::string_view::npos ? n : j + 2;
+      out.append(sql.substr(i, j - i));
+      i = j;
+      continue;
+    }
+    if (c == '?') {
+      if (i + 1 < n && sql[i + 1] >= '0' && sql[i + 1] <= '9') return false;
+      if (next_param >= params.size()) return false;
+      bound.push_back(params[next_param++]);
+      out += c;
+      ++i;
+      continue;
+    }
+    if (c == ':' || c == '@' || c == '$') return false;
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (IsWordChar(c)) {
+      std::size_t j = i;
+      while (j < n && IsWordChar(sql[j])) ++j;
+      std::string_view word = sql.substr(i, j - i);
+      if (depth == 0 && SameWord(word, "WHERE")) in_where = true;
+      out.append(word);
+      i = j;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  if (!converted || next_param != params.size()) return false;
+  text = std::move(out);
+  values = std::move(bound);
+  return true;
+}
+
+class SqliteCursor : public Cursor {
+ public:
+  // `first` is the result of the first step, taken when the query ran so that a refusal shows up
+  // there rather than at the first row.
+  SqliteCursor(sqlite3* db, std::shared_ptr<Statement> statement, int first)
+      : db_(db), statement_(std::move(statement)), pending_(first) {
+    if (pending_ != SQLITE_ROW && pending_ != SQLITE_DONE) error_ = ErrorOf(db_);
+  }
+  ~SqliteCursor() override {
+    if (statement_) {
+      sqlite3_reset(statement_->stmt);
+      sqlite3_clear_bindings(statement_->stmt);
+      statement_->in_use = false;
+    }
+  }
+
+  bool Next() override {
+    if (done_) return false;
+    int rc;
+    if (pending_ != -1) {
+      rc = pending_;
+      pending_ = -1;
+    } else {
+      rc = sqlite3_step(statement_->stmt);
+      if (rc != SQLITE_ROW && rc != SQLITE_DONE) error_ = ErrorOf(db_);
+    }
+    if (rc == SQLITE_ROW) return true;
+    done_ = true;
+    return false;
+  }
+
+  int ColumnCount() const override { return sqlite3_column_count(statement_->stmt); }
+
+  std::string ColumnName(int column) const override {
+    const char* name = sqlite3_column_name(statement_->stmt, column);
+    return name ? name : "";
+  }
+
+  Value Get(int column) const override {
+    sqlite3_stmt* s = statement_->stmt;
+    if (column < 0 || column >= sqlite3_column_count(s)) return Value();
+    switch (sqlite3_column_type(s, column)) {
+      case SQLITE_INTEGER:
+        return Value(static_cast<std::int64_t>(sqlite3_column_int64(s, column)));
+      case SQLITE_FLOAT:
+        return Value(sqlite3_column_double(s, column));
+      case SQLITE_TEXT:
+      case SQLITE_BLOB: {
+        const unsigned char* text = sqlite3_column_text(s, column);
+        int n = sqlite3_column_bytes(s, column);
+        return Value(
+            std::string(reinterpret_cast<const char*>(text ? text : (const unsigned char*)""),
+                        static_cast<std::size_t>(n)));
+      }
+      default:
+        return Value();
+    }
+  }
+
+  DbError error() const override { return error_; }
+  std::uint64_t Shape() const override { return statement_ ? statement_->serial : 0; }
+
+ private:
+  sqlite3* db_;
+  std::shared_ptr<Statement> statement_;
+  int pending_;  // result of a step not yet handed out by Next(), or -1
+  bool done_ = false;
+  DbError error_;
+};
+
+class SqliteDatabase : public Database {
+ public:
+  SqliteDatabase(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+
+  ~SqliteDatabase() override {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    // Statements still held by live cursors keep the connection open as a zombie until the last
+    // one is finalized (sqlite3_close_v2).
+    cache_.clear();
+    sqlite3_close_v2(db_);
+    for (auto& [key, fd] : locks_) ::close(fd);
+  }
+
+  DbError Query(std::string_view sql, std::span<const Value> params,
+                std::unique_ptr<Cursor>& rows) override {
+    rows.reset();
+    std::shared_ptr<Statement> st;
+    std::string text;
+    std::vector<Value> values;
+    if (LiteralsToParameters(sql, params, text, values)) {
+      // The rewritten text may be refused where the literal was not (a quoted name); then the
+      // text goes as it was written, with its own error if it has one.
+      if (!Prepare(text, st)) {
+        params = values;
+      } else {
+        st.reset();
+      }
+    }
+    if (!st) {
+      if (DbError e = Prepare(sql, st)) return e;
+    }
+    if (DbError e = Bind(*st, params)) {
+      Release(*st);
+      return e;
+    }
+    int rc = st->stmt ? sqlite3_step(st->stmt) : SQLITE_DONE;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      DbError e = ErrorOf(db_);
+      Release(*st);
+      return e;
+    }
+    if (!st->stmt) {
+      // An empty statement text: a cursor with no rows and no columns over a trivial statement.
+      Release(*st);
+      return Query("SELECT 1 WHERE 0", {}, rows);
+    }
+    rows = std::make_unique<SqliteCursor>(db_, std::move(st), rc);
+    return {};
+  }
+
+  DbError Execute(std::string_view sql, std::span<const Value> params) override {
+    std::shared_ptr<Statement> st;
+    if (DbError e = Prepare(sql, st)) return e;
+    if (!st->stmt) return {};
+    DbError result = BindChanged(*st, params);
+    if (!result) {
+      int rc;
+      while ((rc = sqlite3_step(st->stmt)) == SQLITE_ROW) {
+      }
+      if (rc != SQLITE_DONE) result = ErrorOf(db_);
+    }
+    // The bindings stay: they point into st->bound, which lives as long as the statement.
+    sqlite3_reset(st->stmt);
+    st->in_use = false;
+    return result;
+  }
+
+  DbError ExecuteScript(std::string_view sql) override {
+    std::string text(sql);
+    char* message = nullptr;
+    int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
+    if (rc == SQLITE_OK) return {};
+    DbError e{sqlite3_extended_errcode(db_), message ? message : sqlite3_errmsg(db_)};
+    if (e.code == SQLITE_OK) e.code = rc;
+    sqlite3_free(message);
+    return e;
+  }
+
+  DbError Begin() override { return Execute("BEGIN IMMEDIATE", {}); }
+  DbError Commit() override { return Execute("COMMIT", {}); }
+  DbError Rollback() override { return Execute("ROLLBACK", {}); }
+
+  bool TryLockPeriod(std::string_view key) override {
+    std::string name(key);
+    if (locks_.count(name)) return true;
+    const char* file = sqlite3_db_filename(db_, "main");
+    std::string base = file && *file ? file : path_;
+    std::string lock_path = fmt::format("{}.lock-{:016x}", base, HashKey(key));
+    int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    // flock belongs to the open file, so two connections of one process exclude each other too.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return false;
+    }
+    locks_.emplace(std::move(name), fd);
+    return true;
+  }
+
+  std::string AddedOrderColumn() const override { return "rowid"; }
+  std::string ConcatOperator() const override { return "||"; }
+  std::string Kind() const override { return "sqlite"; }
+  std::string DisplayName() const override { return path_; }
+
+ private:
+  // A prepared statement for `sql`: the cached one when it is free, else a fresh one (cached when
+  // the text was not cached yet). A statement text of only blanks or comments gives a Statement
+  // whose stmt is null.
+  DbError Prepare(std::string_view sql, std::shared_ptr<Statement>& out) {
+    auto found = index_.find(sql);
+    if (found != index_.end()) {
+      auto entry = found->second;
+      if (!entry->second->in_use) {
+        cache_.splice(cache_.begin(), cache_, entry);  // most recently used first
+        out = entry->second;
+        out->in_use = true;
+        return {};
+      }
+    }
+    auto st = std::make_shared<Statement>();
+    st->serial = ++statements_prepared_;
+    std::string text(sql);
+    int rc = sqlite3_prepare_v3(db_, text.data(), static_cast<int>(text.size()),
+                                SQLITE_PREPARE_PERSISTENT, &st->stmt, nullptr);
+    if (rc != SQLITE_OK) return ErrorOf(db_);
+    st->in_use = true;
+    if (found == index_.end() && st->stmt) {
+      cache_.emplace_front(text, st);
+      index_.emplace(std::move(text), cache_.begin());
+      if (cache_.size() > kStatementCacheSize) {
+        // A dropped statement that a cursor still holds lives on until that cursor ends.
+        index_.erase(cache_.back().first);
+        cache_.pop_back();
+      }
+    }
+    out = std::move(st);
+    return {};
+  }
+
+  // Binds a query's values; texts are copied, as its cursor steps later.
+  DbError Bind(Statement& st, std::span<const Value> params) {
+    st.bound.clear();
+    if (!st.stmt) {
+      if (params.empty()) return {};
+      return DbError{SQLITE_RANGE, "values given for an empty statement"};
+    }
+    if (DbError e = CheckCount(st, params)) return e;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      if (BindOne(st, i, params[i], SQLITE_TRANSIENT) != SQLITE_OK) return ErrorOf(db_);
+    }
+    return {};
+  }
+
+  // Refuses a value count other than the statement's.
+  static DbError CheckCount(const Statement& st, std::span<const Value> params) {
+    int expected = sqlite3_bind_parameter_count(st.stmt);
+    if (expected == static_cast<int>(params.size())) return {};
+    return DbError{SQLITE_RANGE,
+                   fmt::format("the statement takes {} values, {} given", expected, params.size())};
+  }
+
+  // Binds value v to parameter i (from 0); a text is copied or kept in place as `text_kind` says.
+  static int BindOne(const Statement& st, std::size_t i, const Value& v,
+                     sqlite3_destructor_type text_kind) {
+    const int at = static_cast<int>(i) + 1;
+    if (const auto* n = std::get_if<std::int64_t>(&v)) return sqlite3_bind_int64(st.stmt, at, *n);
+    if (const auto* d = std::get_if<double>(&v)) return sqlite3_bind_double(st.stmt, at, *d);
+    if (const auto* s = std::get_if<std::string>(&v)) {
+      return sqlite3_bind_text64(st.stmt, at, s->data(), s->size(), text_kind, SQLITE_UTF8);
+    }
+    return sqlite3_bind_null(st.stmt, at);
+  }
+
+  // Binds an Execute's values from the statement's own copies, rebinding only those that differ
+  // from the last Execute of the statement: a novelty shares most of its columns with the one
+  // before it.
+  DbError BindChanged(Statement& st, std::span<const Value> params) {
+    if (DbError e = CheckCount(st, params)) return e;
+    const bool all = st.bound.size() != params.size();
+    if (all) st.bound.assign(params.size(), Value());
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      const Value& v = params[i];
+      Value& kept = st.bound[i];
+      if (!all && SameValue(kept, v)) continue;
+      if (const auto* s = std::get_if<std::string>(&v); s && kept.index() == v.index()) {
+        std::get<std::string>(kept).assign(*s);  // keeps the copy's room
+      } else {
+        kept = v;
+      }
+      const int rc = BindOne(st, i, kept, SQLITE_STATIC);
+      if (rc != SQLITE_OK) {
+        st.bound.clear();  // what is bound is no longer known
+        return ErrorOf(db_);
+      }
+    }
+    return {};
+  }
+
+  // Equal for binding: the same kind and the same value, reals bit for bit (so -0.0 and 0.0, or
+  // two NaNs, are bound anew).
+  static bool SameValue(const Value& a, const Value& b) {
+    if (a.index() != b.index()) return false;
+    if (const auto* d = std::get_if<double>(&a)) {
+      return std::memcmp(d, &std::get<double>(b), sizeof(double)) == 0;
+    }
+    return a == b;
+  }
+
+  void Release(Statement& st) {
+    if (st.stmt) {
+      sqlite3_reset(st.stmt);
+      sqlite3_clear_bindings(st.stmt);
+    }
+    st.bound.clear();
+    st.in_use = false;
+  }
+
+  using CacheList = std::list<std::pair<std::string, std::shared_ptr<Statement>>>;
+
+  sqlite3* db_;
+  std::string path_;
+  CacheList cache_;
+  std::uint64_t statements_prepared_ = 0;
+  std::map<std::string, CacheList::iterator, std::less<>> index_;
+  std::map<std::string, int> locks_;  // period key -> open, locked lock file
+};
+
+// Runs a setup statement at open; false with the error text on failure.
+bool Setup(sqlite3* db, const char* sql, std::string& error) {
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+  error = message ? message : sqlite3_errmsg(db);
+  sqlite3_free(message);
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Database> OpenSqlite(const std::string& path, bool create, std::string& error) {
+  error.clear();
+  if (path.empty()) {
+    error = "Falta la base de datos (--db)";
+    return nullptr;
+  }
+  struct stat info {};
+  if (!create && ::stat(path.c_str(), &info) != 0) {
+    error = fmt::format("No se puede abrir la base de datos \"{}\": el archivo no existe", path);
+    return nullptr;
+  }
+  // Memory statistics take a global mutex on every allocation; the run does not read them. The
+  // call only takes effect before SQLite is first initialised, and is harmless after.
+  static const bool kConfigured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)kConfigured;
+  sqlite3* raw = nullptr;
+  // A connection serves one thread at a time, so it needs no mutex of its own.
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    error = fmt::format("No se puede abrir la base de datos \"{}\": {}", path,
+                        raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+    sqlite3_close_v2(raw);
+    return nullptr;
+  }
+  sqlite3_extended_result_codes(raw, 1);
+  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  std::string why;
+  // The schema query reads the file's header, so a file that is not a database fails here and
+  // not at the run's first statement. FULL sync keeps a committed run across a power loss.
+  // A page cache of 16 MB (SQLite's default is 2 MB): a run reads the payroll's tables while its
+  // novelties fill new pages, and a small cache gives read pages away to written ones.
+  if (!Setup(raw, "PRAGMA schema_version", why) || !Setup(raw, "PRAGMA journal_mode=WAL", why) ||
+      !Setup(raw, "PRAGMA synchronous=FULL", why) || !Setup(raw, "PRAGMA cache_size=-16384", why)) {
+    error = fmt::format("No se puede abrir la base de datos \"{}\": {}", path, why);
+    sqlite3_close_v2(raw);
+    return nullptr;
+  }
+  return std::make_unique<SqliteDatabase>(raw, path);
+}
+
+}  // namespace tavir

@@ -1,0 +1,597 @@
+// The payroll tables and their record buffers. Each table has a record struct whose members are
+// the table's columns (EmpRecord::F_CAMBIO reads like EMP:F_CAMBIO) and a Table<> that sends SQL
+// to it, reads result rows into its buffer, fetches by key, adds the buffer as a row and counts
+// rows. Stored dates become day numbers on reading and back on writing; a NULL reads as blank or
+// 0; texts are stored right-trimmed and cut to their width.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "outside/base/stop.h"
+#include "outside/db/database.h"
+
+namespace tavir {
+
+// Field visitors see every column of a record in column order.
+//   v.Text(name, member, width); v.Date(name, member); v.Real(name, member);
+#define TAVIR_TEXT(name, width) v.Text(#name, r.name, width)
+#define TAVIR_DATE(name) v.Date(#name, r.name)
+#define TAVIR_REAL(name) v.Real(#name, r.name)
+
+struct EmpRecord {
+  static constexpr const char* kTable = "EMP";
+  static constexpr std::array<const char*, 1> kKey = {"EMPLEADO"};
+  std::string EMPLEADO, APELLIDO, NOMBRE, TIPO_NOM, CLASE_NOM, Estado;
+  std::int32_t F_ANTIGUEDAD = 0, F_CAMBIO = 0;
+  std::string ATRIB1, ATRIB2, ATRIB3, ATRIB4, ATRIB5, ATRIB6, ATRIB7, ATRIB8;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(EMPLEADO, 20);
+    TAVIR_TEXT(APELLIDO, 30);
+    TAVIR_TEXT(NOMBRE, 30);
+    TAVIR_TEXT(TIPO_NOM, 4);
+    TAVIR_TEXT(CLASE_NOM, 4);
+    TAVIR_TEXT(Estado, 2);
+    TAVIR_DATE(F_ANTIGUEDAD);
+    TAVIR_DATE(F_CAMBIO);
+    TAVIR_TEXT(ATRIB1, 20);
+    TAVIR_TEXT(ATRIB2, 20);
+    TAVIR_TEXT(ATRIB3, 20);
+    TAVIR_TEXT(ATRIB4, 20);
+    TAVIR_TEXT(ATRIB5, 20);
+    TAVIR_TEXT(ATRIB6, 20);
+    TAVIR_TEXT(ATRIB7, 20);
+    TAVIR_TEXT(ATRIB8, 20);
+  }
+};
+
+struct OgrRecord {
+  static constexpr const char* kTable = "OGR";
+  static constexpr std::array<const char*, 0> kKey = {};
+  std::string AGRUPACION, DATO, EMPLEADO, OFICIO;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(AGRUPACION, 20);
+    TAVIR_TEXT(DATO, 20);
+    TAVIR_TEXT(EMPLEADO, 20);
+    TAVIR_TEXT(OFICIO, 20);
+  }
+};
+
+struct PrtRecord {
+  static constexpr const char* kTable = "PRT";
+  static constexpr std::array<const char*, 2> kKey = {"TIPO_NOM", "CLASE_NOM"};
+  std::string TIPO_NOM, CLASE_NOM, DESCRIPCION, AGRUPACION, DATO, Agrup_CPT, Cpt_Ret, Nomina;
+  std::string ANO_INI, MES_INI, PRD_INI, ANO_FIN, MES_FIN, PRD_FIN, CODNOV;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(TIPO_NOM, 4);
+    TAVIR_TEXT(CLASE_NOM, 4);
+    TAVIR_TEXT(DESCRIPCION, 30);
+    TAVIR_TEXT(AGRUPACION, 20);
+    TAVIR_TEXT(DATO, 20);
+    TAVIR_TEXT(Agrup_CPT, 20);
+    TAVIR_TEXT(Cpt_Ret, 4);
+    TAVIR_TEXT(Nomina, 8);
+    TAVIR_TEXT(ANO_INI, 4);
+    TAVIR_TEXT(MES_INI, 2);
+    TAVIR_TEXT(PRD_INI, 2);
+    TAVIR_TEXT(ANO_FIN, 4);
+    TAVIR_TEXT(MES_FIN, 2);
+    TAVIR_TEXT(PRD_FIN, 2);
+    TAVIR_TEXT(CODNOV, 2);
+  }
+};
+
+struct NomRecord {
+  static constexpr const char* kTable = "NOM";
+  static constexpr std::array<const char*, 2> kKey = {"TIPO_NOM", "CLASE_NOM"};
+  std::string TIPO_NOM, CLASE_NOM, DESCRIPCION;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(TIPO_NOM, 4);
+    TAVIR_TEXT(CLASE_NOM, 4);
+    TAVIR_TEXT(DESCRIPCION, 29);
+  }
+};
+
+struct TnmRecord {
+  static constexpr const char* kTable = "TNM";
+  static constexpr std::array<const char*, 1> kKey = {"TIPO_NOM"};
+  std::string TIPO_NOM;
+  double Hrs_Per = 0, Hrs_Dia = 0, Dias_Mes = 0;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(TIPO_NOM, 4);
+    TAVIR_REAL(Hrs_Per);
+    TAVIR_REAL(Hrs_Dia);
+    TAVIR_REAL(Dias_Mes);
+  }
+};
+
+struct CprRecord {
+  static constexpr const char* kTable = "CPR";
+  static constexpr std::array<const char*, 5> kKey = {"TIPO_NOM", "CLASE_NOM", "ANO", "MES", "PRD"};
+  std::string TIPO_NOM, CLASE_NOM, ANO, MES, PRD;
+  std::int32_t F_INICIO = 0, F_FIN = 0;
+  std::string CODNOV;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(TIPO_NOM, 4);
+    TAVIR_TEXT(CLASE_NOM, 4);
+    TAVIR_TEXT(ANO, 4);
+    TAVIR_TEXT(MES, 2);
+    TAVIR_TEXT(PRD, 2);
+    TAVIR_DATE(F_INICIO);
+    TAVIR_DATE(F_FIN);
+    TAVIR_TEXT(CODNOV, 2);
+  }
+};
+
+struct CptRecord {
+  static constexpr const char* kTable = "CPT";
+  static constexpr std::array<const char*, 1> kKey = {"CONCEPTO"};
+  std::string CONCEPTO, DESCRIPCION;
+  double FCTBSC = 0;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(CONCEPTO, 4);
+    TAVIR_TEXT(DESCRIPCION, 40);
+    TAVIR_REAL(FCTBSC);
+  }
+};
+
+struct CadRecord {
+  static constexpr const char* kTable = "CAD";
+  static constexpr std::array<const char*, 0> kKey = {};
+  std::string AGRUPACION, CONCEPTO;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(AGRUPACION, 20);
+    TAVIR_TEXT(CONCEPTO, 4);
+  }
+};
+
+struct HslRecord {
+  static constexpr const char* kTable = "HSL";
+  static constexpr std::array<const char*, 0> kKey = {};
+  std::string Empleado;
+  std::int32_t F_AUMENTO = 0;
+  double SALARIO = 0;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(Empleado, 20);
+    TAVIR_DATE(F_AUMENTO);
+    TAVIR_REAL(SALARIO);
+  }
+};
+
+struct VacRecord {
+  static constexpr const char* kTable = "VAC";
+  static constexpr std::array<const char*, 0> kKey = {};
+  std::string EMPLEADO, ANO, ESTADO;
+  std::int32_t F_Sal = 0, F_Reg = 0;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(EMPLEADO, 20);
+    TAVIR_TEXT(ANO, 4);
+    TAVIR_TEXT(ESTADO, 2);
+    TAVIR_DATE(F_Sal);
+    TAVIR_DATE(F_Reg);
+  }
+};
+
+struct HvaRecord {
+  static constexpr const char* kTable = "HVA";
+  static constexpr std::array<const char*, 0> kKey = {};
+  std::string EMPLEADO, ANO;
+  std::int32_t F_Sal_R = 0, F_Reg_R = 0;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(EMPLEADO, 20);
+    TAVIR_TEXT(ANO, 4);
+    TAVIR_DATE(F_Sal_R);
+    TAVIR_DATE(F_Reg_R);
+  }
+};
+
+struct EmrRecord {
+  static constexpr const char* kTable = "EMR";
+  static constexpr std::array<const char*, 0> kKey = {};
+  std::string EMPLEADO;
+  std::int32_t F_ANTIGUEDAD = 0, F_RETIRO = 0;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(EMPLEADO, 20);
+    TAVIR_DATE(F_ANTIGUEDAD);
+    TAVIR_DATE(F_RETIRO);
+  }
+};
+
+struct VldRecord {
+  static constexpr const char* kTable = "VLD";
+  static constexpr std::array<const char*, 0> kKey = {};
+  std::string SUMA_DIA;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(SUMA_DIA, 1);
+  }
+};
+
+struct TagRecord {
+  static constexpr const char* kTable = "TAG";
+  static constexpr std::array<const char*, 0> kKey = {};
+  std::string TABLA, TIPO_CTL;
+  double DESDE = 0, HASTA = 0, PORCENTAJE = 0;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(TABLA, 4);
+    TAVIR_TEXT(TIPO_CTL, 4);
+    TAVIR_REAL(DESDE);
+    TAVIR_REAL(HASTA);
+    TAVIR_REAL(PORCENTAJE);
+  }
+};
+
+struct AcuRecord {
+  static constexpr const char* kTable = "ACU";
+  static constexpr std::array<const char*, 0> kKey = {};
+  std::string EMPLEADO, TIPO_NOM, CLASE_NOM, CONCEPTO;
+  std::int32_t FECHA = 0;
+  double VALOR = 0, HORAS = 0;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(EMPLEADO, 20);
+    TAVIR_TEXT(TIPO_NOM, 4);
+    TAVIR_TEXT(CLASE_NOM, 4);
+    TAVIR_TEXT(CONCEPTO, 4);
+    TAVIR_DATE(FECHA);
+    TAVIR_REAL(VALOR);
+    TAVIR_REAL(HORAS);
+  }
+};
+
+struct TevRecord {
+  static constexpr const char* kTable = "TEV";
+  static constexpr std::array<const char*, 0> kKey = {};
+  std::string CODIGO, DESCRIPCION;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(CODIGO, 4);
+    TAVIR_TEXT(DESCRIPCION, 30);
+  }
+};
+
+// The novelty record; the table also has a surrogate key ID that the database assigns.
+struct NvnRecord {
+  static constexpr const char* kTable = "NVN";
+  static constexpr std::array<const char*, 0> kKey = {};
+  std::string TIPO_NOM, CLASE_NOM;
+  double SECUENCIA = 0;
+  std::string CODPRT, ANO, MES, PRD, EMPLEADO, CONCEPTO;
+  double HORAS = 0, VALOR = 0;
+  std::int32_t FECHA1 = 0;
+  std::string ATRIB6, ATRIB2, ATRIB5, CODCPR, OPERACION;
+  std::int32_t FECHA2 = 0;
+  std::string ANO_ACU, MES_ACU, PER_ACU, ATRIB1, ATRIB3, ATRIB4, ATRIB7, ATRIB8;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(TIPO_NOM, 4);
+    TAVIR_TEXT(CLASE_NOM, 4);
+    TAVIR_REAL(SECUENCIA);
+    TAVIR_TEXT(CODPRT, 2);
+    TAVIR_TEXT(ANO, 4);
+    TAVIR_TEXT(MES, 2);
+    TAVIR_TEXT(PRD, 2);
+    TAVIR_TEXT(EMPLEADO, 20);
+    TAVIR_TEXT(CONCEPTO, 4);
+    TAVIR_REAL(HORAS);
+    TAVIR_REAL(VALOR);
+    TAVIR_DATE(FECHA1);
+    TAVIR_TEXT(ATRIB6, 20);
+    TAVIR_TEXT(ATRIB2, 20);
+    TAVIR_TEXT(ATRIB5, 20);
+    TAVIR_TEXT(CODCPR, 2);
+    TAVIR_TEXT(OPERACION, 1);
+    TAVIR_DATE(FECHA2);
+    TAVIR_TEXT(ANO_ACU, 4);
+    TAVIR_TEXT(MES_ACU, 2);
+    TAVIR_TEXT(PER_ACU, 2);
+    TAVIR_TEXT(ATRIB1, 20);
+    TAVIR_TEXT(ATRIB3, 20);
+    TAVIR_TEXT(ATRIB4, 20);
+    TAVIR_TEXT(ATRIB7, 20);
+    TAVIR_TEXT(ATRIB8, 20);
+  }
+};
+
+// A trace row; ID (order of adding) is assigned by the database.
+struct RruRecord {
+  static constexpr const char* kTable = "RRU";
+  static constexpr std::array<const char*, 0> kKey = {};
+  std::string LINEA;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(LINEA, 1500);
+  }
+};
+
+struct VsvRecord {
+  static constexpr const char* kTable = "VSV";
+  static constexpr std::array<const char*, 1> kKey = {"CLAVE"};
+  std::string CLAVE, VALOR, DESCRIPCION, TIPO;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(CLAVE, 40);
+    TAVIR_TEXT(VALOR, 255);
+    TAVIR_TEXT(DESCRIPCION, 60);
+    TAVIR_TEXT(TIPO, 20);
+  }
+};
+
+struct VcpRecord {
+  static constexpr const char* kTable = "VCP";
+  static constexpr std::array<const char*, 2> kKey = {"CONCEPTO", "CLAVE"};
+  std::string CONCEPTO, CLAVE, VALOR;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(CONCEPTO, 4);
+    TAVIR_TEXT(CLAVE, 40);
+    TAVIR_TEXT(VALOR, 255);
+  }
+};
+
+#undef TAVIR_TEXT
+#undef TAVIR_DATE
+#undef TAVIR_REAL
+
+// Reading and writing one column value; shared by every table.
+namespace table_detail {
+std::string ValueToText(const Value& v);
+// The same, taking the text over from a value that is not needed afterwards.
+std::string ValueToText(Value&& v);
+double ValueToReal(const Value& v);
+// Day number of a stored date value; a value that is not a date gives 0 and sets *bad.
+std::int32_t ValueToDay(const Value& v, bool* bad);
+Value TextToValue(const std::string& text, int width);
+// The same into `slot`, reusing the room of a text it already holds.
+void PutText(Value& slot, const std::string& text, int width);
+Value DayToValue(std::int32_t day);
+std::string UpperName(std::string_view name);
+}  // namespace table_detail
+
+// One payroll table with its record buffer.
+template <class R>
+class Table {
+ public:
+  explicit Table(Database& db) : db_(&db) {}
+
+  R rec;  // the record buffer
+
+  // Blanks texts, zeroes numbers and dates.
+  void Clear() { rec = R{}; }
+
+  // Sends a statement to the table; its rows are read with Next(). Error when refused.
+  DbError Send(std::string_view sql, std::span<const Value> params = {}) {
+    cursor_.reset();
+    map_.clear();
+    return db_->Query(sql, params, cursor_);
+  }
+
+  // Reads the next row of the last statement into the buffer; false at the end. A row the
+  // database cannot read (a damaged file, a failing expression) is not the end of the rows: it
+  // stops the run (RunStopped), so that a run never completes on part of its employees.
+  bool Next() {
+    if (!cursor_) return false;
+    if (!cursor_->Next()) {
+      DbError e = cursor_->error();
+      cursor_.reset();
+      if (e) throw RunStopped(std::to_string(e.code) + " " + R::kTable + " " + e.text);
+      return false;
+    }
+    if (map_.empty()) {
+      // Rows of the statement mapped last time have the same columns.
+      const std::uint64_t shape = cursor_->Shape();
+      if (shape != 0 && shape == mapped_shape_) {
+        map_ = mapped_;
+      } else {
+        BuildMap();
+        mapped_shape_ = shape;
+        mapped_ = map_;
+      }
+    }
+    Clear();
+    Reader reader{this, 0};
+    R::Fields(reader, rec);
+    return true;
+  }
+
+  // Fetches the row whose key columns equal the buffer's key fields; false when there is none.
+  bool FetchByKey() {
+    std::vector<Value> params;
+    params.reserve(R::kKey.size());
+    KeyCollector kc{&params};
+    R::Fields(kc, rec);
+    // The statement text depends on the table only: built once.
+    static const std::string sql = [] {
+      std::string text = std::string("SELECT * FROM ") + R::kTable;
+      for (std::size_t i = 0; i < R::kKey.size(); ++i) {
+        text += i == 0 ? " WHERE " : " AND ";
+        text += R::kKey[i];
+        text += " = ?";
+      }
+      return text;
+    }();
+    std::unique_ptr<Cursor> rows;
+    if (db_->Query(sql, params, rows)) return false;
+    std::swap(rows, cursor_);
+    auto saved_map = std::move(map_);
+    map_.clear();
+    bool found = Next();
+    cursor_ = std::move(rows);
+    map_ = std::move(saved_map);
+    return found;
+  }
+
+  // Adds the buffer as a new row. Error when refused.
+  DbError Add() {
+    // The statement text depends on the table only: built once.
+    static const std::string sql = [] {
+      std::vector<Value> unused;
+      std::string cols, marks;
+      Writer w{&unused, &cols, &marks};
+      R r{};
+      R::Fields(w, r);
+      return std::string("INSERT INTO ") + R::kTable + " (" + cols + ") VALUES (" + marks + ")";
+    }();
+    // The values are put into the same vector row after row, so its texts keep their room.
+    add_params_.resize(kColumns);
+    Writer w{&add_params_, nullptr, nullptr};
+    R::Fields(w, rec);
+    return db_->Execute(sql, add_params_);
+  }
+
+  // Number of rows of the table (0 when it cannot be counted).
+  long Records() {
+    std::unique_ptr<Cursor> rows;
+    if (db_->Query(std::string("SELECT COUNT(*) FROM ") + R::kTable, {}, rows)) return 0;
+    if (!rows->Next()) return 0;
+    return static_cast<long>(table_detail::ValueToReal(rows->Get(0)));
+  }
+
+  // Column names of stored dates that did not hold a date since the table was created.
+  const std::vector<std::string>& bad_dates() const { return bad_dates_; }
+
+  Database& db() { return *db_; }
+
+ private:
+  struct Reader {
+    Table* t;
+    int index;
+    int Col() { return t->map_[index++]; }
+    void Text(const char*, std::string& m, int) {
+      int c = Col();
+      if (c >= 0) m = table_detail::ValueToText(t->cursor_->Get(c));
+    }
+    void Date(const char* name, std::int32_t& m) {
+      int c = Col();
+      if (c < 0) return;
+      bool bad = false;
+      m = table_detail::ValueToDay(t->cursor_->Get(c), &bad);
+      if (bad) t->NoteBadDate(name);
+    }
+    void Real(const char*, double& m) {
+      int c = Col();
+      if (c >= 0) m = table_detail::ValueToReal(t->cursor_->Get(c));
+    }
+  };
+  struct Mapper {
+    Table* t;
+    const std::vector<std::string>* columns;  // the cursor's column names, upper case
+    void Add(const char* name) {
+      const std::string want = table_detail::UpperName(name);
+      int found = -1;
+      for (std::size_t c = 0; c < columns->size(); ++c) {
+        if ((*columns)[c] == want) {
+          found = static_cast<int>(c);
+          break;
+        }
+      }
+      t->map_.push_back(found);
+    }
+    void Text(const char* n, const std::string&, int) { Add(n); }
+    void Date(const char* n, const std::int32_t&) { Add(n); }
+    void Real(const char* n, const double&) { Add(n); }
+  };
+  struct KeyCollector {
+    std::vector<Value>* out;
+    bool IsKey(const char* name) {
+      for (const char* k : R::kKey)
+        if (std::string_view(k) == name) return true;
+      return false;
+    }
+    void Text(const char* n, const std::string& m, int width) {
+      if (IsKey(n)) out->push_back(table_detail::TextToValue(m, width));
+    }
+    void Date(const char* n, const std::int32_t& m) {
+      if (IsKey(n)) out->push_back(table_detail::DayToValue(m));
+    }
+    void Real(const char* n, const double& m) {
+      if (IsKey(n)) out->push_back(m);
+    }
+  };
+  // Puts the record's values into params, one slot per column in order (growing it when it is
+  // short); with cols and marks it also lists the column names and their "?" marks.
+  struct Writer {
+    std::vector<Value>* params;
+    std::string* cols;
+    std::string* marks;
+    std::size_t next = 0;
+    void Col(const char* n) {
+      if (cols == nullptr) return;
+      if (!cols->empty()) *cols += ", ", *marks += ", ";
+      *cols += n;
+      *marks += "?";
+    }
+    Value& Slot() {
+      if (next == params->size()) params->emplace_back();
+      return (*params)[next++];
+    }
+    void Text(const char* n, const std::string& m, int width) {
+      Col(n);
+      table_detail::PutText(Slot(), m, width);
+    }
+    void Date(const char* n, const std::int32_t& m) {
+      Col(n);
+      Slot() = table_detail::DayToValue(m);
+    }
+    void Real(const char* n, const double& m) {
+      Col(n);
+      Slot() = m;
+    }
+  };
+
+  void BuildMap() {
+    std::vector<std::string> columns;
+    for (int c = 0; c < cursor_->ColumnCount(); ++c) {
+      columns.push_back(table_detail::UpperName(cursor_->ColumnName(c)));
+    }
+    Mapper m{this, &columns};
+    R::Fields(m, rec);
+  }
+  void NoteBadDate(const char* name) {
+    std::string full = std::string(R::kTable) + "." + name;
+    for (const auto& b : bad_dates_)
+      if (b == full) return;
+    bad_dates_.push_back(full);
+  }
+
+  // Number of columns of the record (fields the visitors see).
+  struct Counter {
+    std::size_t n = 0;
+    void Text(const char*, const std::string&, int) { ++n; }
+    void Date(const char*, const std::int32_t&) { ++n; }
+    void Real(const char*, const double&) { ++n; }
+  };
+  static inline const std::size_t kColumns = [] {
+    Counter c;
+    R r{};
+    R::Fields(c, r);
+    return c.n;
+  }();
+
+  Database* db_;
+  std::unique_ptr<Cursor> cursor_;
+  std::vector<int> map_;
+  std::vector<std::string> bad_dates_;
+  std::vector<Value> add_params_;
+  std::uint64_t mapped_shape_ = 0;  // the cursor shape mapped_ was worked out for
+  std::vector<int> mapped_;
+};
+
+}  // namespace tavir

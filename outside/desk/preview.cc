@@ -1,0 +1,62 @@
+#include "outside/desk/preview.h"
+
+#include <filesystem>
+
+#include "outside/base/files.h"
+
+namespace tavir {
+
+namespace {
+
+constexpr const char* kReportFileName = "Novedades de Retroactividad.pdf";
+
+// Yes is any answer that starts with s or S ("s", "si", "Si"); anything else is no.
+bool IsYes(const std::string& answer) {
+  std::size_t first = answer.find_first_not_of(" \t");
+  return first != std::string::npos && (answer[first] == 's' || answer[first] == 'S');
+}
+
+}  // namespace
+
+PrintPreview::PrintPreview(std::string dir, std::istream* in, std::ostream& out,
+                           bool default_answer)
+    : dir_(std::move(dir)), in_(in), out_(&out), default_answer_(default_answer) {}
+
+void PrintPreview::Init(const std::vector<std::string>& page_images) {
+  pages_ = page_images.size();
+}
+
+bool PrintPreview::Display(const std::string& pdf_path, const std::vector<std::string>& png_pages) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(dir_, ec);
+  pages_ = png_pages.size();
+  fs::path dir(dir_);
+  // The report and its page images are finished files: a second name serves as their copy.
+  bool ok = LinkOrCopyFile(pdf_path, (dir / kReportFileName).string());
+  for (const auto& page : png_pages) {
+    fs::path target = dir / fs::path(page).filename();
+    // Pages already rendered into the preview folder stay where they are.
+    if (!LinkOrCopyFile(page, target.string())) ok = false;
+  }
+  if (ok) {
+    *out_ << "Vista previa: " << (dir / kReportFileName).string() << " y " << pages_
+          << (pages_ == 1 ? " pagina" : " paginas") << " en imagen PNG en " << dir_ << "\n";
+  } else {
+    *out_ << "No se pudo copiar el reporte a la vista previa en " << dir_ << "\n";
+  }
+  out_->flush();
+  if (in_ == nullptr) return default_answer_;
+  *out_ << "Imprimir el reporte? (s/N) " << std::flush;
+  std::string answer;
+  if (!std::getline(*in_, answer)) {
+    // Nobody answered (end of input): end the question's line and take the given answer.
+    *out_ << '\n';
+    return default_answer_;
+  }
+  return IsYes(answer);
+}
+
+void PrintPreview::Dispose() { pages_ = 0; }
+
+}  // namespace tavir

@@ -1,0 +1,74 @@
+// The payroll-rules library: parameter readers and payroll functions that the run calls.
+//   LEERVSV     run parameter (VSV), or the default when missing or blank
+//   VARCPTGEN   per-concept parameter (VCP), blank when missing; served from a snapshot
+//               taken when the library is created, so a run reads consistent values
+//   FNSQLFMT    a text as a safe SQL literal
+//   O_SALPRO    paid amounts (or hours) of a concept grouping over a date range (ACU)
+//   O_FCHCOMERCIAL  a date moved by commercial (30-day month) days
+//   O_TBTAG     seniority-table lookup into the TAG buffer
+//   O_CNSHSL    current salary row of the employee into the HSL buffer
+// No call reports an error to its caller: a refused statement reads as "nothing found".
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "outside/db/database.h"
+#include "outside/db/tables.h"
+
+namespace tavir {
+
+class PayrollRules {
+ public:
+  // emp, hsl and tag are the record buffers that O_CNSHSL and O_TBTAG read and fill.
+  PayrollRules(Database& db, Table<EmpRecord>& emp, Table<HslRecord>& hsl, Table<TagRecord>& tag);
+  // It keeps a pointer into its own snapshot, so it is not copied.
+  PayrollRules(const PayrollRules&) = delete;
+  PayrollRules& operator=(const PayrollRules&) = delete;
+
+  std::string LEERVSV(std::string_view key, int byte, std::string_view description,
+                      std::string_view type, std::string_view default_value);
+  // The value stays valid as long as the rules (the snapshot does not change).
+  const std::string& VARCPTGEN(std::string_view concepto, std::string_view no1,
+                               std::string_view no2, std::string_view key, int byte);
+  static std::string FNSQLFMT(std::string_view text);
+  double O_SALPRO(std::string_view group, std::string_view employee, std::string_view tipo,
+                  std::string_view clase, std::int32_t first, std::int32_t last, int hours);
+  static std::int32_t O_FCHCOMERCIAL(std::int32_t day, std::int32_t n, std::string_view sign);
+  double O_TBTAG(std::string_view table, std::string_view control, std::int32_t last,
+                 std::int32_t seniority, std::int32_t anniversary, std::int32_t first,
+                 std::int32_t end, std::string_view limit, int pagvac, double days_per_year,
+                 int trace);
+  int O_CNSHSL();
+
+ private:
+  void LoadConceptParameters();
+
+  Database& db_;
+  Table<EmpRecord>& emp_;
+  Table<HslRecord>& hsl_;
+  Table<TagRecord>& tag_;
+  // VCP rows: per right-trimmed concept, its values by exact key.
+  // Found by a text view without making a string of it.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const {
+      return std::hash<std::string_view>{}(key);
+    }
+  };
+  using Parameters = std::unordered_map<std::string, std::string, KeyHash, std::equal_to<>>;
+  std::unordered_map<std::string, Parameters> concept_parameters_;
+  // The concept VARCPTGEN was last asked for, and its parameters (null when it has none).
+  std::string last_concept_;
+  bool last_concept_valid_ = false;
+  const Parameters* last_parameters_ = nullptr;
+  // The last paid sums: the hours and the amount of one grouping, employee and range come from
+  // one statement, since callers ask for both in a row. The run never writes ACU.
+  std::string paid_key_;
+  double paid_hours_ = 0, paid_amount_ = 0;
+};
+
+}  // namespace tavir

@@ -1,0 +1,152 @@
+#include "outside/report/page_pipeline.h"
+
+#include <sched.h>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace tavir::report {
+namespace {
+
+// Pages in hand at once: the one being filled, the one being drawn and those waiting between
+// them. The first pages also become preview images, which take the writer many pages' time, so
+// the run may go that far ahead; a page in hand is some tens of kilobytes.
+constexpr std::size_t kPagesInHand = 16;
+
+}  // namespace
+
+struct PagePipeline::State {
+  std::vector<PageSink*> sinks;
+  bool threaded = false;
+  std::vector<std::unique_ptr<PageJob>> pages;  // every page ever made (at most kPagesInHand)
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<PageJob*> waiting;  // handed over, not drawn yet
+  std::vector<PageJob*> free;    // drawn, ready to be filled again
+  bool drawing = false;          // the writer holds a page
+  bool stop = false;
+  std::string error;
+  std::thread writer;
+
+  void Note(const std::string& e) {
+    if (error.empty()) error = e;
+  }
+
+  // Every sink's page, as the report would draw it at once: begun in every sink, each text in
+  // every sink, ended in every sink.
+  void Draw(const PageJob& page, std::string& first_error) {
+    auto note = [&](const std::string& e) {
+      if (first_error.empty()) first_error = e;
+    };
+    try {
+      for (PageSink* sink : sinks) {
+        std::string e;
+        if (!sink->BeginPage(page.geometry, page.font, e)) note(e);
+      }
+      for (std::size_t i = 0; i < page.used; ++i) {
+        for (PageSink* sink : sinks) sink->Text(page.texts[i]);
+      }
+      for (PageSink* sink : sinks) {
+        std::string e;
+        if (!sink->EndPage(e)) note(e);
+      }
+    } catch (const std::exception& e) {
+      note(std::string("the page could not be written: ") + e.what());
+    }
+  }
+
+  void WriterLoop() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return stop || !waiting.empty(); });
+      if (waiting.empty()) return;  // stopped with nothing left to draw
+      PageJob* page = waiting.front();
+      waiting.pop_front();
+      drawing = true;
+      lock.unlock();
+      std::string e;
+      Draw(*page, e);
+      lock.lock();
+      if (!e.empty()) Note(e);
+      drawing = false;
+      free.push_back(page);
+      changed.notify_all();
+    }
+  }
+};
+
+PagePipeline::PagePipeline(std::vector<PageSink*> sinks, bool threaded)
+    : state_(std::make_unique<State>()) {
+  state_->sinks = std::move(sinks);
+  state_->threaded = threaded;
+}
+
+PagePipeline::~PagePipeline() {
+  State& s = *state_;
+  if (s.writer.joinable()) {
+    {
+      std::lock_guard lock(s.mutex);
+      s.stop = true;
+    }
+    s.changed.notify_all();
+    s.writer.join();
+  }
+}
+
+PageJob& PagePipeline::Fresh() {
+  State& s = *state_;
+  std::unique_lock lock(s.mutex);
+  if (s.free.empty() && s.pages.size() < kPagesInHand) {
+    s.pages.push_back(std::make_unique<PageJob>());
+    s.free.push_back(s.pages.back().get());
+  }
+  s.changed.wait(lock, [&] { return !s.free.empty(); });
+  PageJob* page = s.free.back();
+  s.free.pop_back();
+  page->used = 0;
+  return *page;
+}
+
+void PagePipeline::Submit(PageJob& page) {
+  State& s = *state_;
+  if (!s.threaded) {
+    std::string e;
+    s.Draw(page, e);
+    std::lock_guard lock(s.mutex);
+    if (!e.empty()) s.Note(e);
+    s.free.push_back(&page);
+    return;
+  }
+  {
+    std::lock_guard lock(s.mutex);
+    s.waiting.push_back(&page);
+  }
+  if (!s.writer.joinable()) s.writer = std::thread([&s] { s.WriterLoop(); });
+  s.changed.notify_all();
+}
+
+void PagePipeline::Drain() {
+  State& s = *state_;
+  std::unique_lock lock(s.mutex);
+  s.changed.wait(lock, [&] { return s.waiting.empty() && !s.drawing; });
+}
+
+std::string PagePipeline::TakeError() {
+  State& s = *state_;
+  std::lock_guard lock(s.mutex);
+  std::string e = std::move(s.error);
+  s.error.clear();
+  return e;
+}
+
+bool PagePipeline::SeveralProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
+  return CPU_COUNT(&set) > 1;
+}
+
+}  // namespace tavir::report

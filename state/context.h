@@ -1,0 +1,117 @@
+// The application's side of a run: the database and its payroll tables with their record
+// buffers, the payroll-rules library, the shared globals (GLO, DVX, the response bytes), the
+// printer, message boxes and the options the command line gave. The entry receives it; it is the
+// only place where state outlives one routine besides the run state itself.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "outside/db/database.h"
+#include "outside/db/tables.h"
+#include "outside/desk/device_dialog.h"
+#include "outside/desk/message_box.h"
+#include "outside/desk/printer.h"
+#include "outside/payroll/payroll_rules.h"
+
+namespace tavir {
+
+struct PayrollTables {
+  explicit PayrollTables(Database& db)
+      : VAC(db),
+        ACU(db),
+        CAD(db),
+        CPR(db),
+        CPT(db),
+        EMP(db),
+        OGR(db),
+        NVN(db),
+        HSL(db),
+        PRT(db),
+        TEV(db),
+        TNM(db),
+        VLD(db),
+        EMR(db),
+        TAG(db),
+        HVA(db),
+        NOM(db),
+        RRU(db) {}
+  Table<VacRecord> VAC;
+  Table<AcuRecord> ACU;
+  Table<CadRecord> CAD;
+  Table<CprRecord> CPR;
+  Table<CptRecord> CPT;
+  Table<EmpRecord> EMP;
+  Table<OgrRecord> OGR;
+  Table<NvnRecord> NVN;
+  Table<HslRecord> HSL;
+  Table<PrtRecord> PRT;
+  Table<TevRecord> TEV;
+  Table<TnmRecord> TNM;
+  Table<VldRecord> VLD;
+  Table<EmrRecord> EMR;
+  Table<TagRecord> TAG;
+  Table<HvaRecord> HVA;
+  Table<NomRecord> NOM;
+  Table<RruRecord> RRU;
+};
+
+// The GLO globals of the payroll application that the run reads and writes.
+struct Globals {
+  std::string TIPO_NOM, CLASE_NOM, ANO, MES, PRD;
+  std::string EMPRESA, USUARIO;
+  std::string DRIVERPEGAR = "||";
+  std::int32_t FECHA = 0, HORA = 0;
+  std::int32_t NUMERO = 0;
+  double VALORES = 0, HORAS = 0;
+  std::string FILTRADO;
+  std::int32_t W_F_CAMBIO = 0;
+  std::int32_t TREG = 0;
+};
+
+// What the command line asked for beyond the period itself.
+struct RunOptions {
+  DeviceRequest device;
+  bool print_answer = false;  // the preview's answer when nobody can be asked
+  std::string preview_dir;    // empty: a fresh private temporary folder
+  std::string lines_csv;      // empty: no detail-line export
+  bool dry_run = false;       // the whole run, nothing written to the database
+  bool quiet = false;         // no progress display
+  std::string record_reads;   // empty: no log of the run's reads (see outside/read_log.h)
+};
+
+struct App {
+  App(Database& database, RunOptions run_options, std::istream* terminal_in, std::ostream& out,
+      std::ostream& err, bool progress_terminal)
+      : db(database),
+        t(database),
+        rules(database, t.EMP, t.HSL, t.TAG),
+        boxes(err),
+        options(std::move(run_options)),
+        in(terminal_in),
+        out(&out),
+        err(&err),
+        progress_on_terminal(progress_terminal) {}
+
+  Database& db;
+  PayrollTables t;
+  PayrollRules rules;
+  Globals GLO;
+  DeviceGlobals DVX;
+  std::uint8_t GLOBALREQUEST = 0, GLOBALRESPONSE = 0;
+  MessageBoxes boxes;
+  Printer printer;
+  RunOptions options;
+  std::istream* in;   // the terminal a person answers on, or null
+  std::ostream* out;  // where the run says where its files are
+  std::ostream* err;  // message boxes, stop messages, the progress display
+  bool progress_on_terminal;
+  // Replaces the device dialog when set (an embedding application's own dialog); it fills DVX and
+  // answers false, with a reason, when the choice cannot be used.
+  std::function<bool(DeviceGlobals&, std::string&)> choose_device;
+};
+
+}  // namespace tavir

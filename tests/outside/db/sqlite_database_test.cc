@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "outside/db/backends.h"
+#include "outside/db/database.h"
+#include "support/db_fixture.h"
+
+namespace tavir {
+namespace {
+
+using testing::DbFixture;
+using testing::RowList;
+using testing::ValueText;
+
+// SQLite's extended result codes, as the backend reports them.
+constexpr int kSqliteError = 1;
+constexpr int kSqliteConstraintPrimaryKey = 1555;
+constexpr int kSqliteRange = 25;
+
+TEST(SqliteDatabase, MissingFileIsAnErrorWithoutCreate) {
+  DbFixture f;
+  std::string path = f.dir() + "/absent.db";
+  std::string error;
+  EXPECT_EQ(OpenSqlite(path, false, error), nullptr);
+  EXPECT_NE(error.find("el archivo no existe"), std::string::npos) << error;
+  EXPECT_NE(error.find(path), std::string::npos) << error;
+  EXPECT_NE(access(path.c_str(), F_OK), 0) << "opening must not create the file";
+
+  auto created = OpenSqlite(path, true, error);
+  ASSERT_NE(created, nullptr) << error;
+  EXPECT_EQ(created->Kind(), "sqlite");
+  EXPECT_EQ(created->DisplayName(), path);
+}
+
+TEST(SqliteDatabase, TextFileIsNotADatabase) {
+  DbFixture f;
+  std::string path = f.dir() + "/notes.txt";
+  std::ofstream(path) << "These are not the tables you are looking for.\n"
+                      << std::string(2000, 'x') << "\n";
+  for (bool create : {false, true}) {
+    std::string error;
+    EXPECT_EQ(OpenSqlite(path, create, error), nullptr);
+    EXPECT_NE(error.find("file is not a database"), std::string::npos) << error;
+  }
+}
+
+TEST(SqliteDatabase, OpenDatabaseTakesAPathOrSqlitePrefix) {
+  DbFixture f;
+  std::string error;
+  auto plain = OpenDatabase(f.path(), false, error);
+  ASSERT_NE(plain, nullptr) << error;
+  auto prefixed = OpenDatabase("sqlite:" + f.path(), false, error);
+  ASSERT_NE(prefixed, nullptr) << error;
+  EXPECT_EQ(prefixed->DisplayName(), f.path());
+  EXPECT_EQ(prefixed->ConcatOperator(), "||");
+  EXPECT_EQ(prefixed->AddedOrderColumn(), "rowid");
+}
+
+TEST(SqliteDatabase, OpensInWalMode) {
+  DbFixture f;
+  EXPECT_EQ(f.One("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(f.One("PRAGMA busy_timeout"), "30000");
+}
+
+TEST(SqliteDatabase, ParametersKeepTheirKinds) {
+  DbFixture f;
+  f.Exec("CREATE TABLE T (A, B, C, D)");
+  std::vector<Value> values = {Value(std::int64_t{42}), Value(2.5), Value(std::string("ñu 'x'")),
+                               Value()};
+  ASSERT_FALSE(f.db().Execute("INSERT INTO T VALUES (?, ?, ?, ?)", values));
+  std::unique_ptr<Cursor> rows;
+  ASSERT_FALSE(f.db().Query("SELECT A, B, C, D AS Dee FROM T WHERE C = ?",
+                            std::vector<Value>{Value(std::string("ñu 'x'"))}, rows));
+  ASSERT_TRUE(rows->Next());
+  ASSERT_EQ(rows->ColumnCount(), 4);
+  EXPECT_EQ(rows->ColumnName(0), "A");
+  EXPECT_EQ(rows->ColumnName(3), "Dee");
+  EXPECT_EQ(rows->Get(0), Value(std::int64_t{42}));
+  EXPECT_EQ(rows->Get(1), Value(2.5));
+  EXPECT_EQ(rows->Get(2), Value(std::string("ñu 'x'")));
+  EXPECT_EQ(rows->Get(3), Value());
+  EXPECT_EQ(rows->Get(9), Value());
+  EXPECT_FALSE(rows->Next());
+  EXPECT_FALSE(rows->Next());
+  EXPECT_FALSE(rows->error());
+}
+
+TEST(SqliteDatabase, RefusedStatementsGiveCodeAndText) {
+  DbFixture f;
+  f.Exec("CREATE TABLE T (K PRIMARY KEY)");
+  ASSERT_FALSE(f.db().Execute("INSERT INTO T VALUES (1)"));
+
+  DbError dup = f.db().Execute("INSERT INTO T VALUES (1)");
+  EXPECT_EQ(dup.code, kSqliteConstraintPrimaryKey);
+  EXPECT_NE(dup.text.find("UNIQUE constraint failed: T.K"), std::string::npos) << dup.text;
+
+  std::unique_ptr<Cursor> rows;
+  DbError missing = f.db().Query("SELECT * FROM NOSUCH", {}, rows);
+  EXPECT_EQ(missing.code, kSqliteError);
+  EXPECT_EQ(missing.text, "no such table: NOSUCH");
+  EXPECT_EQ(rows, nullptr);
+
+  DbError syntax = f.db().Execute("SELEKT 1");
+  EXPECT_EQ(syntax.code, kSqliteError);
+  EXPECT_NE(syntax.text.find("syntax error"), std::string::npos) << syntax.text;
+
+  DbError count = f.db().Execute("INSERT INTO T VALUES (?)");
+  EXPECT_EQ(count.code, kSqliteRange);
+
+  // A failure met while stepping shows at the query, not at its first row.
+  DbError step = f.db().Query("SELECT abs(-9223372036854775807 - 1)", {}, rows);
+  EXPECT_NE(step.code, 0);
+  EXPECT_NE(step.text.find("integer overflow"), std::string::npos) << step.text;
+
+  // The connection goes on working after refusals.
+  EXPECT_EQ(f.One("SELECT COUNT(*) FROM T"), "1");
+}
+
+TEST(SqliteDatabase, CachedStatementInUseIsNotShared) {
+  DbFixture f;
+  f.Exec("CREATE TABLE T (X); INSERT INTO T VALUES (1), (2), (3);");
+  const std::string sql = "SELECT X FROM T ORDER BY X";
+  std::unique_ptr<Cursor> outer;
+  ASSERT_FALSE(f.db().Query(sql, {}, outer));
+  ASSERT_TRUE(outer->Next());
+  EXPECT_EQ(ValueText(outer->Get(0)), "1");
+  // The same text again while the first cursor lives, and enough other texts to push it out of
+  // the cache.
+  EXPECT_EQ(f.Rows(sql), (RowList{{"1"}, {"2"}, {"3"}}));
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(f.One("SELECT " + std::to_string(i)), std::to_string(i));
+  ASSERT_TRUE(outer->Next());
+  EXPECT_EQ(ValueText(outer->Get(0)), "2");
+  outer.reset();
+  // Once released, the statement serves again from the start.
+  EXPECT_EQ(f.Rows(sql), (RowList{{"1"}, {"2"}, {"3"}}));
+  EXPECT_EQ(f.Rows(sql), (RowList{{"1"}, {"2"}, {"3"}}));
+}
+
+TEST(SqliteDatabase, CursorMayOutliveItsConnection) {
+  DbFixture f;
+  auto other = f.OpenAnother();
+  std::unique_ptr<Cursor> rows;
+  ASSERT_FALSE(other->Query("SELECT 1 UNION ALL SELECT 2", {}, rows));
+  ASSERT_TRUE(rows->Next());
+  other.reset();
+  EXPECT_TRUE(rows->Next());
+  EXPECT_EQ(ValueText(rows->Get(0)), "2");
+  rows.reset();
+}
+
+TEST(SqliteDatabase, EmptyStatementText) {
+  DbFixture f;
+  EXPECT_FALSE(f.db().Execute("  -- nothing\n"));
+  EXPECT_EQ(f.Rows(" "), RowList{});
+}
+
+TEST(SqliteDatabase, TransactionsCommitAndRollBack) {
+  DbFixture f;
+  f.Exec("CREATE TABLE T (X)");
+  auto other = f.OpenAnother();
+
+  ASSERT_FALSE(f.db().Begin());
+  ASSERT_FALSE(f.db().Execute("INSERT INTO T VALUES (1)"));
+  // A statement refused inside the transaction leaves it usable.
+  EXPECT_TRUE(f.db().Execute("INSERT INTO NOSUCH VALUES (1)"));
+  ASSERT_FALSE(f.db().Execute("INSERT INTO T VALUES (2)"));
+  EXPECT_EQ(f.One("SELECT COUNT(*) FROM T"), "2");
+  ASSERT_FALSE(f.db().Rollback());
+  EXPECT_EQ(f.One("SELECT COUNT(*) FROM T"), "0");
+
+  ASSERT_FALSE(f.db().Begin());
+  ASSERT_FALSE(f.db().Execute("INSERT INTO T VALUES (3)"));
+  // A second writer cannot begin while the first holds the write lock... only checked without
+  // waiting: readers still see the last committed state.
+  std::unique_ptr<Cursor> rows;
+  ASSERT_FALSE(other->Query("SELECT COUNT(*) FROM T", {}, rows));
+  ASSERT_TRUE(rows->Next());
+  EXPECT_EQ(ValueText(rows->Get(0)), "0");
+  rows.reset();
+  ASSERT_FALSE(f.db().Commit());
+  ASSERT_FALSE(other->Query("SELECT X FROM T", {}, rows));
+  ASSERT_TRUE(rows->Next());
+  EXPECT_EQ(ValueText(rows->Get(0)), "3");
+  rows.reset();
+
+  EXPECT_TRUE(f.db().Commit()) << "no transaction is open";
+}
+
+TEST(SqliteDatabase, ClosingRollsBackAnOpenTransaction) {
+  DbFixture f;
+  f.Exec("CREATE TABLE T (X)");
+  {
+    auto writer = f.OpenAnother();
+    ASSERT_FALSE(writer->Begin());
+    ASSERT_FALSE(writer->Execute("INSERT INTO T VALUES (1)"));
+    // A cursor still open at the close does not keep the transaction alive.
+    std::unique_ptr<Cursor> rows;
+    ASSERT_FALSE(writer->Query("SELECT X FROM T", {}, rows));
+  }
+  EXPECT_EQ(f.One("SELECT COUNT(*) FROM T"), "0");
+  // And the write lock is free again.
+  ASSERT_FALSE(f.db().Begin());
+  ASSERT_FALSE(f.db().Commit());
+}
+
+TEST(SqliteDatabase, PeriodLockExcludesOtherConnections) {
+  DbFixture f;
+  auto a = f.OpenAnother();
+  auto b = f.OpenAnother();
+  EXPECT_TRUE(a->TryLockPeriod("N|Q|2024|03|01"));
+  EXPECT_TRUE(a->TryLockPeriod("N|Q|2024|03|01")) << "the holder may ask again";
+  EXPECT_FALSE(b->TryLockPeriod("N|Q|2024|03|01"));
+  EXPECT_TRUE(b->TryLockPeriod("N|Q|2024|03|02"));
+  // The lock is not SQLite's write lock: the holder of a period can still be written by others.
+  ASSERT_FALSE(b->Execute("CREATE TABLE T (X)"));
+  a.reset();
+  EXPECT_TRUE(b->TryLockPeriod("N|Q|2024|03|01"));
+}
+
+TEST(SqliteDatabase, PeriodLockExcludesOtherProcesses) {
+  DbFixture f;
+  ASSERT_TRUE(f.db().TryLockPeriod("period"));
+  auto try_in_child = [&](const std::string& key) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::string error;
+      auto db = OpenSqlite(f.path(), false, error);
+      _exit(!db ? 2 : db->TryLockPeriod(key) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(try_in_child("period"), 1);
+  EXPECT_EQ(try_in_child("another period"), 0);
+}
+
+}  // namespace
+}  // namespace tavir

@@ -1,0 +1,100 @@
+// The preview images, read back by libpng, a reader independent of their writer.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <string>
+#include <vector>
+
+#include "outside/report/page_sink.h"
+#include "support/scratch.h"
+
+namespace tavir::report {
+namespace {
+
+using tavir::testing::ScratchDir;
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  // Pixels darker than mid grey in the rectangle [x0, x1) x [y0, y1).
+  int DarkIn(int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+        if (p[0] + p[1] + p[2] < 3 * 128) ++n;
+      }
+    }
+    return n;
+  }
+};
+
+bool ReadPng(const std::string& path, Image& out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  out.rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
+}
+
+TEST(PngWriter, FirstPagesReadBackWithTheirTexts) {
+  ScratchDir dir;
+  std::string error;
+  auto sink = MakePngWriter(dir.File("png"), 100, 3, error);
+  ASSERT_TRUE(sink) << error;
+  PageFont font = ResolveFont("Draft 12cpi", 8, 0, 400);
+  for (int page = 1; page <= 4; ++page) {
+    ASSERT_TRUE(sink->BeginPage(PageGeometry{14000, 11000, 1}, font, error)) << error;
+    // A text near the top left corner on every page, and one at the right on the second.
+    sink->Text(PlacedText{"Novedades de Retroactividad", 1000, 1000, 0, false});
+    if (page == 2) sink->Text(PlacedText{"1,234,567", 12000, 5000, 0, true});
+    ASSERT_TRUE(sink->EndPage(error)) << error;
+  }
+  ASSERT_TRUE(sink->Finish(error));
+  // Only the first three pages are drawn, each on a blank page (nothing of the one before).
+  ASSERT_EQ(sink->Files().size(), 3u);
+  EXPECT_EQ(sink->Files()[1], dir.File("png") + "/page-000002.png");
+
+  for (int page = 1; page <= 3; ++page) {
+    Image image;
+    ASSERT_TRUE(ReadPng(sink->Files()[page - 1], image)) << sink->Files()[page - 1];
+    // 14 by 11 inches at 100 dots per inch.
+    EXPECT_EQ(image.width, 1400);
+    EXPECT_EQ(image.height, 1100);
+    EXPECT_GT(image.DarkIn(95, 85, 400, 105), 50) << "page " << page;
+    EXPECT_EQ(image.DarkIn(0, 0, 1400, 60), 0) << "page " << page;
+    const int right_number = image.DarkIn(1100, 485, 1205, 505);
+    if (page == 2) {
+      EXPECT_GT(right_number, 20);
+    } else {
+      EXPECT_EQ(right_number, 0);
+    }
+  }
+}
+
+TEST(PngWriter, ColouredTextKeepsItsColour) {
+  ScratchDir dir;
+  std::string error;
+  auto sink = MakePngWriter(dir.File("png"), 100, 1, error);
+  ASSERT_TRUE(sink) << error;
+  // Red, as the application keeps colours (0x00BBGGRR).
+  PageFont font = ResolveFont("Draft 12cpi", 8, 0x0000FF, 700);
+  ASSERT_TRUE(sink->BeginPage(PageGeometry{14000, 11000, 1}, font, error)) << error;
+  sink->Text(PlacedText{"Novedades de Retroactividad", 1000, 1000, 0, false});
+  ASSERT_TRUE(sink->EndPage(error)) << error;
+  ASSERT_TRUE(sink->Finish(error));
+  ASSERT_EQ(sink->Files().size(), 1u);
+  Image image;
+  ASSERT_TRUE(ReadPng(sink->Files()[0], image));
+  int red = 0;
+  for (std::size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+    if (image.rgb[i] > 200 && image.rgb[i + 1] < 80 && image.rgb[i + 2] < 80) ++red;
+  }
+  EXPECT_GT(red, 50);
+}
+
+}  // namespace
+}  // namespace tavir::report
