@@ -80,7 +80,7 @@ long CountLines(const std::string& path) {
 bool EmptyTables(tavir::Database& db, std::string& error) {
   for (const char* t : {"VAC", "ACU", "CAD", "CPR", "CPT", "EMP", "OGR", "NVN", "HSL", "PRT",
                         "TEV", "TNM", "VLD", "EMR", "TAG", "HVA", "NOM", "RRU", "VSV", "VCP"}) {
-    if (tavir::DbError e = db.Execute(std::string("DELETE FROM ") + t)) {
+    if (tavir::Status e = db.Execute(std::string("DELETE FROM ") + t); !e.ok()) {
       error = e.text;
       return false;
     }
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
         std::cerr << error << '\n';
         return 1;
       }
-      if (tavir::DbError e = tavir::CreateTables(*db)) {
+      if (tavir::Status e = tavir::CreateTables(*db); !e.ok()) {
         std::cerr << e.text << '\n';
         return 1;
       }
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
       }
       tavir::DemoSize size = shape;
       size.employees = n;
-      if (tavir::DbError e = tavir::BuildDemoDatabase(*db, size, &period)) {
+      if (tavir::Status e = tavir::BuildDemoDatabase(*db, size, &period); !e.ok()) {
         std::cerr << e.text << '\n';
         return 1;
       }

@@ -30,14 +30,14 @@ int DemoCommand(const DemoRequest& request, std::ostream& out, std::ostream& err
       err << error << '\n';
       return 1;
     }
-    if (DbError e = CreateTables(*db)) {
+    if (Status e = CreateTables(*db); !e.ok()) {
       err << "No se pudieron crear las tablas: " << e.text << '\n';
       return 1;
     }
     DemoSize size;
     size.employees = request.employees;
     DemoPeriod period;
-    if (DbError e = BuildDemoDatabase(*db, size, &period)) {
+    if (Status e = BuildDemoDatabase(*db, size, &period); !e.ok()) {
       err << "No se pudo llenar la base de datos de muestra: " << e.text << '\n';
       return 1;
     }

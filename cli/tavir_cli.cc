@@ -22,7 +22,7 @@ int InitDb(const std::string& target) {
     std::cerr << error << '\n';
     return 1;
   }
-  if (DbError e = CreateTables(*db)) {
+  if (Status e = CreateTables(*db); !e.ok()) {
     std::cerr << "No se pudieron crear las tablas en " << db->DisplayName() << ": " << e.text
               << '\n';
     return 1;

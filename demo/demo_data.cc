@@ -173,10 +173,10 @@ class Writer {
 
   template <class R>
   void Add(Table<R>& table) {
-    if (error_) return;
+    if (!error_.ok()) return;
     error_ = table.Add();
   }
-  const DbError& error() const { return error_; }
+  const Status& error() const { return error_; }
 
   Table<EmpRecord> EMP;
   Table<PrtRecord> PRT;
@@ -197,7 +197,7 @@ class Writer {
   Table<VcpRecord> VCP;
 
  private:
-  DbError error_;
+  Status error_;
 };
 
 void AddConcept(Writer& w, const std::string& code, const std::string& description, double factor) {
@@ -462,18 +462,18 @@ const std::vector<std::string>& DemoTypeCodes() {
   return kCodes;
 }
 
-DbError BuildDemoDatabase(Database& db, const DemoSize& size, DemoPeriod* period_out) {
-  if (DbError e = db.Begin()) return e;
+Status BuildDemoDatabase(Database& db, const DemoSize& size, DemoPeriod* period_out) {
+  if (Status e = db.Begin(); !e.ok()) return e;
   Writer w(db);
   WriteSetup(w, std::clamp(size.concepts, 0, 899 + 9000));
   DemoRandom rnd(size.seed);
-  for (int i = 0; i < size.employees && !w.error(); ++i) WriteEmployee(w, rnd, i, size);
-  if (w.error()) {
-    DbError e = w.error();
+  for (int i = 0; i < size.employees && w.error().ok(); ++i) WriteEmployee(w, rnd, i, size);
+  if (!w.error().ok()) {
+    Status e = w.error();
     db.Rollback();
     return e;
   }
-  if (DbError e = db.Commit()) {
+  if (Status e = db.Commit(); !e.ok()) {
     db.Rollback();
     return e;
   }

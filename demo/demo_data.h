@@ -31,7 +31,7 @@ struct DemoPeriod {
 // transaction, and leaves in *period_out (when not null) the period to run. On a refused
 // statement the transaction is rolled back and the refusal returned. Must not be called inside an
 // open transaction.
-DbError BuildDemoDatabase(Database& db, const DemoSize& size, DemoPeriod* period_out);
+Status BuildDemoDatabase(Database& db, const DemoSize& size, DemoPeriod* period_out);
 
 // The fourteen retroactive type codes ("Frt:TpRtr") in the order the demo's concepts take them.
 const std::vector<std::string>& DemoTypeCodes();

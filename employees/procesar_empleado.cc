@@ -116,8 +116,8 @@ void BuscarSlr(RunState& rs, App& app) {
       " SELECT * FROM HSL  WHERE  HSL.Empleado = " + PayrollRules::FNSQLFMT(emp.EMPLEADO) +
       " ORDER BY HSL.F_AUMENTO ";
   auto& hsl = app.t.HSL;
-  if (DbError e = hsl.Send(RTrim(app.GLO.FILTRADO))) {
-    throw RunStopped(std::to_string(e.code) + " " + e.text);
+  if (Status e = hsl.Send(RTrim(app.GLO.FILTRADO)); !e.ok()) {
+    StopOnRefusal(e);
   }
   while (hsl.Next()) {
     if (hsl.rec.F_AUMENTO >= emp.F_CAMBIO) break;

@@ -23,10 +23,10 @@ void PorNomina(RunState& rs, App& app) {
   if (rs.RUN.Debug) WriteTrace(app, " loc:filter " + RTrim(filter));
   auto& emp = app.t.EMP;
   std::string statement = RTrim(filter);
-  if (DbError e = emp.Send(statement)) {
+  if (Status e = emp.Send(statement); !e.ok()) {
     std::string where = PutOnClipboard(statement);
     app.boxes.Show("", where);
-    throw RunStopped(std::to_string(e.code) + " EMP " + e.text + " " + statement);
+    StopOnRefusal(e, "EMP", statement);
   }
   while (emp.Next()) {
     ProcesarEmpleado(rs, app);
@@ -41,8 +41,8 @@ void PorAgrupacion(RunState& rs, App& app) {
               " And " + " OGR.DATO = " + PayrollRules::FNSQLFMT(prt.DATO) + " ORDER BY OGR.OFICIO",
           kFilterWidth);
   auto& ogr = app.t.OGR;
-  if (DbError e = ogr.Send(RTrim(rs.LOC.FILTER))) {
-    throw RunStopped(std::to_string(e.code) + " OGR " + e.text);
+  if (Status e = ogr.Send(RTrim(rs.LOC.FILTER)); !e.ok()) {
+    StopOnRefusal(e, "OGR");
   }
   // A member listed twice is processed once, at its first row: paying it twice would be wrong.
   std::unordered_set<std::string> seen;

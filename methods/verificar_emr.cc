@@ -5,18 +5,10 @@
 #include "state/concept_param.h"
 
 namespace tavir {
-namespace {
-
-[[noreturn]] void Stop(const DbError& e) {
-  throw RunStopped(std::to_string(e.code) + " " + e.text);
-}
-
-}  // namespace
-
 void VerificarEMR(RunState& rs, App& app) {
   rs.RUN.Filter2 = "SELECT * FROM VLD ";
   auto& vld = app.t.VLD;
-  if (DbError e = vld.Send(RTrim(rs.RUN.Filter2))) Stop(e);
+  if (Status e = vld.Send(RTrim(rs.RUN.Filter2)); !e.ok()) StopOnRefusal(e);
   // Without a settings row the buffer keeps what it held.
   (void)vld.Next();
   ContarDiasEMR(rs, app);
@@ -31,7 +23,7 @@ void ContarDiasEMR(RunState& rs, App& app) {
               " ORDER BY EMR.F_ANTIGUEDAD",
           kFilterWidth);
   auto& emr = app.t.EMR;
-  if (DbError e = emr.Send(RTrim(rs.RUN.Filter2))) Stop(e);
+  if (Status e = emr.Send(RTrim(rs.RUN.Filter2)); !e.ok()) StopOnRefusal(e);
   const bool extra_day = RTrim(app.t.VLD.rec.SUMA_DIA) == "S";
   while (emr.Next()) {
     // Rows come in start order: the first one on or after the hire date ends the count.

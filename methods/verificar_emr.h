@@ -8,7 +8,7 @@
 
 namespace tavir {
 
-// Both throw RunStopped when the database refuses a statement.
+// Both stop the run (StopOnRefusal) when the database refuses a statement.
 void VerificarEMR(RunState& rs, App& app);
 void ContarDiasEMR(RunState& rs, App& app);
 

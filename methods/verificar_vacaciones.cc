@@ -33,8 +33,8 @@ class VacationScan {
     const std::string statement = RTrim(rs_.LOC.FILTER);
     if (f.DEBUG)
       WriteTrace(app_, std::string(hva ? " FILTRADO HVA " : " FILTRADO VAC ") + statement);
-    DbError e = hva ? app_.t.HVA.Send(statement) : app_.t.VAC.Send(statement);
-    if (e) throw RunStopped(std::to_string(e.code) + (hva ? " HVA " : " VAC ") + e.text);
+    Status e = hva ? app_.t.HVA.Send(statement) : app_.t.VAC.Send(statement);
+    if (!e.ok()) StopOnRefusal(e, hva ? "HVA" : "VAC");
     VacationRow row;
     while (NextRow(row)) Consider(row);
     if (hva && f.DEBUG) {

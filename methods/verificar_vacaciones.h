@@ -8,7 +8,7 @@
 
 namespace tavir {
 
-// Both throw RunStopped when the database refuses the statement.
+// Both stop the run (StopOnRefusal) when the database refuses the statement.
 void VerificarVAC(RunState& rs, App& app);
 void VerificarHVA(RunState& rs, App& app);
 

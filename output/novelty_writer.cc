@@ -79,7 +79,7 @@ void WriteNovelty(RunState& rs, App& app) {
   n.ATRIB8 = emp.ATRIB8;
   // Only positive, finite amounts are paid.
   if (!(n.VALOR > 0) || !std::isfinite(n.VALOR) || !std::isfinite(n.HORAS)) return;
-  if (DbError e = nvn.Add()) {
+  if (Status e = nvn.Add(); !e.ok()) {
     app.boxes.Show("", "Error " + e.text + " - " + std::to_string(e.code));
   }
   app.GLO.NUMERO += 1;

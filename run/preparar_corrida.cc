@@ -100,8 +100,8 @@ void CargarConceptosGrupo(RunState& rs, App& app) {
                           PayrollRules::FNSQLFMT(" ") + " ORDER BY CAD.CONCEPTO",
                       kFilterWidth);
   auto& cad = app.t.CAD;
-  if (DbError e = cad.Send(RTrim(rs.LOC.FILTER))) {
-    throw RunStopped(std::to_string(e.code) + " CAD " + e.text);
+  if (Status e = cad.Send(RTrim(rs.LOC.FILTER)); !e.ok()) {
+    StopOnRefusal(e, "CAD");
   }
   while (cad.Next()) {
     if (IsBlank(cad.rec.CONCEPTO)) continue;

@@ -47,7 +47,7 @@ std::string PeriodKey(const App& app) {
 // while the trace rows that explain the stop stay.
 std::int64_t LastNoveltyId(Database& db) {
   std::unique_ptr<Cursor> rows;
-  if (db.Query("SELECT MAX(ID) FROM NVN", {}, rows) || !rows->Next()) return 0;
+  if (!db.Query("SELECT MAX(ID) FROM NVN", {}, rows).ok() || !rows->Next()) return 0;
   Value v = rows->Get(0);
   if (auto* i = std::get_if<std::int64_t>(&v)) return *i;
   if (auto* d = std::get_if<double>(&v)) return static_cast<std::int64_t>(*d);
@@ -77,7 +77,7 @@ void EndTransaction(App& app, RunResources& res) {
     (void)app.db.Rollback();
     return;
   }
-  if (DbError e = app.db.Commit()) throw RunStopped(std::to_string(e.code) + " NVN " + e.text);
+  if (Status e = app.db.Commit(); !e.ok()) StopOnRefusal(e, "NVN");
 }
 
 // A stored date that is not a date of years 1801 to 9999 reads as no date; the run says so once
@@ -137,7 +137,7 @@ RunOutcome Correr(RunState& rs, App& app, RunResources& res) {
                           ? app.choose_device(app.DVX, error)
                           : O_GETDEV(app.DVX, app.options.device, app.in, app.err, error);
   if (!chosen) {
-    throw RunStopped(error);
+    StopRun(error);
   }
   if (IsBlank(app.DVX.PROCESO)) {
     TerminarCorrida(rs, app);
@@ -176,7 +176,7 @@ RunOutcome Correr(RunState& rs, App& app, RunResources& res) {
   output.pdf_path = res.work_dir + "/report.pdf";
   output.png_dir = res.work_dir + "/png";
   std::filesystem::create_directories(output.png_dir);
-  if (!res.report->Open(output, error)) throw RunStopped(error);
+  if (!res.report->Open(output, error)) StopRun(error);
   if (app.DVX.SLCFONT) {
     report::Font font;
     font.face = RTrim(app.DVX.TYPEFACE);
@@ -189,7 +189,7 @@ RunOutcome Correr(RunState& rs, App& app, RunResources& res) {
   rs.report = res.report.get();
   if (!app.options.lines_csv.empty()) {
     res.lines = std::make_unique<LinesCsv>();
-    if (!res.lines->Open(app.options.lines_csv, error)) throw RunStopped(error);
+    if (!res.lines->Open(app.options.lines_csv, error)) StopRun(error);
     rs.lines = res.lines.get();
   }
 
@@ -246,7 +246,7 @@ RunOutcome RunWithResources(App& app) {
     app.GLOBALRESPONSE = 2;
     return RunOutcome::kCancelled;
   }
-  if (DbError e = app.db.Begin()) {
+  if (Status e = app.db.Begin(); !e.ok()) {
     app.boxes.Show("", std::to_string(e.code) + " " + e.text);
     return RunOutcome::kStopped;
   }

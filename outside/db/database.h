@@ -12,17 +12,12 @@
 #include <string_view>
 #include <variant>
 
+#include "outside/base/status.h"
+
 namespace tavir {
 
 // A column value: NULL, a whole number, a real or a text.
 using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
-
-// A refusal by the database: a non-zero code and the database's own text.
-struct DbError {
-  int code = 0;
-  std::string text;
-  explicit operator bool() const { return code != 0; }
-};
 
 // Rows of one statement, read forward once.
 class Cursor {
@@ -36,7 +31,7 @@ class Cursor {
   // The current row's value of a column; NULL as std::monostate.
   virtual Value Get(int column) const = 0;
   // The error that ended Next() early, or no error.
-  virtual DbError error() const = 0;
+  virtual Status error() const = 0;
   // A number the cursors of one prepared statement share (and so one set of columns), for a
   // caller that keeps what it worked out from the column names; 0 when there is none.
   virtual std::uint64_t Shape() const { return 0; }
@@ -49,20 +44,21 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  // Prepares and runs a query. On success `rows` holds the cursor; on refusal the error.
-  virtual DbError Query(std::string_view sql, std::span<const Value> params,
-                        std::unique_ptr<Cursor>& rows) = 0;
+  // Prepares and runs a query. On success `rows` holds the cursor; on refusal the database's code
+  // and text.
+  virtual Status Query(std::string_view sql, std::span<const Value> params,
+                       std::unique_ptr<Cursor>& rows) = 0;
   // Runs a statement that returns no rows. A failing statement leaves the run transaction usable
   // (the PostgreSQL backend runs it under a savepoint while a transaction is open).
-  virtual DbError Execute(std::string_view sql, std::span<const Value> params = {}) = 0;
+  virtual Status Execute(std::string_view sql, std::span<const Value> params = {}) = 0;
   // Runs a script of several statements (schema creation); no parameters.
-  virtual DbError ExecuteScript(std::string_view sql) = 0;
+  virtual Status ExecuteScript(std::string_view sql) = 0;
 
   // The run transaction: begun before the run writes anything, committed at its normal end and
   // rolled back otherwise (an open transaction is also rolled back when the connection closes).
-  virtual DbError Begin() = 0;
-  virtual DbError Commit() = 0;
-  virtual DbError Rollback() = 0;
+  virtual Status Begin() = 0;
+  virtual Status Commit() = 0;
+  virtual Status Rollback() = 0;
 
   // Takes the exclusive lock of one payroll period (key names it) for as long as this connection
   // lives. False when another connection holds it; never waits.

@@ -99,8 +99,8 @@ bool Succeeded(const PGresult* r) {
   return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK || s == PGRES_EMPTY_QUERY;
 }
 
-DbError ErrorOf(PGconn* conn, const PGresult* r) {
-  DbError e;
+Status ErrorOf(PGconn* conn, const PGresult* r) {
+  Status e;
   const char* state = r != nullptr ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
   const char* primary = r != nullptr ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
   e.code = CodeFromSqlState(state);
@@ -355,7 +355,7 @@ class WholeResultCursor : public Cursor {
     }
     return CellValue(result_.get(), row_, column);
   }
-  DbError error() const override { return {}; }
+  Status error() const override { return {}; }
 
  private:
   Result result_;
@@ -389,7 +389,7 @@ class ServerCursor : public Cursor {
     if (done_) return false;
     auto session = session_.lock();
     if (!session) {
-      Fail(DbError{-1, "the database connection is closed"});
+      Fail(Status{-1, "the database connection is closed"});
       return false;
     }
     std::string fetch = "FETCH " + std::to_string(kFetchRows) + " FROM " + name_;
@@ -413,10 +413,10 @@ class ServerCursor : public Cursor {
     }
     return CellValue(batch_.get(), row_, column);
   }
-  DbError error() const override { return error_; }
+  Status error() const override { return error_; }
 
  private:
-  void Fail(DbError e) {
+  void Fail(Status e) {
     failed_ = true;
     error_ = std::move(e);
   }
@@ -428,7 +428,7 @@ class ServerCursor : public Cursor {
   int row_ = -1;
   bool done_ = false;
   bool failed_ = false;
-  DbError error_;
+  Status error_;
 };
 
 class PostgresDatabase : public Database {
@@ -438,8 +438,8 @@ class PostgresDatabase : public Database {
 
   ~PostgresDatabase() override = default;
 
-  DbError Query(std::string_view sql, std::span<const Value> params,
-                std::unique_ptr<Cursor>& rows) override {
+  Status Query(std::string_view sql, std::span<const Value> params,
+               std::unique_ptr<Cursor>& rows) override {
     rows.reset();
     std::string text = NumberPlaceholders(sql);
     Params values(params);
@@ -465,7 +465,7 @@ class PostgresDatabase : public Database {
                              : !Succeeded(r[2].get()) ? r[2].get()
                                                       : nullptr;
     if (failed != nullptr) {
-      DbError e = ErrorOf(s.conn, failed);
+      Status e = ErrorOf(s.conn, failed);
       (void)s.Pipeline({{"ROLLBACK TO SAVEPOINT tavir_query"}, {"RELEASE SAVEPOINT tavir_query"}});
       return e;
     }
@@ -473,24 +473,24 @@ class PostgresDatabase : public Database {
     return {};
   }
 
-  DbError Execute(std::string_view sql, std::span<const Value> params) override {
+  Status Execute(std::string_view sql, std::span<const Value> params) override {
     std::string text = NumberPlaceholders(sql);
     Params values(params);
     Session& s = *session_;
     Result r = s.GuardedOne(text.c_str(), &values);
-    return Succeeded(r.get()) ? DbError{} : ErrorOf(s.conn, r.get());
+    return Succeeded(r.get()) ? Status{} : ErrorOf(s.conn, r.get());
   }
 
-  DbError ExecuteScript(std::string_view sql) override {
+  Status ExecuteScript(std::string_view sql) override {
     std::string text(sql);
     Session& s = *session_;
     Result r = s.Guarded([&] { return s.RunPlain(text.c_str()); });
-    return Succeeded(r.get()) ? DbError{} : ErrorOf(s.conn, r.get());
+    return Succeeded(r.get()) ? Status{} : ErrorOf(s.conn, r.get());
   }
 
-  DbError Begin() override {
+  Status Begin() override {
     Session& s = *session_;
-    if (s.in_transaction) return DbError{-1, "a transaction is already open"};
+    if (s.in_transaction) return Status{-1, "a transaction is already open"};
     Result r = s.RunPlain("BEGIN");
     if (!Succeeded(r.get())) return ErrorOf(s.conn, r.get());
     s.in_transaction = true;
@@ -498,9 +498,9 @@ class PostgresDatabase : public Database {
     return {};
   }
 
-  DbError Commit() override {
+  Status Commit() override {
     Session& s = *session_;
-    if (!s.in_transaction) return DbError{-1, "no transaction is open"};
+    if (!s.in_transaction) return Status{-1, "no transaction is open"};
     s.in_transaction = false;
     // A transaction that a failed statement aborted answers COMMIT by rolling back; that must
     // not read as a success.
@@ -508,17 +508,17 @@ class PostgresDatabase : public Database {
     Result r = s.RunPlain("COMMIT");
     if (!Succeeded(r.get())) return ErrorOf(s.conn, r.get());
     if (aborted || std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0) {
-      return DbError{-1, "the transaction was aborted and has been rolled back"};
+      return Status{-1, "the transaction was aborted and has been rolled back"};
     }
     return {};
   }
 
-  DbError Rollback() override {
+  Status Rollback() override {
     Session& s = *session_;
-    if (!s.in_transaction) return DbError{-1, "no transaction is open"};
+    if (!s.in_transaction) return Status{-1, "no transaction is open"};
     s.in_transaction = false;
     Result r = s.RunPlain("ROLLBACK");
-    return Succeeded(r.get()) ? DbError{} : ErrorOf(s.conn, r.get());
+    return Succeeded(r.get()) ? Status{} : ErrorOf(s.conn, r.get());
   }
 
   bool TryLockPeriod(std::string_view key) override {

@@ -84,7 +84,7 @@ class RecordingCursor : public Cursor {
   std::string ColumnName(int column) const override { return inner_->ColumnName(column); }
   Value Get(int column) const override { return inner_->Get(column); }
   std::uint64_t Shape() const override { return inner_->Shape(); }
-  DbError error() const override { return inner_->error(); }
+  Status error() const override { return inner_->error(); }
 
  private:
   std::unique_ptr<Cursor> inner_;
@@ -97,29 +97,29 @@ class RecordingDatabase : public Database {
   RecordingDatabase(std::unique_ptr<Database> inner, std::shared_ptr<LogWriter> log)
       : inner_(std::move(inner)), log_(std::move(log)) {}
 
-  DbError Query(std::string_view sql, std::span<const Value> params,
-                std::unique_ptr<Cursor>& rows) override {
-    DbError e = inner_->Query(sql, params, rows);
-    if (e) return e;
+  Status Query(std::string_view sql, std::span<const Value> params,
+               std::unique_ptr<Cursor>& rows) override {
+    Status e = inner_->Query(sql, params, rows);
+    if (!e.ok()) return e;
     const std::uint32_t id = next_id_++;
     log_->Query(id, sql, params);
     rows = std::make_unique<RecordingCursor>(std::move(rows), log_, id);
     return {};
   }
-  DbError Execute(std::string_view sql, std::span<const Value> params) override {
+  Status Execute(std::string_view sql, std::span<const Value> params) override {
     return inner_->Execute(sql, params);
   }
-  DbError ExecuteScript(std::string_view sql) override { return inner_->ExecuteScript(sql); }
-  DbError Begin() override {
-    DbError e = inner_->Begin();
-    if (!e) log_->Event(kBegin);
+  Status ExecuteScript(std::string_view sql) override { return inner_->ExecuteScript(sql); }
+  Status Begin() override {
+    Status e = inner_->Begin();
+    if (e.ok()) log_->Event(kBegin);
     return e;
   }
-  DbError Commit() override {
+  Status Commit() override {
     log_->Event(kEnd);
     return inner_->Commit();
   }
-  DbError Rollback() override {
+  Status Rollback() override {
     log_->Event(kEnd);
     return inner_->Rollback();
   }
@@ -235,7 +235,7 @@ bool ReplayReads(Database& db, const std::string& path, ReplayCounts& counts, st
           if (!log.Param(v)) return damaged();
         }
         std::unique_ptr<Cursor> rows;
-        if (DbError e = db.Query(sql, params, rows)) {
+        if (Status e = db.Query(sql, params, rows); !e.ok()) {
           error = std::to_string(e.code) + " " + e.text + " " + sql;
           return false;
         }
@@ -260,7 +260,7 @@ bool ReplayReads(Database& db, const std::string& path, ReplayCounts& counts, st
         open.erase(id);
         break;
       case kBegin:
-        if (DbError e = db.Begin()) {
+        if (Status e = db.Begin(); !e.ok()) {
           error = e.text;
           return false;
         }

@@ -100,15 +100,15 @@ std::vector<std::string> SchemaStatements(const std::string& kind) {
   return s;
 }
 
-DbError CreateTables(Database& db) {
-  if (DbError e = db.Begin()) return e;
+Status CreateTables(Database& db) {
+  if (Status e = db.Begin(); !e.ok()) return e;
   for (const std::string& sql : SchemaStatements(db.Kind())) {
-    if (DbError e = db.Execute(sql)) {
+    if (Status e = db.Execute(sql); !e.ok()) {
       db.Rollback();
       return e;
     }
   }
-  if (DbError e = db.Commit()) {
+  if (Status e = db.Commit(); !e.ok()) {
     db.Rollback();
     return e;
   }

@@ -14,7 +14,7 @@ namespace tavir {
 // is left as it is (never dropped or altered) and its rows stay. Returns the database's refusal
 // (the transaction is then rolled back), or no error. Must not be called inside an open
 // transaction.
-DbError CreateTables(Database& db);
+Status CreateTables(Database& db);
 
 // The statements CreateTables runs for a backend kind ("sqlite" or "postgresql"), in order.
 std::vector<std::string> SchemaStatements(const std::string& kind);

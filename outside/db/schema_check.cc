@@ -20,7 +20,7 @@ struct NameCollector {
 template <class R>
 std::string CheckTable(Database& db, bool surrogate_id) {
   std::unique_ptr<Cursor> rows;
-  if (db.Query(std::string("SELECT * FROM ") + R::kTable + " WHERE 1 = 0", {}, rows)) {
+  if (!db.Query(std::string("SELECT * FROM ") + R::kTable + " WHERE 1 = 0", {}, rows).ok()) {
     return std::string("Falta la tabla ") + R::kTable + " en la base de datos";
   }
   std::set<std::string> present;

@@ -42,10 +42,10 @@ struct Statement {
   ~Statement() { sqlite3_finalize(stmt); }
 };
 
-DbError ErrorOf(sqlite3* db) {
+Status ErrorOf(sqlite3* db) {
   int code = sqlite3_extended_errcode(db);
   if (code == SQLITE_OK) code = SQLITE_ERROR;
-  return DbError{code, sqlite3_errmsg(db)};
+  return Status{code, sqlite3_errmsg(db)};
 }
 
 // 64-bit FNV-1a: a stable name for a period key in a lock file name.
@@ -238,7 +238,7 @@ class SqliteCursor : public Cursor {
     }
   }
 
-  DbError error() const override { return error_; }
+  Status error() const override { return error_; }
   std::uint64_t Shape() const override { return statement_ ? statement_->serial : 0; }
 
  private:
@@ -246,7 +246,7 @@ class SqliteCursor : public Cursor {
   std::shared_ptr<Statement> statement_;
   int pending_;  // result of a step not yet handed out by Next(), or -1
   bool done_ = false;
-  DbError error_;
+  Status error_;
 };
 
 class SqliteDatabase : public Database {
@@ -262,8 +262,8 @@ class SqliteDatabase : public Database {
     for (auto& [key, fd] : locks_) ::close(fd);
   }
 
-  DbError Query(std::string_view sql, std::span<const Value> params,
-                std::unique_ptr<Cursor>& rows) override {
+  Status Query(std::string_view sql, std::span<const Value> params,
+               std::unique_ptr<Cursor>& rows) override {
     rows.reset();
     std::shared_ptr<Statement> st;
     std::string text;
@@ -271,22 +271,22 @@ class SqliteDatabase : public Database {
     if (LiteralsToParameters(sql, params, text, values)) {
       // The rewritten text may be refused where the literal was not (a quoted name); then the
       // text goes as it was written, with its own error if it has one.
-      if (!Prepare(text, st)) {
+      if (Prepare(text, st).ok()) {
         params = values;
       } else {
         st.reset();
       }
     }
     if (!st) {
-      if (DbError e = Prepare(sql, st)) return e;
+      if (Status e = Prepare(sql, st); !e.ok()) return e;
     }
-    if (DbError e = Bind(*st, params)) {
+    if (Status e = Bind(*st, params); !e.ok()) {
       Release(*st);
       return e;
     }
     int rc = st->stmt ? sqlite3_step(st->stmt) : SQLITE_DONE;
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-      DbError e = ErrorOf(db_);
+      Status e = ErrorOf(db_);
       Release(*st);
       return e;
     }
@@ -299,12 +299,12 @@ class SqliteDatabase : public Database {
     return {};
   }
 
-  DbError Execute(std::string_view sql, std::span<const Value> params) override {
+  Status Execute(std::string_view sql, std::span<const Value> params) override {
     std::shared_ptr<Statement> st;
-    if (DbError e = Prepare(sql, st)) return e;
+    if (Status e = Prepare(sql, st); !e.ok()) return e;
     if (!st->stmt) return {};
-    DbError result = BindChanged(*st, params);
-    if (!result) {
+    Status result = BindChanged(*st, params);
+    if (result.ok()) {
       int rc;
       while ((rc = sqlite3_step(st->stmt)) == SQLITE_ROW) {
       }
@@ -316,20 +316,20 @@ class SqliteDatabase : public Database {
     return result;
   }
 
-  DbError ExecuteScript(std::string_view sql) override {
+  Status ExecuteScript(std::string_view sql) override {
     std::string text(sql);
     char* message = nullptr;
     int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
     if (rc == SQLITE_OK) return {};
-    DbError e{sqlite3_extended_errcode(db_), message ? message : sqlite3_errmsg(db_)};
+    Status e{sqlite3_extended_errcode(db_), message ? message : sqlite3_errmsg(db_)};
     if (e.code == SQLITE_OK) e.code = rc;
     sqlite3_free(message);
     return e;
   }
 
-  DbError Begin() override { return Execute("BEGIN IMMEDIATE", {}); }
-  DbError Commit() override { return Execute("COMMIT", {}); }
-  DbError Rollback() override { return Execute("ROLLBACK", {}); }
+  Status Begin() override { return Execute("BEGIN IMMEDIATE", {}); }
+  Status Commit() override { return Execute("COMMIT", {}); }
+  Status Rollback() override { return Execute("ROLLBACK", {}); }
 
   bool TryLockPeriod(std::string_view key) override {
     std::string name(key);
@@ -357,7 +357,7 @@ class SqliteDatabase : public Database {
   // A prepared statement for `sql`: the cached one when it is free, else a fresh one (cached when
   // the text was not cached yet). A statement text of only blanks or comments gives a Statement
   // whose stmt is null.
-  DbError Prepare(std::string_view sql, std::shared_ptr<Statement>& out) {
+  Status Prepare(std::string_view sql, std::shared_ptr<Statement>& out) {
     auto found = index_.find(sql);
     if (found != index_.end()) {
       auto entry = found->second;
@@ -389,13 +389,13 @@ class SqliteDatabase : public Database {
   }
 
   // Binds a query's values; texts are copied, as its cursor steps later.
-  DbError Bind(Statement& st, std::span<const Value> params) {
+  Status Bind(Statement& st, std::span<const Value> params) {
     st.bound.clear();
     if (!st.stmt) {
       if (params.empty()) return {};
-      return DbError{SQLITE_RANGE, "values given for an empty statement"};
+      return Status{SQLITE_RANGE, "values given for an empty statement"};
     }
-    if (DbError e = CheckCount(st, params)) return e;
+    if (Status e = CheckCount(st, params); !e.ok()) return e;
     for (std::size_t i = 0; i < params.size(); ++i) {
       if (BindOne(st, i, params[i], SQLITE_TRANSIENT) != SQLITE_OK) return ErrorOf(db_);
     }
@@ -403,11 +403,11 @@ class SqliteDatabase : public Database {
   }
 
   // Refuses a value count other than the statement's.
-  static DbError CheckCount(const Statement& st, std::span<const Value> params) {
+  static Status CheckCount(const Statement& st, std::span<const Value> params) {
     int expected = sqlite3_bind_parameter_count(st.stmt);
     if (expected == static_cast<int>(params.size())) return {};
-    return DbError{SQLITE_RANGE,
-                   fmt::format("the statement takes {} values, {} given", expected, params.size())};
+    return Status{SQLITE_RANGE,
+                  fmt::format("the statement takes {} values, {} given", expected, params.size())};
   }
 
   // Binds value v to parameter i (from 0); a text is copied or kept in place as `text_kind` says.
@@ -425,8 +425,8 @@ class SqliteDatabase : public Database {
   // Binds an Execute's values from the statement's own copies, rebinding only those that differ
   // from the last Execute of the statement: a novelty shares most of its columns with the one
   // before it.
-  DbError BindChanged(Statement& st, std::span<const Value> params) {
-    if (DbError e = CheckCount(st, params)) return e;
+  Status BindChanged(Statement& st, std::span<const Value> params) {
+    if (Status e = CheckCount(st, params); !e.ok()) return e;
     const bool all = st.bound.size() != params.size();
     if (all) st.bound.assign(params.size(), Value());
     for (std::size_t i = 0; i < params.size(); ++i) {

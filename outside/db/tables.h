@@ -377,7 +377,7 @@ class Table {
   void Clear() { rec = R{}; }
 
   // Sends a statement to the table; its rows are read with Next(). Error when refused.
-  DbError Send(std::string_view sql, std::span<const Value> params = {}) {
+  Status Send(std::string_view sql, std::span<const Value> params = {}) {
     cursor_.reset();
     map_.clear();
     return db_->Query(sql, params, cursor_);
@@ -389,9 +389,9 @@ class Table {
   bool Next() {
     if (!cursor_) return false;
     if (!cursor_->Next()) {
-      DbError e = cursor_->error();
+      Status e = cursor_->error();
       cursor_.reset();
-      if (e) throw RunStopped(std::to_string(e.code) + " " + R::kTable + " " + e.text);
+      if (!e.ok()) StopOnRefusal(e, R::kTable);
       return false;
     }
     if (map_.empty()) {
@@ -428,7 +428,7 @@ class Table {
       return text;
     }();
     std::unique_ptr<Cursor> rows;
-    if (db_->Query(sql, params, rows)) return false;
+    if (!db_->Query(sql, params, rows).ok()) return false;
     std::swap(rows, cursor_);
     auto saved_map = std::move(map_);
     map_.clear();
@@ -439,7 +439,7 @@ class Table {
   }
 
   // Adds the buffer as a new row. Error when refused.
-  DbError Add() {
+  Status Add() {
     // The statement text depends on the table only: built once.
     static const std::string sql = [] {
       std::vector<Value> unused;
@@ -459,7 +459,7 @@ class Table {
   // Number of rows of the table (0 when it cannot be counted).
   long Records() {
     std::unique_ptr<Cursor> rows;
-    if (db_->Query(std::string("SELECT COUNT(*) FROM ") + R::kTable, {}, rows)) return 0;
+    if (!db_->Query(std::string("SELECT COUNT(*) FROM ") + R::kTable, {}, rows).ok()) return 0;
     if (!rows->Next()) return 0;
     return static_cast<long>(table_detail::ValueToReal(rows->Get(0)));
   }

@@ -31,7 +31,7 @@ PayrollRules::PayrollRules(Database& db, Table<EmpRecord>& emp, Table<HslRecord>
 
 void PayrollRules::LoadConceptParameters() {
   std::unique_ptr<Cursor> rows;
-  if (db_.Query("SELECT CONCEPTO, CLAVE, VALOR FROM VCP", {}, rows)) return;
+  if (!db_.Query("SELECT CONCEPTO, CLAVE, VALOR FROM VCP", {}, rows).ok()) return;
   while (rows->Next()) {
     std::string concepto = RTrim(table_detail::ValueToText(rows->Get(0)));
     concept_parameters_[std::move(concepto)].emplace(table_detail::ValueToText(rows->Get(1)),
@@ -44,7 +44,8 @@ std::string PayrollRules::LEERVSV(std::string_view key, int, std::string_view, s
   std::unique_ptr<Cursor> rows;
   // CLAVE compares exactly: the case of a key counts, trailing blanks do not.
   Value param{RTrim(key)};
-  if (db_.Query("SELECT VALOR FROM VSV WHERE CLAVE = ?", std::span<const Value>(&param, 1), rows))
+  if (!db_.Query("SELECT VALOR FROM VSV WHERE CLAVE = ?", std::span<const Value>(&param, 1), rows)
+           .ok())
     return std::string(default_value);
   while (rows->Next()) {
     std::string value = table_detail::ValueToText(rows->Get(0));
@@ -101,7 +102,7 @@ double PayrollRules::O_SALPRO(std::string_view group, std::string_view employee,
         " ACU.CONCEPTO IN (SELECT CAD.CONCEPTO FROM CAD WHERE CAD.AGRUPACION = ?)";
     std::unique_ptr<Cursor> rows;
     paid_key_.clear();
-    if (db_.Query(kSql, params, rows) || !rows->Next()) return 0.0;
+    if (!db_.Query(kSql, params, rows).ok() || !rows->Next()) return 0.0;
     paid_hours_ = table_detail::ValueToReal(rows->Get(0));
     paid_amount_ = table_detail::ValueToReal(rows->Get(1));
     paid_key_ = std::move(key);
@@ -137,7 +138,7 @@ double PayrollRules::O_TBTAG(std::string_view table, std::string_view control, s
   }
   sql += " ORDER BY COALESCE(TAG.DESDE, 0), " + db_.AddedOrderColumn();
   // The matching row goes into the TAG buffer.
-  if (tag_.Send(sql, params) || !tag_.Next()) return 0.0;
+  if (!tag_.Send(sql, params).ok() || !tag_.Next()) return 0.0;
   return years;
 }
 
@@ -147,7 +148,7 @@ int PayrollRules::O_CNSHSL() {
       "SELECT * FROM HSL WHERE HSL.Empleado = ? ORDER BY HSL.F_AUMENTO DESC NULLS LAST, " +
       db_.AddedOrderColumn() + " DESC";
   Value param{RTrim(emp_.rec.EMPLEADO)};
-  if (hsl_.Send(sql, std::span<const Value>(&param, 1)) || !hsl_.Next()) return 1;
+  if (!hsl_.Send(sql, std::span<const Value>(&param, 1)).ok() || !hsl_.Next()) return 1;
   return 0;
 }
 

@@ -17,7 +17,7 @@ RunResult RunDemo(E2eDb& db) {
   DemoPeriod period;
   DemoSize size;
   size.employees = 40;
-  if (DbError e = BuildDemoDatabase(db.db(), size, &period)) {
+  if (Status e = BuildDemoDatabase(db.db(), size, &period); !e.ok()) {
     ADD_FAILURE() << "BuildDemoDatabase: " << e.text;
     return {};
   }

@@ -19,8 +19,8 @@ TEST(DemoData, FillsEveryTableForTheRunPeriod) {
   size.employees = 40;
   size.concepts = 14;
   DemoPeriod period;
-  DbError e = BuildDemoDatabase(f.db(), size, &period);
-  ASSERT_FALSE(e) << e.code << " " << e.text;
+  Status e = BuildDemoDatabase(f.db(), size, &period);
+  ASSERT_TRUE(e.ok()) << e.code << " " << e.text;
 
   EXPECT_EQ(period.tipo, "01");
   EXPECT_EQ(period.clase, "01");
@@ -59,7 +59,7 @@ TEST(DemoData, GroupingConceptsExistAndUseEveryTypeCode) {
   DemoSize size;
   size.employees = 5;
   size.concepts = 17;  // past fourteen the type codes repeat
-  ASSERT_FALSE(BuildDemoDatabase(f.db(), size, nullptr));
+  ASSERT_TRUE(BuildDemoDatabase(f.db(), size, nullptr).ok());
 
   EXPECT_EQ(Count(f, "SELECT COUNT(*) FROM CAD c JOIN PRT p ON c.AGRUPACION = p.Agrup_CPT"), 17);
   EXPECT_EQ(Count(f,
@@ -92,7 +92,7 @@ TEST(DemoData, NamesWithQuotesAndAccents) {
   DbFixture f;
   DemoSize size;
   size.employees = 3;
-  ASSERT_FALSE(BuildDemoDatabase(f.db(), size, nullptr));
+  ASSERT_TRUE(BuildDemoDatabase(f.db(), size, nullptr).ok());
   EXPECT_EQ(Count(f, "SELECT COUNT(*) FROM EMP WHERE APELLIDO LIKE 'O''Neill%'"), 1);
   EXPECT_EQ(Count(f, "SELECT COUNT(*) FROM EMP WHERE APELLIDO LIKE 'Muñoz%'"), 1);
 }
@@ -101,7 +101,7 @@ TEST(DemoData, SalaryChangesMostlyInsideTheWindow) {
   DbFixture f;
   DemoSize size;
   size.employees = 200;
-  ASSERT_FALSE(BuildDemoDatabase(f.db(), size, nullptr));
+  ASSERT_TRUE(BuildDemoDatabase(f.db(), size, nullptr).ok());
   long inside = Count(f,
                       "SELECT COUNT(*) FROM EMP WHERE F_CAMBIO BETWEEN '2024-01-01' AND "
                       "'2024-06-30'");
@@ -131,7 +131,7 @@ TEST(DemoData, SameSeedSameRows) {
     DemoSize size;
     size.employees = 20;
     size.seed = seed;
-    EXPECT_FALSE(BuildDemoDatabase(f.db(), size, nullptr));
+    EXPECT_TRUE(BuildDemoDatabase(f.db(), size, nullptr).ok());
     return f.Rows(
         "SELECT e.EMPLEADO, e.APELLIDO, e.NOMBRE, e.F_CAMBIO, "
         "(SELECT SUM(VALOR) FROM ACU a WHERE a.EMPLEADO = e.EMPLEADO) FROM EMP e ORDER BY 1");

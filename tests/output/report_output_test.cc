@@ -75,8 +75,8 @@ class ReportOutput : public E2eTest {
     DemoSize size;
     size.employees = employees;
     DemoPeriod period;
-    DbError e = BuildDemoDatabase(db().db(), size, &period);
-    EXPECT_FALSE(e) << e.text;
+    Status e = BuildDemoDatabase(db().db(), size, &period);
+    EXPECT_TRUE(e.ok()) << e.text;
     return period;
   }
   std::vector<std::string> Args(const DemoPeriod& p, std::vector<std::string> extra) {
@@ -223,7 +223,7 @@ TAVIR_E2E_BACKENDS(ReportOutput);
 TEST(ReportDevice, LowerCaseDiscoDoesNotRedirectToAFile) {
   DbFixture fx;
   DemoPeriod p;
-  ASSERT_FALSE(BuildDemoDatabase(fx.db(), DemoSize{3, 10, 3, 6, 1, 1}, &p));
+  ASSERT_TRUE(BuildDemoDatabase(fx.db(), DemoSize{3, 10, 3, 6, 1, 1}, &p).ok());
   FakeSpooler lp;
   const std::string pdf = fx.dir() + "/no-debe-existir.pdf";
   std::ostringstream out, err;

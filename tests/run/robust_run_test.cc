@@ -93,8 +93,8 @@ class RobustRunTest : public E2eTest {
     DemoSize size;
     size.employees = kEmployees;
     DemoPeriod period;
-    DbError e = BuildDemoDatabase(target.db(), size, &period);
-    EXPECT_FALSE(e) << e.text;
+    Status e = BuildDemoDatabase(target.db(), size, &period);
+    EXPECT_TRUE(e.ok()) << e.text;
     return period;
   }
   static std::vector<std::string> RunArgs(E2eDb& target, const DemoPeriod& p) {
@@ -143,7 +143,7 @@ TEST_P(RobustRunTest, KilledRunLeavesNoNoveltyAndARerunGivesAnUninterruptedRunsN
     auto reopened = OpenDatabase(db().uri(), false, error);
     ASSERT_TRUE(reopened) << error;
     std::unique_ptr<Cursor> rows;
-    ASSERT_FALSE(reopened->Query("SELECT COUNT(*) FROM NVN", {}, rows));
+    ASSERT_TRUE(reopened->Query("SELECT COUNT(*) FROM NVN", {}, rows).ok());
     ASSERT_TRUE(rows->Next());
     EXPECT_EQ(ValueText(rows->Get(0)), "0");
   }

@@ -32,7 +32,8 @@ DbFixture::DbFixture() {
     ADD_FAILURE() << error;
     return;
   }
-  if (DbError e = CreateTables(*db_)) ADD_FAILURE() << "CreateTables: " << e.code << " " << e.text;
+  if (Status e = CreateTables(*db_); !e.ok())
+    ADD_FAILURE() << "CreateTables: " << e.code << " " << e.text;
 }
 
 DbFixture::~DbFixture() {
@@ -42,7 +43,8 @@ DbFixture::~DbFixture() {
 }
 
 void DbFixture::Exec(const std::string& sql) {
-  if (DbError e = db_->ExecuteScript(sql)) ADD_FAILURE() << e.code << " " << e.text << "\n" << sql;
+  if (Status e = db_->ExecuteScript(sql); !e.ok())
+    ADD_FAILURE() << e.code << " " << e.text << "\n" << sql;
 }
 
 std::string DbFixture::One(const std::string& sql, std::vector<Value> params) {
@@ -54,7 +56,7 @@ std::string DbFixture::One(const std::string& sql, std::vector<Value> params) {
 RowList DbFixture::Rows(const std::string& sql, std::vector<Value> params) {
   RowList out;
   std::unique_ptr<Cursor> cursor;
-  if (DbError e = db_->Query(sql, params, cursor)) {
+  if (Status e = db_->Query(sql, params, cursor); !e.ok()) {
     ADD_FAILURE() << e.code << " " << e.text << "\n" << sql;
     return out;
   }
@@ -63,7 +65,7 @@ RowList DbFixture::Rows(const std::string& sql, std::vector<Value> params) {
     for (int c = 0; c < cursor->ColumnCount(); ++c) row.push_back(ValueText(cursor->Get(c)));
     out.push_back(std::move(row));
   }
-  if (DbError e = cursor->error()) ADD_FAILURE() << e.code << " " << e.text << "\n" << sql;
+  if (Status e = cursor->error(); !e.ok()) ADD_FAILURE() << e.code << " " << e.text << "\n" << sql;
   return out;
 }
 

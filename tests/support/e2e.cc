@@ -77,7 +77,7 @@ E2eDb::E2eDb(const std::string& backend) : backend_(backend) {
       return;
     }
     (void)server->Execute("DROP DATABASE IF EXISTS " + pg_name_);
-    if (DbError e = server->Execute("CREATE DATABASE " + pg_name_)) {
+    if (Status e = server->Execute("CREATE DATABASE " + pg_name_); !e.ok()) {
       ADD_FAILURE() << "CREATE DATABASE: " << e.text;
       pg_name_.clear();
       return;
@@ -89,7 +89,7 @@ E2eDb::E2eDb(const std::string& backend) : backend_(backend) {
     ADD_FAILURE() << "cannot open the fixture database: " << error;
     return;
   }
-  if (DbError e = CreateTables(*db_)) ADD_FAILURE() << "CreateTables: " << e.text;
+  if (Status e = CreateTables(*db_); !e.ok()) ADD_FAILURE() << "CreateTables: " << e.text;
 }
 
 E2eDb::~E2eDb() {
@@ -103,7 +103,8 @@ E2eDb::~E2eDb() {
 
 void E2eDb::Exec(const std::string& sql) {
   ASSERT_TRUE(db_) << "no fixture database";
-  if (DbError e = db_->ExecuteScript(sql)) ADD_FAILURE() << e.code << " " << e.text << "\n" << sql;
+  if (Status e = db_->ExecuteScript(sql); !e.ok())
+    ADD_FAILURE() << e.code << " " << e.text << "\n" << sql;
 }
 
 RowList E2eDb::Rows(const std::string& sql) {
@@ -113,7 +114,7 @@ RowList E2eDb::Rows(const std::string& sql) {
     return out;
   }
   std::unique_ptr<Cursor> cursor;
-  if (DbError e = db_->Query(sql, {}, cursor)) {
+  if (Status e = db_->Query(sql, {}, cursor); !e.ok()) {
     ADD_FAILURE() << e.code << " " << e.text << "\n" << sql;
     return out;
   }
@@ -122,7 +123,7 @@ RowList E2eDb::Rows(const std::string& sql) {
     for (int c = 0; c < cursor->ColumnCount(); ++c) row.push_back(Shown(cursor->Get(c)));
     out.push_back(std::move(row));
   }
-  if (DbError e = cursor->error()) ADD_FAILURE() << e.code << " " << e.text << "\n" << sql;
+  if (Status e = cursor->error(); !e.ok()) ADD_FAILURE() << e.code << " " << e.text << "\n" << sql;
   return out;
 }
 

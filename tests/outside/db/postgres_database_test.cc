@@ -31,20 +31,20 @@ std::string Text(const Value& v) {
 std::vector<std::string> Column(Database& db, const std::string& sql,
                                 std::vector<Value> params = {}) {
   std::unique_ptr<Cursor> rows;
-  DbError e = db.Query(sql, params, rows);
-  EXPECT_FALSE(e) << sql << ": " << e.text;
+  Status e = db.Query(sql, params, rows);
+  EXPECT_TRUE(e.ok()) << sql << ": " << e.text;
   std::vector<std::string> out;
-  if (e) return out;
+  if (!e.ok()) return out;
   while (rows->Next()) out.push_back(Text(rows->Get(0)));
-  EXPECT_FALSE(rows->error()) << rows->error().text;
+  EXPECT_TRUE(rows->error().ok()) << rows->error().text;
   return out;
 }
 
 std::int64_t Count(Database& db, const std::string& sql, std::vector<Value> params = {}) {
   std::unique_ptr<Cursor> rows;
-  DbError e = db.Query(sql, params, rows);
-  EXPECT_FALSE(e) << sql << ": " << e.text;
-  if (e || !rows->Next()) return -1;
+  Status e = db.Query(sql, params, rows);
+  EXPECT_TRUE(e.ok()) << sql << ": " << e.text;
+  if (!e.ok() || !rows->Next()) return -1;
   Value v = rows->Get(0);
   const auto* n = std::get_if<std::int64_t>(&v);
   return n != nullptr ? *n : -1;
@@ -88,11 +88,11 @@ class PostgresDatabaseTest : public testing::Test {
               testing::UnitTest::GetInstance()->current_test_info()->name();
     db_ = Connect();
     ASSERT_TRUE(db_);
-    ASSERT_FALSE(db_->Execute("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE"));
-    ASSERT_FALSE(db_->Execute("CREATE SCHEMA " + schema_));
-    ASSERT_FALSE(db_->Execute("SET search_path TO " + schema_));
-    DbError e = CreateTables(*db_);
-    ASSERT_FALSE(e) << e.text;
+    ASSERT_TRUE(db_->Execute("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE").ok());
+    ASSERT_TRUE(db_->Execute("CREATE SCHEMA " + schema_).ok());
+    ASSERT_TRUE(db_->Execute("SET search_path TO " + schema_).ok());
+    Status e = CreateTables(*db_);
+    ASSERT_TRUE(e.ok()) << e.text;
   }
 
   void TearDown() override {
@@ -130,14 +130,14 @@ TEST_F(PostgresDatabaseTest, ReadsEachTypeAsItsValue) {
   for (bool in_transaction : {false, true}) {
     SCOPED_TRACE(in_transaction ? "inside a transaction" : "outside a transaction");
     if (in_transaction) {
-      ASSERT_FALSE(db_->Begin());
+      ASSERT_TRUE(db_->Begin().ok());
     }
     std::unique_ptr<Cursor> rows;
-    DbError e = db_->Query(
+    Status e = db_->Query(
         "SELECT 1::int2 AS Small, 2::int4, 3::int8, 1.5::float4, 2.25::float8, 3.125::numeric, "
         "'ab '::char(5), 'cd '::text, DATE '2024-02-29', NULL, true",
         {}, rows);
-    ASSERT_FALSE(e) << e.text;
+    ASSERT_TRUE(e.ok()) << e.text;
     ASSERT_TRUE(rows->Next());
     ASSERT_EQ(rows->ColumnCount(), 11);
     EXPECT_EQ(rows->ColumnName(0), "small");
@@ -153,10 +153,10 @@ TEST_F(PostgresDatabaseTest, ReadsEachTypeAsItsValue) {
     EXPECT_EQ(rows->Get(9), Value(std::monostate{}));
     EXPECT_EQ(rows->Get(10), Value(std::int64_t{1}));
     EXPECT_FALSE(rows->Next());
-    EXPECT_FALSE(rows->error());
+    EXPECT_TRUE(rows->error().ok());
     rows.reset();
     if (in_transaction) {
-      ASSERT_FALSE(db_->Commit());
+      ASSERT_TRUE(db_->Commit().ok());
     }
   }
 }
@@ -164,18 +164,19 @@ TEST_F(PostgresDatabaseTest, ReadsEachTypeAsItsValue) {
 // `?` marks parameters except inside literals, quoted names and comments; values of every kind
 // round-trip through a table.
 TEST_F(PostgresDatabaseTest, BindsQuestionMarkParameters) {
-  ASSERT_FALSE(
+  ASSERT_TRUE(
       db_->Execute("INSERT INTO HSL (Empleado, F_AUMENTO, SALARIO) VALUES (?, ?, ?) -- no ? here",
-                   std::vector<Value>{std::string("E1"), std::string("2024-03-01"), 1234.5}));
-  ASSERT_FALSE(
-      db_->Execute("INSERT INTO HSL (Empleado, F_AUMENTO, SALARIO) VALUES (?, ?, ?)",
-                   std::vector<Value>{std::string("E2"), std::monostate{}, std::int64_t{7}}));
+                   std::vector<Value>{std::string("E1"), std::string("2024-03-01"), 1234.5})
+          .ok());
+  ASSERT_TRUE(db_->Execute("INSERT INTO HSL (Empleado, F_AUMENTO, SALARIO) VALUES (?, ?, ?)",
+                           std::vector<Value>{std::string("E2"), std::monostate{}, std::int64_t{7}})
+                  .ok());
   std::unique_ptr<Cursor> rows;
-  DbError e = db_->Query(
+  Status e = db_->Query(
       "SELECT '?''?' AS \"q?\", /* ? */ Empleado, F_AUMENTO, SALARIO FROM HSL "
       "WHERE SALARIO > ? ORDER BY Empleado",
       std::vector<Value>{std::int64_t{0}}, rows);
-  ASSERT_FALSE(e) << e.text;
+  ASSERT_TRUE(e.ok()) << e.text;
   ASSERT_TRUE(rows->Next());
   EXPECT_EQ(rows->ColumnName(0), "q?");
   EXPECT_EQ(rows->Get(0), Value(std::string("?'?")));
@@ -192,11 +193,13 @@ TEST_F(PostgresDatabaseTest, BindsQuestionMarkParameters) {
 // CHAR(n) columns ignore trailing blanks against literals and against parameters, and sort as the
 // trimmed texts; the run's own statements rely on that.
 TEST_F(PostgresDatabaseTest, CharColumnsIgnoreTrailingBlanks) {
-  ASSERT_FALSE(db_->ExecuteScript(
-      "INSERT INTO EMP (EMPLEADO, APELLIDO, NOMBRE, Estado) VALUES "
-      "('E1', 'Perez', 'Ana', ''), ('E2', 'Gomez ', 'Luis', 'R'), ('E3', 'Arias', 'Eva', ' ');"
-      "INSERT INTO CAD (AGRUPACION, CONCEPTO) VALUES ('RET', ''), ('RET', '0101 '), "
-      "('RET', '0005');"));
+  ASSERT_TRUE(db_->ExecuteScript(
+                     "INSERT INTO EMP (EMPLEADO, APELLIDO, NOMBRE, Estado) VALUES "
+                     "('E1', 'Perez', 'Ana', ''), ('E2', 'Gomez ', 'Luis', 'R'), ('E3', 'Arias', "
+                     "'Eva', ' ');"
+                     "INSERT INTO CAD (AGRUPACION, CONCEPTO) VALUES ('RET', ''), ('RET', '0101 '), "
+                     "('RET', '0005');")
+                  .ok());
   struct Case {
     const char* sql;
     std::vector<Value> params;
@@ -229,46 +232,47 @@ TEST_F(PostgresDatabaseTest, CharColumnsIgnoreTrailingBlanks) {
 // Inside the run transaction a result is read in batches through a server cursor, so other
 // statements, reads included, go on the same connection while it is open.
 TEST_F(PostgresDatabaseTest, CursorStaysOpenWhileOtherStatementsRun) {
-  ASSERT_FALSE(
+  ASSERT_TRUE(
       db_->Execute("INSERT INTO EMP (EMPLEADO, APELLIDO) "
-                   "SELECT 'E' || lpad(g::text, 4, '0'), 'A' FROM generate_series(1, 1000) g"));
-  ASSERT_FALSE(db_->Begin());
+                   "SELECT 'E' || lpad(g::text, 4, '0'), 'A' FROM generate_series(1, 1000) g")
+          .ok());
+  ASSERT_TRUE(db_->Begin().ok());
   std::unique_ptr<Cursor> employees;
-  ASSERT_FALSE(db_->Query("SELECT EMPLEADO FROM EMP ORDER BY EMPLEADO", {}, employees));
+  ASSERT_TRUE(db_->Query("SELECT EMPLEADO FROM EMP ORDER BY EMPLEADO", {}, employees).ok());
   int seen = 0;
   while (employees->Next()) {
     ++seen;
     std::string id = Text(employees->Get(0));
     ASSERT_EQ(id, "E" + std::string(4 - std::to_string(seen).size(), '0') + std::to_string(seen));
-    DbError e = db_->Execute("INSERT INTO NVN (EMPLEADO, VALOR) VALUES (?, ?)",
-                             std::vector<Value>{id, static_cast<double>(seen)});
-    ASSERT_FALSE(e) << e.text;
+    Status e = db_->Execute("INSERT INTO NVN (EMPLEADO, VALOR) VALUES (?, ?)",
+                            std::vector<Value>{id, static_cast<double>(seen)});
+    ASSERT_TRUE(e.ok()) << e.text;
     if (seen % 250 == 0) {
       EXPECT_EQ(Count(*db_, "SELECT count(*) FROM NVN"), seen);
     }
   }
-  EXPECT_FALSE(employees->error()) << employees->error().text;
+  EXPECT_TRUE(employees->error().ok()) << employees->error().text;
   EXPECT_EQ(seen, 1000);
   // A cursor that outlives its transaction is gone quietly and does not disturb the next one.
-  ASSERT_FALSE(db_->Query("SELECT EMPLEADO FROM EMP", {}, employees));
-  ASSERT_FALSE(db_->Commit());
-  ASSERT_FALSE(db_->Begin());
+  ASSERT_TRUE(db_->Query("SELECT EMPLEADO FROM EMP", {}, employees).ok());
+  ASSERT_TRUE(db_->Commit().ok());
+  ASSERT_TRUE(db_->Begin().ok());
   employees.reset();
-  ASSERT_FALSE(db_->Execute("DELETE FROM NVN WHERE VALOR > 500"));
-  ASSERT_FALSE(db_->Commit());
+  ASSERT_TRUE(db_->Execute("DELETE FROM NVN WHERE VALOR > 500").ok());
+  ASSERT_TRUE(db_->Commit().ok());
   EXPECT_EQ(Count(*db_, "SELECT count(*) FROM NVN"), 500);
 }
 
 // The table layer on this backend: an added record reads back whole, dates and blanks included,
 // and a key fetch matches a stored key that the buffer holds blank-padded.
 TEST_F(PostgresDatabaseTest, RecordsRoundTripThroughTheTableLayer) {
-  ASSERT_FALSE(db_->Begin());
+  ASSERT_TRUE(db_->Begin().ok());
   Table<EmpRecord> emp(*db_);
   emp.rec.EMPLEADO = "E7";
   emp.rec.APELLIDO = "Nunez";
   emp.rec.F_CAMBIO = 80000;
-  DbError e = emp.Add();
-  ASSERT_FALSE(e) << e.text;
+  Status e = emp.Add();
+  ASSERT_TRUE(e.ok()) << e.text;
   emp.Clear();
   emp.rec.EMPLEADO = "E7   ";
   ASSERT_TRUE(emp.FetchByKey());
@@ -277,27 +281,29 @@ TEST_F(PostgresDatabaseTest, RecordsRoundTripThroughTheTableLayer) {
   EXPECT_EQ(emp.rec.F_CAMBIO, 80000);
   EXPECT_EQ(emp.rec.F_ANTIGUEDAD, 0);
   EXPECT_TRUE(emp.bad_dates().empty());
-  ASSERT_FALSE(
-      emp.Send("SELECT * FROM EMP WHERE EMPLEADO = ?", std::vector<Value>{std::string("E7")}));
+  ASSERT_TRUE(
+      emp.Send("SELECT * FROM EMP WHERE EMPLEADO = ?", std::vector<Value>{std::string("E7")}).ok());
   ASSERT_TRUE(emp.Next());
   EXPECT_EQ(emp.rec.F_CAMBIO, 80000);
   EXPECT_FALSE(emp.Next());
   EXPECT_EQ(emp.Records(), 1);
-  ASSERT_FALSE(db_->Commit());
+  ASSERT_TRUE(db_->Commit().ok());
 }
 
 // A refused statement inside the run transaction undoes only itself.
 TEST_F(PostgresDatabaseTest, RefusedStatementLeavesTheTransactionUsable) {
-  ASSERT_FALSE(db_->Begin());
-  ASSERT_FALSE(db_->Execute("INSERT INTO CPT (CONCEPTO, DESCRIPCION) VALUES ('0101', 'Sueldo')"));
-  DbError dup = db_->Execute("INSERT INTO CPT (CONCEPTO) VALUES (?)",
-                             std::vector<Value>{std::string("0101")});
+  ASSERT_TRUE(db_->Begin().ok());
+  ASSERT_TRUE(
+      db_->Execute("INSERT INTO CPT (CONCEPTO, DESCRIPCION) VALUES ('0101', 'Sueldo')").ok());
+  Status dup = db_->Execute("INSERT INTO CPT (CONCEPTO) VALUES (?)",
+                            std::vector<Value>{std::string("0101")});
   EXPECT_EQ(dup.code, 23505);
   std::unique_ptr<Cursor> rows;
-  EXPECT_TRUE(db_->Query("SELECT nothing FROM CPT", {}, rows));
+  EXPECT_FALSE(db_->Query("SELECT nothing FROM CPT", {}, rows).ok());
   EXPECT_FALSE(rows);
-  ASSERT_FALSE(db_->Execute("INSERT INTO CPT (CONCEPTO, DESCRIPCION) VALUES ('0102', 'Horas')"));
-  ASSERT_FALSE(db_->Commit());
+  ASSERT_TRUE(
+      db_->Execute("INSERT INTO CPT (CONCEPTO, DESCRIPCION) VALUES ('0102', 'Horas')").ok());
+  ASSERT_TRUE(db_->Commit().ok());
   EXPECT_EQ(Column(*db_, "SELECT CONCEPTO FROM CPT ORDER BY CONCEPTO"),
             (std::vector<std::string>{"0101", "0102"}));
 }
@@ -305,14 +311,14 @@ TEST_F(PostgresDatabaseTest, RefusedStatementLeavesTheTransactionUsable) {
 TEST_F(PostgresDatabaseTest, ClosingRollsBackAnOpenTransaction) {
   auto other = Connect();
   ASSERT_TRUE(other);
-  ASSERT_FALSE(other->Begin());
-  ASSERT_FALSE(other->Execute("INSERT INTO VLD (SUMA_DIA) VALUES ('S')"));
+  ASSERT_TRUE(other->Begin().ok());
+  ASSERT_TRUE(other->Execute("INSERT INTO VLD (SUMA_DIA) VALUES ('S')").ok());
   other.reset();
   EXPECT_EQ(Count(*db_, "SELECT count(*) FROM VLD"), 0);
 
-  ASSERT_FALSE(db_->Begin());
-  ASSERT_FALSE(db_->Execute("INSERT INTO VLD (SUMA_DIA) VALUES ('S')"));
-  ASSERT_FALSE(db_->Rollback());
+  ASSERT_TRUE(db_->Begin().ok());
+  ASSERT_TRUE(db_->Execute("INSERT INTO VLD (SUMA_DIA) VALUES ('S')").ok());
+  ASSERT_TRUE(db_->Rollback().ok());
   EXPECT_EQ(Count(*db_, "SELECT count(*) FROM VLD"), 0);
 }
 
@@ -342,7 +348,7 @@ TEST_F(PostgresDatabaseTest, RefusalCarriesCodeAndServerText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
-    DbError e = db_->Execute(c.sql);
+    Status e = db_->Execute(c.sql);
     EXPECT_EQ(e.code, c.code);
     EXPECT_EQ(e.text, c.text);
   }
@@ -354,7 +360,7 @@ TEST_F(PostgresDatabaseTest, LoginFailureNeverShowsThePassword) {
   const std::string role = "h2_login_" + std::to_string(getpid());
   const std::string good = "Good-h2-Secret";
   db_->Execute("DROP ROLE IF EXISTS " + role);
-  ASSERT_FALSE(db_->Execute("CREATE ROLE " + role + " LOGIN PASSWORD '" + good + "'"));
+  ASSERT_TRUE(db_->Execute("CREATE ROLE " + role + " LOGIN PASSWORD '" + good + "'").ok());
   std::string error;
   auto ok = OpenPostgres(WithUser(uri_, role + ":" + good + "@", ""), error);
   ASSERT_TRUE(ok) << error;

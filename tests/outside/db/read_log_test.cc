@@ -23,20 +23,21 @@ TEST(ReadLog, ReplayRunsTheLoggedReadsAndRowsOnly) {
   {
     auto db = RecordReads(f.OpenAnother(), log, error);
     ASSERT_TRUE(db) << error;
-    ASSERT_FALSE(db->Begin());
+    ASSERT_TRUE(db->Begin().ok());
     // An outer cursor read row by row while other statements run, as the employee loop does.
     std::unique_ptr<Cursor> emp;
-    ASSERT_FALSE(db->Query("SELECT EMPLEADO FROM EMP ORDER BY EMPLEADO", {}, emp));
+    ASSERT_TRUE(db->Query("SELECT EMPLEADO FROM EMP ORDER BY EMPLEADO", {}, emp).ok());
     while (emp->Next()) {
       Value code = emp->Get(0);
       std::unique_ptr<Cursor> hsl;
-      ASSERT_FALSE(db->Query("SELECT SALARIO FROM HSL WHERE Empleado = ? ORDER BY F_AUMENTO",
-                             std::span<const Value>(&code, 1), hsl));
+      ASSERT_TRUE(db->Query("SELECT SALARIO FROM HSL WHERE Empleado = ? ORDER BY F_AUMENTO",
+                            std::span<const Value>(&code, 1), hsl)
+                      .ok());
       hsl->Next();  // only the first row is read
     }
     // A write is passed on, not logged.
-    ASSERT_FALSE(db->Execute("INSERT INTO RRU (LINEA) VALUES ('x')"));
-    ASSERT_FALSE(db->Rollback());
+    ASSERT_TRUE(db->Execute("INSERT INTO RRU (LINEA) VALUES ('x')").ok());
+    ASSERT_TRUE(db->Rollback().ok());
   }
   ReplayCounts counts;
   ASSERT_TRUE(ReplayReads(f.db(), log, counts, error)) << error;

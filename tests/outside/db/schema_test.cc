@@ -69,8 +69,8 @@ TEST(Schema, IsIdempotentAndKeepsRows) {
       "INSERT INTO EMP (EMPLEADO, APELLIDO) VALUES ('E1', 'Perez');"
       "INSERT INTO NVN (EMPLEADO) VALUES ('E1');");
   std::string before = f.One("SELECT COUNT(*) FROM sqlite_master");
-  ASSERT_FALSE(CreateTables(f.db()));
-  ASSERT_FALSE(CreateTables(f.db()));
+  ASSERT_TRUE(CreateTables(f.db()).ok());
+  ASSERT_TRUE(CreateTables(f.db()).ok());
   EXPECT_EQ(f.One("SELECT COUNT(*) FROM sqlite_master"), before);
   EXPECT_EQ(f.Rows("SELECT EMPLEADO, APELLIDO FROM EMP"), (RowList{{"E1", "Perez"}}));
   EXPECT_EQ(f.One("SELECT COUNT(*) FROM NVN"), "1");
@@ -82,7 +82,7 @@ TEST(Schema, CreatesOnlyWhatIsMissing) {
   f.Exec(
       "DROP TABLE TEV; CREATE TABLE TEV (CODIGO TEXT, DESCRIPCION TEXT, EXTRA TEXT);"
       "INSERT INTO TEV VALUES ('A', 'b', 'c'); DROP TABLE VLD;");
-  ASSERT_FALSE(CreateTables(f.db()));
+  ASSERT_TRUE(CreateTables(f.db()).ok());
   EXPECT_EQ(f.Rows("SELECT * FROM TEV"), (RowList{{"A", "b", "c"}}));
   EXPECT_EQ(f.One("SELECT COUNT(*) FROM VLD"), "0");
 }
@@ -99,7 +99,7 @@ TEST(Schema, TextComparisonsIgnoreTrailingBlanks) {
   // Case still counts.
   EXPECT_EQ(f.One("SELECT COUNT(*) FROM EMP WHERE Estado = 'r'"), "0");
   // The key ignores trailing blanks too.
-  EXPECT_TRUE(f.db().Execute("INSERT INTO EMP (EMPLEADO) VALUES ('E1  ')"));
+  EXPECT_FALSE(f.db().Execute("INSERT INTO EMP (EMPLEADO) VALUES ('E1  ')").ok());
 }
 
 TEST(Schema, KeysAsNamed) {
@@ -109,11 +109,14 @@ TEST(Schema, KeysAsNamed) {
       "INSERT INTO VCP (CONCEPTO, CLAVE, VALOR) VALUES ('001', 'FRT:TPRTR', 'X');"
       "INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PRD) VALUES ('N', 'Q', '2024', '1', '1');"
       "INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PRD) VALUES ('N', 'Q', '2024', '1', '2');");
-  EXPECT_TRUE(f.db().Execute("INSERT INTO VCP (CONCEPTO, CLAVE) VALUES ('001 ', 'Frt:TpRtr')"));
-  EXPECT_TRUE(f.db().Execute(
-      "INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PRD) VALUES ('N', 'Q', '2024', '1', '1')"));
-  EXPECT_TRUE(
-      f.db().Execute("INSERT INTO PRT (TIPO_NOM, CLASE_NOM) VALUES ('N', 'Q'), ('N', 'Q')"));
+  EXPECT_FALSE(
+      f.db().Execute("INSERT INTO VCP (CONCEPTO, CLAVE) VALUES ('001 ', 'Frt:TpRtr')").ok());
+  EXPECT_FALSE(f.db()
+                   .Execute("INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PRD) VALUES ('N', "
+                            "'Q', '2024', '1', '1')")
+                   .ok());
+  EXPECT_FALSE(
+      f.db().Execute("INSERT INTO PRT (TIPO_NOM, CLASE_NOM) VALUES ('N', 'Q'), ('N', 'Q')").ok());
   f.Exec("INSERT INTO RRU (LINEA) VALUES ('a'); INSERT INTO RRU (LINEA) VALUES ('b');");
   EXPECT_EQ(f.Rows("SELECT ID, LINEA FROM RRU ORDER BY rowid"), (RowList{{"1", "a"}, {"2", "b"}}));
 }

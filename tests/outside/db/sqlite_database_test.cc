@@ -72,10 +72,12 @@ TEST(SqliteDatabase, ParametersKeepTheirKinds) {
   f.Exec("CREATE TABLE T (A, B, C, D)");
   std::vector<Value> values = {Value(std::int64_t{42}), Value(2.5), Value(std::string("ñu 'x'")),
                                Value()};
-  ASSERT_FALSE(f.db().Execute("INSERT INTO T VALUES (?, ?, ?, ?)", values));
+  ASSERT_TRUE(f.db().Execute("INSERT INTO T VALUES (?, ?, ?, ?)", values).ok());
   std::unique_ptr<Cursor> rows;
-  ASSERT_FALSE(f.db().Query("SELECT A, B, C, D AS Dee FROM T WHERE C = ?",
-                            std::vector<Value>{Value(std::string("ñu 'x'"))}, rows));
+  ASSERT_TRUE(f.db()
+                  .Query("SELECT A, B, C, D AS Dee FROM T WHERE C = ?",
+                         std::vector<Value>{Value(std::string("ñu 'x'"))}, rows)
+                  .ok());
   ASSERT_TRUE(rows->Next());
   ASSERT_EQ(rows->ColumnCount(), 4);
   EXPECT_EQ(rows->ColumnName(0), "A");
@@ -87,33 +89,33 @@ TEST(SqliteDatabase, ParametersKeepTheirKinds) {
   EXPECT_EQ(rows->Get(9), Value());
   EXPECT_FALSE(rows->Next());
   EXPECT_FALSE(rows->Next());
-  EXPECT_FALSE(rows->error());
+  EXPECT_TRUE(rows->error().ok());
 }
 
 TEST(SqliteDatabase, RefusedStatementsGiveCodeAndText) {
   DbFixture f;
   f.Exec("CREATE TABLE T (K PRIMARY KEY)");
-  ASSERT_FALSE(f.db().Execute("INSERT INTO T VALUES (1)"));
+  ASSERT_TRUE(f.db().Execute("INSERT INTO T VALUES (1)").ok());
 
-  DbError dup = f.db().Execute("INSERT INTO T VALUES (1)");
+  Status dup = f.db().Execute("INSERT INTO T VALUES (1)");
   EXPECT_EQ(dup.code, kSqliteConstraintPrimaryKey);
   EXPECT_NE(dup.text.find("UNIQUE constraint failed: T.K"), std::string::npos) << dup.text;
 
   std::unique_ptr<Cursor> rows;
-  DbError missing = f.db().Query("SELECT * FROM NOSUCH", {}, rows);
+  Status missing = f.db().Query("SELECT * FROM NOSUCH", {}, rows);
   EXPECT_EQ(missing.code, kSqliteError);
   EXPECT_EQ(missing.text, "no such table: NOSUCH");
   EXPECT_EQ(rows, nullptr);
 
-  DbError syntax = f.db().Execute("SELEKT 1");
+  Status syntax = f.db().Execute("SELEKT 1");
   EXPECT_EQ(syntax.code, kSqliteError);
   EXPECT_NE(syntax.text.find("syntax error"), std::string::npos) << syntax.text;
 
-  DbError count = f.db().Execute("INSERT INTO T VALUES (?)");
+  Status count = f.db().Execute("INSERT INTO T VALUES (?)");
   EXPECT_EQ(count.code, kSqliteRange);
 
   // A failure met while stepping shows at the query, not at its first row.
-  DbError step = f.db().Query("SELECT abs(-9223372036854775807 - 1)", {}, rows);
+  Status step = f.db().Query("SELECT abs(-9223372036854775807 - 1)", {}, rows);
   EXPECT_NE(step.code, 0);
   EXPECT_NE(step.text.find("integer overflow"), std::string::npos) << step.text;
 
@@ -126,7 +128,7 @@ TEST(SqliteDatabase, CachedStatementInUseIsNotShared) {
   f.Exec("CREATE TABLE T (X); INSERT INTO T VALUES (1), (2), (3);");
   const std::string sql = "SELECT X FROM T ORDER BY X";
   std::unique_ptr<Cursor> outer;
-  ASSERT_FALSE(f.db().Query(sql, {}, outer));
+  ASSERT_TRUE(f.db().Query(sql, {}, outer).ok());
   ASSERT_TRUE(outer->Next());
   EXPECT_EQ(ValueText(outer->Get(0)), "1");
   // The same text again while the first cursor lives, and enough other texts to push it out of
@@ -145,7 +147,7 @@ TEST(SqliteDatabase, CursorMayOutliveItsConnection) {
   DbFixture f;
   auto other = f.OpenAnother();
   std::unique_ptr<Cursor> rows;
-  ASSERT_FALSE(other->Query("SELECT 1 UNION ALL SELECT 2", {}, rows));
+  ASSERT_TRUE(other->Query("SELECT 1 UNION ALL SELECT 2", {}, rows).ok());
   ASSERT_TRUE(rows->Next());
   other.reset();
   EXPECT_TRUE(rows->Next());
@@ -155,7 +157,7 @@ TEST(SqliteDatabase, CursorMayOutliveItsConnection) {
 
 TEST(SqliteDatabase, EmptyStatementText) {
   DbFixture f;
-  EXPECT_FALSE(f.db().Execute("  -- nothing\n"));
+  EXPECT_TRUE(f.db().Execute("  -- nothing\n").ok());
   EXPECT_EQ(f.Rows(" "), RowList{});
 }
 
@@ -164,31 +166,31 @@ TEST(SqliteDatabase, TransactionsCommitAndRollBack) {
   f.Exec("CREATE TABLE T (X)");
   auto other = f.OpenAnother();
 
-  ASSERT_FALSE(f.db().Begin());
-  ASSERT_FALSE(f.db().Execute("INSERT INTO T VALUES (1)"));
+  ASSERT_TRUE(f.db().Begin().ok());
+  ASSERT_TRUE(f.db().Execute("INSERT INTO T VALUES (1)").ok());
   // A statement refused inside the transaction leaves it usable.
-  EXPECT_TRUE(f.db().Execute("INSERT INTO NOSUCH VALUES (1)"));
-  ASSERT_FALSE(f.db().Execute("INSERT INTO T VALUES (2)"));
+  EXPECT_FALSE(f.db().Execute("INSERT INTO NOSUCH VALUES (1)").ok());
+  ASSERT_TRUE(f.db().Execute("INSERT INTO T VALUES (2)").ok());
   EXPECT_EQ(f.One("SELECT COUNT(*) FROM T"), "2");
-  ASSERT_FALSE(f.db().Rollback());
+  ASSERT_TRUE(f.db().Rollback().ok());
   EXPECT_EQ(f.One("SELECT COUNT(*) FROM T"), "0");
 
-  ASSERT_FALSE(f.db().Begin());
-  ASSERT_FALSE(f.db().Execute("INSERT INTO T VALUES (3)"));
+  ASSERT_TRUE(f.db().Begin().ok());
+  ASSERT_TRUE(f.db().Execute("INSERT INTO T VALUES (3)").ok());
   // A second writer cannot begin while the first holds the write lock... only checked without
   // waiting: readers still see the last committed state.
   std::unique_ptr<Cursor> rows;
-  ASSERT_FALSE(other->Query("SELECT COUNT(*) FROM T", {}, rows));
+  ASSERT_TRUE(other->Query("SELECT COUNT(*) FROM T", {}, rows).ok());
   ASSERT_TRUE(rows->Next());
   EXPECT_EQ(ValueText(rows->Get(0)), "0");
   rows.reset();
-  ASSERT_FALSE(f.db().Commit());
-  ASSERT_FALSE(other->Query("SELECT X FROM T", {}, rows));
+  ASSERT_TRUE(f.db().Commit().ok());
+  ASSERT_TRUE(other->Query("SELECT X FROM T", {}, rows).ok());
   ASSERT_TRUE(rows->Next());
   EXPECT_EQ(ValueText(rows->Get(0)), "3");
   rows.reset();
 
-  EXPECT_TRUE(f.db().Commit()) << "no transaction is open";
+  EXPECT_FALSE(f.db().Commit().ok()) << "no transaction is open";
 }
 
 TEST(SqliteDatabase, ClosingRollsBackAnOpenTransaction) {
@@ -196,16 +198,16 @@ TEST(SqliteDatabase, ClosingRollsBackAnOpenTransaction) {
   f.Exec("CREATE TABLE T (X)");
   {
     auto writer = f.OpenAnother();
-    ASSERT_FALSE(writer->Begin());
-    ASSERT_FALSE(writer->Execute("INSERT INTO T VALUES (1)"));
+    ASSERT_TRUE(writer->Begin().ok());
+    ASSERT_TRUE(writer->Execute("INSERT INTO T VALUES (1)").ok());
     // A cursor still open at the close does not keep the transaction alive.
     std::unique_ptr<Cursor> rows;
-    ASSERT_FALSE(writer->Query("SELECT X FROM T", {}, rows));
+    ASSERT_TRUE(writer->Query("SELECT X FROM T", {}, rows).ok());
   }
   EXPECT_EQ(f.One("SELECT COUNT(*) FROM T"), "0");
   // And the write lock is free again.
-  ASSERT_FALSE(f.db().Begin());
-  ASSERT_FALSE(f.db().Commit());
+  ASSERT_TRUE(f.db().Begin().ok());
+  ASSERT_TRUE(f.db().Commit().ok());
 }
 
 TEST(SqliteDatabase, PeriodLockExcludesOtherConnections) {
@@ -217,7 +219,7 @@ TEST(SqliteDatabase, PeriodLockExcludesOtherConnections) {
   EXPECT_FALSE(b->TryLockPeriod("N|Q|2024|03|01"));
   EXPECT_TRUE(b->TryLockPeriod("N|Q|2024|03|02"));
   // The lock is not SQLite's write lock: the holder of a period can still be written by others.
-  ASSERT_FALSE(b->Execute("CREATE TABLE T (X)"));
+  ASSERT_TRUE(b->Execute("CREATE TABLE T (X)").ok());
   a.reset();
   EXPECT_TRUE(b->TryLockPeriod("N|Q|2024|03|01"));
 }

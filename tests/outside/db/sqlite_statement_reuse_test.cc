@@ -69,7 +69,7 @@ TEST_F(LiteralValues, GiveTheRowsOfTheWrittenText) {
 
 TEST_F(LiteralValues, SelectListKeepsItsColumnNames) {
   std::unique_ptr<Cursor> rows;
-  ASSERT_FALSE(f_.db().Query("SELECT 'x', K FROM T WHERE K = 'a'", {}, rows));
+  ASSERT_TRUE(f_.db().Query("SELECT 'x', K FROM T WHERE K = 'a'", {}, rows).ok());
   ASSERT_TRUE(rows->Next());
   EXPECT_EQ(rows->ColumnName(0), "'x'");
   EXPECT_EQ(std::get<std::string>(rows->Get(0)), "x");
@@ -78,9 +78,9 @@ TEST_F(LiteralValues, SelectListKeepsItsColumnNames) {
 TEST_F(LiteralValues, WrongValueCountIsStillRefused) {
   std::unique_ptr<Cursor> rows;
   Value extra{std::int64_t{1}};
-  DbError e =
+  Status e =
       f_.db().Query("SELECT N FROM T WHERE K = 'a'", std::span<const Value>(&extra, 1), rows);
-  EXPECT_TRUE(e);
+  EXPECT_FALSE(e.ok());
   EXPECT_NE(e.text.find("takes 0 values, 1 given"), std::string::npos) << e.text;
 }
 
@@ -91,7 +91,7 @@ TEST(RepeatedInsert, EveryRowHoldsItsOwnValues) {
   f.Exec("CREATE TABLE R (K TEXT, N INTEGER, D REAL)");
   const std::string insert = "INSERT INTO R (K, N, D) VALUES (?, ?, ?)";
   std::vector<Value> v = {Value(std::string("first row text")), Value(std::int64_t{1}), Value(0.0)};
-  auto add = [&] { ASSERT_FALSE(f.db().Execute(insert, v)); };
+  auto add = [&] { ASSERT_TRUE(f.db().Execute(insert, v).ok()); };
   add();
   std::get<std::string>(v[0]) = "second";  // the same vector, its text changed in place
   v[2] = Value(0.5);
@@ -101,13 +101,13 @@ TEST(RepeatedInsert, EveryRowHoldsItsOwnValues) {
   v[1] = Value(std::string("7"));
   add();
   std::unique_ptr<Cursor> rows;  // the same text sent as a query binds its own values
-  ASSERT_FALSE(f.db().Query(insert, v, rows));
+  ASSERT_TRUE(f.db().Query(insert, v, rows).ok());
   rows.reset();
   v[0] = Value(std::string("last"));
   add();
   v[1] = Value(std::int64_t{2});
   v.pop_back();  // a wrong count is refused and binds nothing
-  EXPECT_TRUE(f.db().Execute(insert, v));
+  EXPECT_FALSE(f.db().Execute(insert, v).ok());
   v.push_back(Value(2.5));
   add();
   EXPECT_EQ(f.Rows("SELECT quote(K), quote(N), D FROM R ORDER BY rowid"),

@@ -21,12 +21,12 @@ TEST(Tables, AddStoresTextsTrimmedAndCutToWidth) {
   emp.rec.APELLIDO = std::string(35, 'x');
   emp.rec.NOMBRE = "ñandú ñandú ñandú ñandú ñandú ñandú";  // 35 characters, more bytes
   emp.rec.Estado = "   ";
-  ASSERT_FALSE(emp.Add());
+  ASSERT_TRUE(emp.Add().ok());
   EXPECT_EQ(f.Rows("SELECT EMPLEADO, length(APELLIDO), NOMBRE, length(Estado) FROM EMP"),
             (RowList{{"E1", "30", "ñandú ñandú ñandú ñandú ñandú", "0"}}));
   EXPECT_EQ(emp.Records(), 1);
   // A second row with the same key is refused with the database's code and text.
-  DbError dup = emp.Add();
+  Status dup = emp.Add();
   EXPECT_NE(dup.code, 0);
   EXPECT_NE(dup.text.find("UNIQUE"), std::string::npos) << dup.text;
 }
@@ -37,11 +37,11 @@ TEST(Tables, DatesGoBothWays) {
   emp.rec.EMPLEADO = "E1";
   emp.rec.F_ANTIGUEDAD = ToDayNumber(2001, 3, 31);
   emp.rec.F_CAMBIO = 0;
-  ASSERT_FALSE(emp.Add());
+  ASSERT_TRUE(emp.Add().ok());
   EXPECT_EQ(f.Rows("SELECT F_ANTIGUEDAD, F_CAMBIO FROM EMP"), (RowList{{"2001-03-31", "NULL"}}));
 
   f.Exec("INSERT INTO EMP (EMPLEADO, F_ANTIGUEDAD, F_CAMBIO) VALUES ('E2', '', '2024-02-29')");
-  ASSERT_FALSE(emp.Send("SELECT * FROM EMP ORDER BY EMPLEADO"));
+  ASSERT_TRUE(emp.Send("SELECT * FROM EMP ORDER BY EMPLEADO").ok());
   ASSERT_TRUE(emp.Next());
   EXPECT_EQ(emp.rec.F_ANTIGUEDAD, ToDayNumber(2001, 3, 31));
   EXPECT_EQ(emp.rec.F_CAMBIO, 0);
@@ -60,7 +60,7 @@ TEST(Tables, BadStoredDateReadsZeroAndIsNoted) {
       "INSERT INTO HSL (Empleado, F_AUMENTO, SALARIO) VALUES ('E1', '2001-02-30', 10);"
       "INSERT INTO HSL (Empleado, F_AUMENTO, SALARIO) VALUES ('E1', 37000, 20);");
   Table<HslRecord> hsl(f.db());
-  ASSERT_FALSE(hsl.Send("SELECT * FROM HSL ORDER BY SALARIO"));
+  ASSERT_TRUE(hsl.Send("SELECT * FROM HSL ORDER BY SALARIO").ok());
   ASSERT_TRUE(hsl.Next());
   EXPECT_EQ(hsl.rec.F_AUMENTO, 0);
   EXPECT_EQ(hsl.rec.SALARIO, 10);
@@ -75,7 +75,7 @@ TEST(Tables, NullsReadBlankOrZero) {
   Table<HslRecord> hsl(f.db());
   hsl.rec.SALARIO = 99;
   hsl.rec.F_AUMENTO = 99;
-  ASSERT_FALSE(hsl.Send("SELECT * FROM HSL"));
+  ASSERT_TRUE(hsl.Send("SELECT * FROM HSL").ok());
   ASSERT_TRUE(hsl.Next());
   EXPECT_EQ(hsl.rec.SALARIO, 0);
   EXPECT_EQ(hsl.rec.F_AUMENTO, 0);
@@ -84,7 +84,7 @@ TEST(Tables, NullsReadBlankOrZero) {
   // name leaves its field cleared.
   Table<EmpRecord> emp(f.db());
   emp.rec.ATRIB1 = "stale";
-  ASSERT_FALSE(emp.Send("SELECT 'E9  ' AS EMPLEADO, NULL AS apellido"));
+  ASSERT_TRUE(emp.Send("SELECT 'E9  ' AS EMPLEADO, NULL AS apellido").ok());
   ASSERT_TRUE(emp.Next());
   EXPECT_EQ(emp.rec.EMPLEADO, "E9");
   EXPECT_EQ(emp.rec.APELLIDO, "");
@@ -116,7 +116,7 @@ TEST(Tables, FetchByKeyKeepsTheOpenStatement) {
       "INSERT INTO CPT (CONCEPTO, DESCRIPCION, FCTBSC) VALUES ('001', 'Sueldo', 1),"
       " ('002', 'Horas extra', 1.5), ('003', 'Bono', 2)");
   Table<CptRecord> cpt(f.db());
-  ASSERT_FALSE(cpt.Send("SELECT * FROM CPT ORDER BY CONCEPTO"));
+  ASSERT_TRUE(cpt.Send("SELECT * FROM CPT ORDER BY CONCEPTO").ok());
   ASSERT_TRUE(cpt.Next());
   EXPECT_EQ(cpt.rec.CONCEPTO, "001");
   cpt.rec.CONCEPTO = "003";
@@ -137,12 +137,14 @@ TEST(Tables, EachStatementMapsItsOwnColumns) {
   Table<CptRecord> cpt(f.db());
   for (int round = 0; round < 3; ++round) {
     const char* code = round % 2 == 0 ? "'001'" : "'002'";
-    ASSERT_FALSE(cpt.Send(
-        std::string("SELECT CONCEPTO, DESCRIPCION, FCTBSC FROM CPT WHERE CONCEPTO = ") + code));
+    ASSERT_TRUE(
+        cpt.Send(std::string("SELECT CONCEPTO, DESCRIPCION, FCTBSC FROM CPT WHERE CONCEPTO = ") +
+                 code)
+            .ok());
     ASSERT_TRUE(cpt.Next());
     EXPECT_EQ(cpt.rec.DESCRIPCION, round % 2 == 0 ? "Sueldo" : "Horas extra");
-    ASSERT_FALSE(
-        cpt.Send(std::string("SELECT FCTBSC, CONCEPTO FROM CPT WHERE CONCEPTO = ") + code));
+    ASSERT_TRUE(
+        cpt.Send(std::string("SELECT FCTBSC, CONCEPTO FROM CPT WHERE CONCEPTO = ") + code).ok());
     ASSERT_TRUE(cpt.Next());
     EXPECT_EQ(cpt.rec.CONCEPTO, round % 2 == 0 ? "001" : "002");
     EXPECT_EQ(cpt.rec.FCTBSC, round % 2 == 0 ? 1 : 1.5);
@@ -153,15 +155,15 @@ TEST(Tables, EachStatementMapsItsOwnColumns) {
 TEST(Tables, RefusedSendAndCounts) {
   DbFixture f;
   Table<OgrRecord> ogr(f.db());
-  DbError e = ogr.Send("SELECT * FROM OGR WHERE NOSUCH = 1");
+  Status e = ogr.Send("SELECT * FROM OGR WHERE NOSUCH = 1");
   EXPECT_NE(e.code, 0);
   EXPECT_EQ(e.text, "no such column: NOSUCH");
   EXPECT_FALSE(ogr.Next());
   EXPECT_EQ(ogr.Records(), 0);
   ogr.rec.AGRUPACION = "G";
   ogr.rec.EMPLEADO = "E1";
-  ASSERT_FALSE(ogr.Add());
-  ASSERT_FALSE(ogr.Add());
+  ASSERT_TRUE(ogr.Add().ok());
+  ASSERT_TRUE(ogr.Add().ok());
   EXPECT_EQ(ogr.Records(), 2);
   ogr.Clear();
   EXPECT_EQ(ogr.rec.AGRUPACION, "");
@@ -173,9 +175,9 @@ TEST(Tables, NoveltyRowsGetTheirIdFromTheDatabase) {
   nvn.rec.EMPLEADO = "E1";
   nvn.rec.VALOR = 1234;
   nvn.rec.FECHA1 = ToDayNumber(2024, 3, 31);
-  ASSERT_FALSE(nvn.Add());
+  ASSERT_TRUE(nvn.Add().ok());
   nvn.rec.EMPLEADO = "E2";
-  ASSERT_FALSE(nvn.Add());
+  ASSERT_TRUE(nvn.Add().ok());
   EXPECT_EQ(f.Rows("SELECT ID, EMPLEADO, VALOR, FECHA1, FECHA2 FROM NVN ORDER BY ID"),
             (RowList{{"1", "E1", "1234", "2024-03-31", "NULL"},
                      {"2", "E2", "1234", "2024-03-31", "NULL"}}));
