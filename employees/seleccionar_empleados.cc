@@ -5,7 +5,6 @@
 #include "employees/procesar_empleado.h"
 #include "outside/base/stop.h"
 #include "outside/desk/clipboard.h"
-#include "state/test_pause.h"
 #include "state/trace_log.h"
 
 namespace tavir {
@@ -30,7 +29,7 @@ void PorNomina(RunState& rs, App& app) {
   }
   while (emp.Next()) {
     ProcesarEmpleado(rs, app);
-    TestPauseAfterEmployee();
+    app.test_pause.AfterEmployee();
   }
 }
 
@@ -56,7 +55,7 @@ void PorAgrupacion(RunState& rs, App& app) {
     if (!SameText(RTrim(emp.rec.TIPO_NOM) + RTrim(emp.rec.CLASE_NOM), prt.Nomina)) continue;
     if (Upper(rs.RUN.IncRet) != "S" && !IsBlank(emp.rec.Estado)) continue;
     ProcesarEmpleado(rs, app);
-    TestPauseAfterEmployee();
+    app.test_pause.AfterEmployee();
   }
 }
 

@@ -102,8 +102,10 @@ void MostrarVistaPrevia(RunState& rs, RunResources& res) {
   res.preview->Dispose();
 }
 
-RunOutcome Correr(RunState& rs, App& app, RunResources& res) {
-  // 2. The run counts as cancelled until every employee has been processed.
+// Steps 2 to 9: the starting status, the tables, the concept list and the run parameters. False
+// when the run must end here (a setup check failed; its message was shown).
+bool PrepareRun(RunState& rs, App& app) {
+  // The run counts as cancelled until every employee has been processed.
   rs.RUN.Status = 2;
   app.GLOBALREQUEST = app.GLOBALRESPONSE = 0;
   rs.RTR_LIST.clear();
@@ -113,11 +115,11 @@ RunOutcome Correr(RunState& rs, App& app, RunResources& res) {
       ParseWhole(app.rules.LEERVSV("Frt:Debug", 0, "Ver Generacion Global de Rectroactivo",
                                    "Numerica", "0")) &
       0xFF);
-  if (!PrepararCorrida(rs, app)) return RunOutcome::kCancelled;
+  if (!PrepararCorrida(rs, app)) return false;
   if (rs.RTR_LIST.empty()) {
     app.boxes.Show("En Parametros", "Debe Definir Agrupacion o Concepto ");
     TerminarCorrida(rs, app);
-    return RunOutcome::kCancelled;
+    return false;
   }
   rs.RUN.Fecha = ParseWhole(
       app.rules.LEERVSV("Frt:Fecha", 0, "Fecha de Ultimo Salario para Retroactivo", "Fecha", "0"));
@@ -131,17 +133,20 @@ RunOutcome Correr(RunState& rs, App& app, RunResources& res) {
             1);
   app.GLO.FECHA = Today();
   app.GLO.HORA = ClockNow();
+  return true;
+}
 
+// Steps 10 to 14: the device choice and the printer set up for it. False when no device was
+// chosen.
+bool ChooseDevice(RunState& rs, App& app) {
   std::string error;
   const bool chosen = app.choose_device
                           ? app.choose_device(app.DVX, error)
                           : O_GETDEV(app.DVX, app.options.device, app.in, app.err, error);
-  if (!chosen) {
-    StopRun(error);
-  }
+  if (!chosen) StopRun(error);
   if (IsBlank(app.DVX.PROCESO)) {
     TerminarCorrida(rs, app);
-    return RunOutcome::kCancelled;
+    return false;
   }
   rs.RUN.Status = 2;
   app.GLOBALREQUEST = app.GLOBALRESPONSE = 0;
@@ -153,7 +158,11 @@ RunOutcome Correr(RunState& rs, App& app, RunResources& res) {
     app.printer.SetDevice(RTrim(app.DVX.PRINTER));
   }
   app.printer.SetCopies(app.DVX.NCOPIAS);
+  return true;
+}
 
+// Steps 15 to 17: the report's title texts, the progress total and the progress display.
+void OpenProgress(RunState& rs, App& app, RunResources& res) {
   rs.LOC.FILTER.clear();
   rs.LOC.TITINF = Fixed("Novedades de Retroactividad ", 60);
   rs.LOC.TPFIL = "Empleado";
@@ -170,12 +179,17 @@ RunOutcome Correr(RunState& rs, App& app, RunResources& res) {
   res.progress->SetTitle(RTrim(app.t.PRT.rec.DESCRIPCION));
   res.progress->SetUserString("");
   rs.progress = res.progress.get();
+}
 
+// Steps 18 to 21: the report opened with the chosen font and orientation, its pages going to the
+// run's private folder; and the detail-line export when asked for.
+void OpenReport(RunState& rs, App& app, RunResources& res) {
   report::Output output;
   output.image_dir = res.work_dir;
   output.pdf_path = res.work_dir + "/report.pdf";
   output.png_dir = res.work_dir + "/png";
   std::filesystem::create_directories(output.png_dir);
+  std::string error;
   if (!res.report->Open(output, error)) StopRun(error);
   if (app.DVX.SLCFONT) {
     report::Font font;
@@ -192,11 +206,11 @@ RunOutcome Correr(RunState& rs, App& app, RunResources& res) {
     if (!res.lines->Open(app.options.lines_csv, error)) StopRun(error);
     rs.lines = res.lines.get();
   }
+}
 
-  SeleccionarEmpleados(rs, app);
-  rs.RUN.Status = 1;
-  EndTransaction(app, res);
-
+// Steps 24 to 29, once the novelties are committed: the last page, the metafile export, the
+// preview and the printing.
+void FinishReport(RunState& rs, App& app, RunResources& res) {
   res.report->EndLastPage();
   // The page files are complete once the report's output is closed; the page list stays.
   res.report->Close();
@@ -210,24 +224,36 @@ RunOutcome Correr(RunState& rs, App& app, RunResources& res) {
   res.progress->Close();
   MostrarVistaPrevia(rs, res);
   if (rs.RUN.Print) {
+    std::string error;
     if (!app.printer.Print(res.report->PdfPath(), error)) app.boxes.Show("Impresion", error);
   }
   // The report itself was closed once its last page was ended.
   rs.PreviewImageQueue.clear();
   rs.RTR_LIST.clear();
   TerminarCorrida(rs, app);
+}
+
+// The run from its setup to its end; the entry around it owns the resources and the transaction.
+RunOutcome RunSteps(RunState& rs, App& app, RunResources& res) {
+  if (!PrepareRun(rs, app)) return RunOutcome::kCancelled;
+  if (!ChooseDevice(rs, app)) return RunOutcome::kCancelled;
+  OpenProgress(rs, app, res);
+  OpenReport(rs, app, res);
+  SeleccionarEmpleados(rs, app);
+  rs.RUN.Status = 1;
+  EndTransaction(app, res);
+  FinishReport(rs, app, res);
   return RunOutcome::kCompleted;
 }
 
-RunOutcome RunWithResources(App& app) {
-  // 1. The run state with its starting values, the report and progress display prepared.
-  RunState rs;
-  RunResources res;
+// Step 1: the report, the progress display and the preview prepared; nothing shown yet. False
+// when the private folder of the pages cannot be made (said).
+bool PrepareResources(RunState& rs, App& app, RunResources& res) {
   rs.RUN.Print = true;
   res.work_dir = MakePrivateTempDir("tavir-pages");
   if (res.work_dir.empty()) {
     app.boxes.Show("", "No se puede crear una carpeta temporal para las paginas del reporte");
-    return RunOutcome::kStopped;
+    return false;
   }
   res.report = std::make_unique<report::Report>(MakeRetroReportLayout(rs, app));
   res.progress = std::make_unique<ProgressWindow>(
@@ -236,16 +262,26 @@ RunOutcome RunWithResources(App& app) {
   if (preview_dir.empty()) preview_dir = MakePrivateTempDir("tavir-preview");
   res.preview =
       std::make_unique<PrintPreview>(preview_dir, app.in, *app.out, app.options.print_answer);
+  return true;
+}
 
-  // One run per payroll period at a time: a second run of the same period writes nothing.
-  if (!app.db.TryLockPeriod(PeriodKey(app))) {
-    app.boxes.Show("En Parametros",
-                   "Ya hay una Generacion de Retroactivo en curso para el periodo " +
-                       RTrim(app.GLO.TIPO_NOM) + " " + RTrim(app.GLO.CLASE_NOM) + " " +
-                       RTrim(app.GLO.ANO) + "/" + RTrim(app.GLO.MES) + "/" + RTrim(app.GLO.PRD));
-    app.GLOBALRESPONSE = 2;
-    return RunOutcome::kCancelled;
-  }
+// One run per payroll period at a time: a second run of the same period writes nothing. False
+// (said) when another run holds the period.
+bool LockPeriod(App& app) {
+  if (app.db.TryLockPeriod(PeriodKey(app))) return true;
+  app.boxes.Show("En Parametros", "Ya hay una Generacion de Retroactivo en curso para el periodo " +
+                                      RTrim(app.GLO.TIPO_NOM) + " " + RTrim(app.GLO.CLASE_NOM) +
+                                      " " + RTrim(app.GLO.ANO) + "/" + RTrim(app.GLO.MES) + "/" +
+                                      RTrim(app.GLO.PRD));
+  app.GLOBALRESPONSE = 2;
+  return false;
+}
+
+RunOutcome RunWithResources(App& app) {
+  RunState rs;
+  RunResources res;
+  if (!PrepareResources(rs, app, res)) return RunOutcome::kStopped;
+  if (!LockPeriod(app)) return RunOutcome::kCancelled;
   if (Status e = app.db.Begin(); !e.ok()) {
     app.boxes.Show("", std::to_string(e.code) + " " + e.text);
     return RunOutcome::kStopped;
@@ -253,7 +289,7 @@ RunOutcome RunWithResources(App& app) {
   res.in_transaction = true;
   const std::int64_t last_id = LastNoveltyId(app.db);
   try {
-    RunOutcome outcome = Correr(rs, app, res);
+    RunOutcome outcome = RunSteps(rs, app, res);
     EndTransaction(app, res);
     return outcome;
   } catch (const RunStopped& stop) {

@@ -16,6 +16,7 @@
 #include "outside/desk/message_box.h"
 #include "outside/desk/printer.h"
 #include "outside/payroll/payroll_rules.h"
+#include "state/test_pause.h"
 
 namespace tavir {
 
@@ -112,6 +113,7 @@ struct App {
   // Replaces the device dialog when set (an embedding application's own dialog); it fills DVX and
   // answers false, with a reason, when the choice cannot be used.
   std::function<bool(DeviceGlobals&, std::string&)> choose_device;
+  TestPause test_pause;  // the tests' hook; does nothing unless its variable is set
 };
 
 }  // namespace tavir

@@ -5,13 +5,13 @@
 
 namespace tavir {
 
-void TestPauseAfterEmployee() {
-  static const long pause_after = [] {
-    const char* value = std::getenv("TAVIR_TEST_PAUSE_AFTER");
-    return value != nullptr ? std::atol(value) : 0L;
-  }();
-  static long done = 0;
-  if (pause_after > 0 && ++done == pause_after) std::raise(SIGSTOP);
+TestPause::TestPause() {
+  const char* value = std::getenv("TAVIR_TEST_PAUSE_AFTER");
+  pause_after_ = value != nullptr ? std::atol(value) : 0L;
+}
+
+void TestPause::AfterEmployee() {
+  if (pause_after_ > 0 && ++done_ == pause_after_) std::raise(SIGSTOP);
 }
 
 }  // namespace tavir

@@ -6,7 +6,15 @@
 
 namespace tavir {
 
-// Counts one processed employee; stops the process when the count reaches the hook's N.
-void TestPauseAfterEmployee();
+class TestPause {
+ public:
+  TestPause();  // reads the variable once
+  // Counts one processed employee; stops the process when the count reaches the hook's N.
+  void AfterEmployee();
+
+ private:
+  long pause_after_ = 0;
+  long done_ = 0;
+};
 
 }  // namespace tavir
