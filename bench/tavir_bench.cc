@@ -33,6 +33,7 @@
 
 #include "demo/demo_data.h"
 #include "outside/db/database.h"
+#include "outside/db/records.h"
 #include "outside/db/schema.h"
 
 namespace {
@@ -78,8 +79,9 @@ long CountLines(const std::string& path) {
 
 // Empties the payroll tables of a PostgreSQL database so that the demo can fill them.
 bool EmptyTables(tavir::Database& db, std::string& error) {
-  for (const char* t : {"VAC", "ACU", "CAD", "CPR", "CPT", "EMP", "OGR", "NVN", "HSL", "PRT",
-                        "TEV", "TNM", "VLD", "EMR", "TAG", "HVA", "NOM", "RRU", "VSV", "VCP"}) {
+#define TAVIR_NAME(NAME, Record) #NAME,
+  for (const char* t : {TAVIR_ALL_TABLES(TAVIR_NAME)}) {
+#undef TAVIR_NAME
     if (tavir::Status e = db.Execute(std::string("DELETE FROM ") + t); !e.ok()) {
       error = e.text;
       return false;

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "outside/base/dates.h"
-#include "outside/db/tables.h"
+#include "outside/db/table.h"
 
 namespace tavir {
 namespace {

@@ -84,12 +84,9 @@ void EndTransaction(App& app, RunResources& res) {
 // per table and column, whatever way it ended.
 void ReportBadDates(App& app) {
   PayrollTables& t = app.t;
-  for (const auto* list :
-       {&t.VAC.bad_dates(), &t.ACU.bad_dates(), &t.CAD.bad_dates(), &t.CPR.bad_dates(),
-        &t.CPT.bad_dates(), &t.EMP.bad_dates(), &t.OGR.bad_dates(), &t.NVN.bad_dates(),
-        &t.HSL.bad_dates(), &t.PRT.bad_dates(), &t.TEV.bad_dates(), &t.TNM.bad_dates(),
-        &t.VLD.bad_dates(), &t.EMR.bad_dates(), &t.TAG.bad_dates(), &t.HVA.bad_dates(),
-        &t.NOM.bad_dates(), &t.RRU.bad_dates()}) {
+#define TAVIR_DATES(NAME, Record) &t.NAME.bad_dates(),
+  for (const auto* list : {TAVIR_RUN_TABLES(TAVIR_DATES)}) {
+#undef TAVIR_DATES
     for (const std::string& column : *list) {
       app.boxes.Show("", "Fecha no valida en " + column + "; se toma como vacia");
     }

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "outside/db/database.h"
-#include "outside/db/tables.h"
+#include "outside/db/table.h"
 #include "outside/desk/device_dialog.h"
 #include "outside/desk/message_box.h"
 #include "outside/desk/printer.h"
@@ -20,44 +20,13 @@
 
 namespace tavir {
 
+// The payroll tables of the run, each with its record buffer, named as the run names them.
 struct PayrollTables {
-  explicit PayrollTables(Database& db)
-      : VAC(db),
-        ACU(db),
-        CAD(db),
-        CPR(db),
-        CPT(db),
-        EMP(db),
-        OGR(db),
-        NVN(db),
-        HSL(db),
-        PRT(db),
-        TEV(db),
-        TNM(db),
-        VLD(db),
-        EMR(db),
-        TAG(db),
-        HVA(db),
-        NOM(db),
-        RRU(db) {}
-  Table<VacRecord> VAC;
-  Table<AcuRecord> ACU;
-  Table<CadRecord> CAD;
-  Table<CprRecord> CPR;
-  Table<CptRecord> CPT;
-  Table<EmpRecord> EMP;
-  Table<OgrRecord> OGR;
-  Table<NvnRecord> NVN;
-  Table<HslRecord> HSL;
-  Table<PrtRecord> PRT;
-  Table<TevRecord> TEV;
-  Table<TnmRecord> TNM;
-  Table<VldRecord> VLD;
-  Table<EmrRecord> EMR;
-  Table<TagRecord> TAG;
-  Table<HvaRecord> HVA;
-  Table<NomRecord> NOM;
-  Table<RruRecord> RRU;
+  explicit PayrollTables(Database& database) : db(database) {}
+  Database& db;
+#define TAVIR_MEMBER(NAME, Record) Table<Record> NAME{db};
+  TAVIR_RUN_TABLES(TAVIR_MEMBER)
+#undef TAVIR_MEMBER
 };
 
 // The GLO globals of the payroll application that the run reads and writes.

@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "outside/db/tables.h"
+#include "outside/db/records.h"
 
 namespace tavir {
 namespace {
@@ -81,18 +81,9 @@ constexpr std::array<IndexSpec, 12> kIndexes = {{
 
 std::vector<std::string> SchemaStatements(const std::string& kind) {
   const bool pg = kind == "postgresql";
-  std::vector<std::string> s = {
-      CreateTable<EmpRecord>(pg, false), CreateTable<OgrRecord>(pg, false),
-      CreateTable<PrtRecord>(pg, false), CreateTable<NomRecord>(pg, false),
-      CreateTable<TnmRecord>(pg, false), CreateTable<CprRecord>(pg, false),
-      CreateTable<CptRecord>(pg, false), CreateTable<CadRecord>(pg, false),
-      CreateTable<HslRecord>(pg, false), CreateTable<VacRecord>(pg, false),
-      CreateTable<HvaRecord>(pg, false), CreateTable<EmrRecord>(pg, false),
-      CreateTable<VldRecord>(pg, false), CreateTable<TagRecord>(pg, false),
-      CreateTable<AcuRecord>(pg, false), CreateTable<TevRecord>(pg, false),
-      CreateTable<NvnRecord>(pg, true),  CreateTable<RruRecord>(pg, true),
-      CreateTable<VsvRecord>(pg, false), CreateTable<VcpRecord>(pg, false),
-  };
+#define TAVIR_CREATE(NAME, Record) CreateTable<Record>(pg, HasSurrogateId<Record>()),
+  std::vector<std::string> s = {TAVIR_ALL_TABLES(TAVIR_CREATE)};
+#undef TAVIR_CREATE
   for (const IndexSpec& ix : kIndexes) {
     s.push_back(
         fmt::format("CREATE INDEX IF NOT EXISTS IX_{} ON {} ({})", ix.name, ix.table, ix.columns));

@@ -3,7 +3,7 @@
 #include <set>
 #include <vector>
 
-#include "outside/db/tables.h"
+#include "outside/db/table.h"
 
 namespace tavir {
 namespace {
@@ -42,17 +42,9 @@ std::string CheckTable(Database& db, bool surrogate_id) {
 }  // namespace
 
 std::string CheckSchema(Database& db) {
-  for (const std::string& missing :
-       {CheckTable<EmpRecord>(db, false), CheckTable<OgrRecord>(db, false),
-        CheckTable<PrtRecord>(db, false), CheckTable<NomRecord>(db, false),
-        CheckTable<TnmRecord>(db, false), CheckTable<CprRecord>(db, false),
-        CheckTable<CptRecord>(db, false), CheckTable<CadRecord>(db, false),
-        CheckTable<HslRecord>(db, false), CheckTable<VacRecord>(db, false),
-        CheckTable<HvaRecord>(db, false), CheckTable<EmrRecord>(db, false),
-        CheckTable<VldRecord>(db, false), CheckTable<TagRecord>(db, false),
-        CheckTable<AcuRecord>(db, false), CheckTable<TevRecord>(db, false),
-        CheckTable<NvnRecord>(db, true),  CheckTable<RruRecord>(db, true),
-        CheckTable<VsvRecord>(db, false), CheckTable<VcpRecord>(db, false)}) {
+#define TAVIR_CHECK(NAME, Record) CheckTable<Record>(db, HasSurrogateId<Record>()),
+  for (const std::string& missing : {TAVIR_ALL_TABLES(TAVIR_CHECK)}) {
+#undef TAVIR_CHECK
     if (!missing.empty()) return missing;
   }
   return "";

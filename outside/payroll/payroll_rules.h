@@ -17,7 +17,7 @@
 #include <unordered_map>
 
 #include "outside/db/database.h"
-#include "outside/db/tables.h"
+#include "outside/db/table.h"
 
 namespace tavir {
 

@@ -12,7 +12,7 @@
 #include "outside/db/backends.h"
 #include "outside/db/database.h"
 #include "outside/db/schema.h"
-#include "outside/db/tables.h"
+#include "outside/db/table.h"
 
 namespace tavir {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/db/tables.h"
+#include "outside/db/table.h"
 #include "support/db_fixture.h"
 
 namespace tavir {

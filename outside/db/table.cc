@@ -1,4 +1,4 @@
-#include "outside/db/tables.h"
+#include "outside/db/table.h"
 
 #include <cmath>
 #include <limits>

@@ -1,19 +1,13 @@
-// The payroll tables and their record buffers. Each table has a record struct whose members are
-// the table's columns (EmpRecord::F_CAMBIO reads like EMP:F_CAMBIO) and a Table<> that sends SQL
-// to it, reads result rows into its buffer, fetches by key, adds the buffer as a row and counts
-// rows. Stored dates become day numbers on reading and back on writing; a NULL reads as blank or
-// 0; texts are stored right-trimmed and cut to their width.
+// The record buffers of the payroll tables: one struct per table whose members are the table's
+// columns (EmpRecord::F_CAMBIO reads like EMP:F_CAMBIO), with the table's name, its key and a
+// field visitor that shows every column in column order with its kind and width. The one list of
+// the tables (TAVIR_RUN_TABLES, TAVIR_ALL_TABLES) is at the end: the schema, its check, the
+// application's tables and the run's end all walk it.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
-
-#include "outside/base/stop.h"
-#include "outside/db/database.h"
 
 namespace tavir {
 
@@ -270,6 +264,7 @@ struct TevRecord {
 // The novelty record; the table also has a surrogate key ID that the database assigns.
 struct NvnRecord {
   static constexpr const char* kTable = "NVN";
+  static constexpr bool kSurrogateId = true;
   static constexpr std::array<const char*, 0> kKey = {};
   std::string TIPO_NOM, CLASE_NOM;
   double SECUENCIA = 0;
@@ -313,6 +308,7 @@ struct NvnRecord {
 // A trace row; ID (order of adding) is assigned by the database.
 struct RruRecord {
   static constexpr const char* kTable = "RRU";
+  static constexpr bool kSurrogateId = true;
   static constexpr std::array<const char*, 0> kKey = {};
   std::string LINEA;
   template <class V, class R>
@@ -350,248 +346,38 @@ struct VcpRecord {
 #undef TAVIR_DATE
 #undef TAVIR_REAL
 
-// Reading and writing one column value; shared by every table.
-namespace table_detail {
-std::string ValueToText(const Value& v);
-// The same, taking the text over from a value that is not needed afterwards.
-std::string ValueToText(Value&& v);
-double ValueToReal(const Value& v);
-// Day number of a stored date value; a value that is not a date gives 0 and sets *bad.
-std::int32_t ValueToDay(const Value& v, bool* bad);
-Value TextToValue(const std::string& text, int width);
-// The same into `slot`, reusing the room of a text it already holds.
-void PutText(Value& slot, const std::string& text, int width);
-Value DayToValue(std::int32_t day);
-std::string UpperName(std::string_view name);
-}  // namespace table_detail
+// The tables the run opens, in its order of opening: X(NAME, Record) for each.
+#define TAVIR_RUN_TABLES(X) \
+  X(VAC, VacRecord)         \
+  X(ACU, AcuRecord)         \
+  X(CAD, CadRecord)         \
+  X(CPR, CprRecord)         \
+  X(CPT, CptRecord)         \
+  X(EMP, EmpRecord)         \
+  X(OGR, OgrRecord)         \
+  X(NVN, NvnRecord)         \
+  X(HSL, HslRecord)         \
+  X(PRT, PrtRecord)         \
+  X(TEV, TevRecord)         \
+  X(TNM, TnmRecord)         \
+  X(VLD, VldRecord)         \
+  X(EMR, EmrRecord)         \
+  X(TAG, TagRecord)         \
+  X(HVA, HvaRecord)         \
+  X(NOM, NomRecord)         \
+  X(RRU, RruRecord)
 
-// One payroll table with its record buffer.
+// Every table of the payroll database: the run's, then the parameter tables that the
+// payroll-rules library reads.
+#define TAVIR_ALL_TABLES(X) \
+  TAVIR_RUN_TABLES(X)       \
+  X(VSV, VsvRecord)         \
+  X(VCP, VcpRecord)
+
+// Whether the table's rows carry a surrogate key ID that the database assigns (NVN, RRU).
 template <class R>
-class Table {
- public:
-  explicit Table(Database& db) : db_(&db) {}
-
-  R rec;  // the record buffer
-
-  // Blanks texts, zeroes numbers and dates.
-  void Clear() { rec = R{}; }
-
-  // Sends a statement to the table; its rows are read with Next(). Error when refused.
-  Status Send(std::string_view sql, std::span<const Value> params = {}) {
-    cursor_.reset();
-    map_.clear();
-    return db_->Query(sql, params, cursor_);
-  }
-
-  // Reads the next row of the last statement into the buffer; false at the end. A row the
-  // database cannot read (a damaged file, a failing expression) is not the end of the rows: it
-  // stops the run (RunStopped), so that a run never completes on part of its employees.
-  bool Next() {
-    if (!cursor_) return false;
-    if (!cursor_->Next()) {
-      Status e = cursor_->error();
-      cursor_.reset();
-      if (!e.ok()) StopOnRefusal(e, R::kTable);
-      return false;
-    }
-    if (map_.empty()) {
-      // Rows of the statement mapped last time have the same columns.
-      const std::uint64_t shape = cursor_->Shape();
-      if (shape != 0 && shape == mapped_shape_) {
-        map_ = mapped_;
-      } else {
-        BuildMap();
-        mapped_shape_ = shape;
-        mapped_ = map_;
-      }
-    }
-    Clear();
-    Reader reader{this, 0};
-    R::Fields(reader, rec);
-    return true;
-  }
-
-  // Fetches the row whose key columns equal the buffer's key fields; false when there is none.
-  bool FetchByKey() {
-    std::vector<Value> params;
-    params.reserve(R::kKey.size());
-    KeyCollector kc{&params};
-    R::Fields(kc, rec);
-    // The statement text depends on the table only: built once.
-    static const std::string sql = [] {
-      std::string text = std::string("SELECT * FROM ") + R::kTable;
-      for (std::size_t i = 0; i < R::kKey.size(); ++i) {
-        text += i == 0 ? " WHERE " : " AND ";
-        text += R::kKey[i];
-        text += " = ?";
-      }
-      return text;
-    }();
-    std::unique_ptr<Cursor> rows;
-    if (!db_->Query(sql, params, rows).ok()) return false;
-    std::swap(rows, cursor_);
-    auto saved_map = std::move(map_);
-    map_.clear();
-    bool found = Next();
-    cursor_ = std::move(rows);
-    map_ = std::move(saved_map);
-    return found;
-  }
-
-  // Adds the buffer as a new row. Error when refused.
-  Status Add() {
-    // The statement text depends on the table only: built once.
-    static const std::string sql = [] {
-      std::vector<Value> unused;
-      std::string cols, marks;
-      Writer w{&unused, &cols, &marks};
-      R r{};
-      R::Fields(w, r);
-      return std::string("INSERT INTO ") + R::kTable + " (" + cols + ") VALUES (" + marks + ")";
-    }();
-    // The values are put into the same vector row after row, so its texts keep their room.
-    add_params_.resize(kColumns);
-    Writer w{&add_params_, nullptr, nullptr};
-    R::Fields(w, rec);
-    return db_->Execute(sql, add_params_);
-  }
-
-  // Number of rows of the table (0 when it cannot be counted).
-  long Records() {
-    std::unique_ptr<Cursor> rows;
-    if (!db_->Query(std::string("SELECT COUNT(*) FROM ") + R::kTable, {}, rows).ok()) return 0;
-    if (!rows->Next()) return 0;
-    return static_cast<long>(table_detail::ValueToReal(rows->Get(0)));
-  }
-
-  // Column names of stored dates that did not hold a date since the table was created.
-  const std::vector<std::string>& bad_dates() const { return bad_dates_; }
-
-  Database& db() { return *db_; }
-
- private:
-  struct Reader {
-    Table* t;
-    int index;
-    int Col() { return t->map_[index++]; }
-    void Text(const char*, std::string& m, int) {
-      int c = Col();
-      if (c >= 0) m = table_detail::ValueToText(t->cursor_->Get(c));
-    }
-    void Date(const char* name, std::int32_t& m) {
-      int c = Col();
-      if (c < 0) return;
-      bool bad = false;
-      m = table_detail::ValueToDay(t->cursor_->Get(c), &bad);
-      if (bad) t->NoteBadDate(name);
-    }
-    void Real(const char*, double& m) {
-      int c = Col();
-      if (c >= 0) m = table_detail::ValueToReal(t->cursor_->Get(c));
-    }
-  };
-  struct Mapper {
-    Table* t;
-    const std::vector<std::string>* columns;  // the cursor's column names, upper case
-    void Add(const char* name) {
-      const std::string want = table_detail::UpperName(name);
-      int found = -1;
-      for (std::size_t c = 0; c < columns->size(); ++c) {
-        if ((*columns)[c] == want) {
-          found = static_cast<int>(c);
-          break;
-        }
-      }
-      t->map_.push_back(found);
-    }
-    void Text(const char* n, const std::string&, int) { Add(n); }
-    void Date(const char* n, const std::int32_t&) { Add(n); }
-    void Real(const char* n, const double&) { Add(n); }
-  };
-  struct KeyCollector {
-    std::vector<Value>* out;
-    bool IsKey(const char* name) {
-      for (const char* k : R::kKey)
-        if (std::string_view(k) == name) return true;
-      return false;
-    }
-    void Text(const char* n, const std::string& m, int width) {
-      if (IsKey(n)) out->push_back(table_detail::TextToValue(m, width));
-    }
-    void Date(const char* n, const std::int32_t& m) {
-      if (IsKey(n)) out->push_back(table_detail::DayToValue(m));
-    }
-    void Real(const char* n, const double& m) {
-      if (IsKey(n)) out->push_back(m);
-    }
-  };
-  // Puts the record's values into params, one slot per column in order (growing it when it is
-  // short); with cols and marks it also lists the column names and their "?" marks.
-  struct Writer {
-    std::vector<Value>* params;
-    std::string* cols;
-    std::string* marks;
-    std::size_t next = 0;
-    void Col(const char* n) {
-      if (cols == nullptr) return;
-      if (!cols->empty()) *cols += ", ", *marks += ", ";
-      *cols += n;
-      *marks += "?";
-    }
-    Value& Slot() {
-      if (next == params->size()) params->emplace_back();
-      return (*params)[next++];
-    }
-    void Text(const char* n, const std::string& m, int width) {
-      Col(n);
-      table_detail::PutText(Slot(), m, width);
-    }
-    void Date(const char* n, const std::int32_t& m) {
-      Col(n);
-      Slot() = table_detail::DayToValue(m);
-    }
-    void Real(const char* n, const double& m) {
-      Col(n);
-      Slot() = m;
-    }
-  };
-
-  void BuildMap() {
-    std::vector<std::string> columns;
-    for (int c = 0; c < cursor_->ColumnCount(); ++c) {
-      columns.push_back(table_detail::UpperName(cursor_->ColumnName(c)));
-    }
-    Mapper m{this, &columns};
-    R::Fields(m, rec);
-  }
-  void NoteBadDate(const char* name) {
-    std::string full = std::string(R::kTable) + "." + name;
-    for (const auto& b : bad_dates_)
-      if (b == full) return;
-    bad_dates_.push_back(full);
-  }
-
-  // Number of columns of the record (fields the visitors see).
-  struct Counter {
-    std::size_t n = 0;
-    void Text(const char*, const std::string&, int) { ++n; }
-    void Date(const char*, const std::int32_t&) { ++n; }
-    void Real(const char*, const double&) { ++n; }
-  };
-  static inline const std::size_t kColumns = [] {
-    Counter c;
-    R r{};
-    R::Fields(c, r);
-    return c.n;
-  }();
-
-  Database* db_;
-  std::unique_ptr<Cursor> cursor_;
-  std::vector<int> map_;
-  std::vector<std::string> bad_dates_;
-  std::vector<Value> add_params_;
-  std::uint64_t mapped_shape_ = 0;  // the cursor shape mapped_ was worked out for
-  std::vector<int> mapped_;
-};
+constexpr bool HasSurrogateId() {
+  return requires { R::kSurrogateId; };
+}
 
 }  // namespace tavir
