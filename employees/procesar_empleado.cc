@@ -26,7 +26,7 @@ void YieldStep(RunState& rs) {
 
 std::string Emp(App& app) { return app.t.EMP.rec.EMPLEADO; }
 
-void ProcesarConcepto(RunState& rs, App& app, bool& end_employee) {
+void ProcessConcept(RunState& rs, App& app, bool& end_employee) {
   rs.RTR = rs.RTR_LIST[static_cast<std::size_t>(rs.W.IdxCpt - 1)];
   YieldStep(rs);
   rs.FRT.DEBUG = static_cast<std::uint8_t>(ParseWhole(ConceptParam(rs, app, "Frt:Debug")) & 0xFF);
@@ -170,7 +170,7 @@ void ProcesarEmpleado(RunState& rs, App& app) {
   }
   for (rs.W.IdxCpt = 1; rs.W.IdxCpt <= n; ++rs.W.IdxCpt) {
     bool end_employee = false;
-    ProcesarConcepto(rs, app, end_employee);
+    ProcessConcept(rs, app, end_employee);
     if (end_employee) return;
   }
 }

@@ -10,7 +10,7 @@
 namespace tavir {
 namespace {
 
-void PorNomina(RunState& rs, App& app) {
+void SelectByPayroll(RunState& rs, App& app) {
   const PrtRecord& prt = app.t.PRT.rec;
   std::string& filter = rs.LOC.FILTER;
   filter = " SELECT * FROM EMP  WHERE  EMP.TIPO_NOM " + RTrim(app.GLO.DRIVERPEGAR) +
@@ -33,7 +33,7 @@ void PorNomina(RunState& rs, App& app) {
   }
 }
 
-void PorAgrupacion(RunState& rs, App& app) {
+void SelectByGrouping(RunState& rs, App& app) {
   const PrtRecord& prt = app.t.PRT.rec;
   rs.LOC.FILTER =
       Cut(" SELECT * FROM OGR  WHERE  OGR.AGRUPACION = " + PayrollRules::FNSQLFMT(prt.AGRUPACION) +
@@ -63,9 +63,9 @@ void PorAgrupacion(RunState& rs, App& app) {
 
 void SeleccionarEmpleados(RunState& rs, App& app) {
   if (SameCode(rs.LOC.TPFIL, "Empleado")) {
-    PorNomina(rs, app);
+    SelectByPayroll(rs, app);
   } else if (SameCode(rs.LOC.TPFIL, "Agrupacion")) {
-    PorAgrupacion(rs, app);
+    SelectByGrouping(rs, app);
   }
 }
 

@@ -28,7 +28,7 @@ struct Side {
 };
 
 // The daily value of the other-base group over one window.
-double ValorDiario(RunState& rs, App& app, const Side& s) {
+double DailyValue(RunState& rs, App& app, const Side& s) {
   FrtRecord& f = rs.FRT;
   WorkVars& w = rs.W;
   const EmpRecord& emp = app.t.EMP.rec;
@@ -113,8 +113,8 @@ void CalcAntesDespues(RunState& rs, App& app) {
                      " ValorDespues$ ",
                      " ValorDespues$ en dias",
                      false};
-  w.ValorAntes = ValorDiario(rs, app, antes);
-  w.ValorDespues = ValorDiario(rs, app, despues);
+  w.ValorAntes = DailyValue(rs, app, antes);
+  w.ValorDespues = DailyValue(rs, app, despues);
 
   w.ValorObase = (w.ValorDespues - w.ValorAntes) * w.w_DD * f.FACTOR;
   if (f.DEBUG) {

@@ -1,5 +1,7 @@
 #include "methods/calc_valor_rtr.h"
 
+#include <string_view>
+
 #include "methods/calc_antes_despues.h"
 #include "methods/calc_antiguedad.h"
 #include "outside/base/decimal.h"
@@ -9,7 +11,7 @@
 namespace tavir {
 namespace {
 
-void LeerFactores(RunState& rs, App& app) {
+void ReadFactors(RunState& rs, App& app) {
   FrtRecord& f = rs.FRT;
   f.FACTORPGD = ParseDivided(ConceptParam(rs, app, "Frt:FactorPgd"), 2);
   if (!(f.FACTORPGD > 0)) f.FACTORPGD = 1;
@@ -35,6 +37,187 @@ double SeniorityPercent(RunState& rs, App& app) {
   return app.t.TAG.rec.PORCENTAJE;
 }
 
+// The figures every type code's formula takes, read once per concept.
+struct Figures {
+  RunState& rs;
+  App& app;
+  RtrRecord& r;
+  WorkVars& w;
+  double ant, act;   // daily salary before and after the change
+  double hd;         // hours per day of the payroll type
+  double f;          // the factor in force
+  double da, dd;     // days before and after the change
+  double pag, hpag;  // value and hours already paid
+};
+
+// "V", "DF": the days before at the old daily salary and the days after at the new one.
+void ValueByDays(const Figures& x) {
+  x.r.HORANTCPT = x.da * x.hd;
+  x.r.HORACTCPT = x.dd * x.hd;
+  x.r.VLRTTLCPT = (x.da * x.ant + x.dd * x.act) * x.f;
+}
+
+// "VU": the increase over the days after, plus the other base before and after the change.
+void ValueIncreaseWithOtherBase(const Figures& x) {
+  x.r.HORANTCPT = 0;
+  x.r.HORACTCPT = x.dd * x.hd;
+  x.r.VLRTTLCPT = (x.act - x.ant) * x.dd * x.f;
+  CalcAntesDespues(x.rs, x.app);
+}
+
+// "VN": as "V", with the paid value recomputed from the paid hours at the old salary.
+void ValueByDaysLessPaidHours(const Figures& x) {
+  RtrRecord& r = x.r;
+  r.HORANTCPT = x.da * x.hd;
+  r.HORACTCPT = x.dd * x.hd;
+  r.HORPGDCPT = x.w.PagoHoras;
+  r.VLRPGDCPT = r.HORPGDCPT * r.SLRANT * x.f;
+  r.VLRTTLCPT = (x.da * x.ant + x.dd * x.act) * x.f;
+  if (x.rs.FRT.DEBUG) {
+    WriteTrace(x.app, " Valor Total " + TraceReal(r.VLRTTLCPT) + " w_DA$ " + TraceReal(x.w.w_DA) +
+                          " Rtr:HorAntCpt " + TraceReal(r.HORANTCPT) + " w_DD$ " +
+                          TraceReal(x.w.w_DD) + " rtr:HorActCpt " + TraceReal(r.HORACTCPT) +
+                          " rtr:SlrAct " + TraceReal(r.SLRACT) + " SlrDiaAct$ " +
+                          TraceReal(x.w.SlrDiaAct) + " Valor Pagado " + TraceReal(r.VLRPGDCPT) +
+                          " Horas pagadas " + TraceReal(r.HORPGDCPT) + " Frt:Factor " +
+                          TraceReal(x.rs.FRT.FACTOR) + " rtr:SlrAnt " + TraceReal(r.SLRANT));
+  }
+}
+
+// "H": the daily increase, with the paid-days factor as the hours shown.
+void ValueDailyIncrease(const Figures& x) {
+  x.r.HORANTCPT = 0;
+  x.r.HORACTCPT = x.rs.FRT.FACTDIASPAG;
+  x.r.VLRTTLCPT = (x.act - x.ant) * x.f;
+}
+
+// "P": the paid value grown by the paid-value factor.
+void ValuePaidGrown(const Figures& x) {
+  x.r.HORANTCPT = 0;
+  x.r.HORACTCPT = x.rs.FRT.FACTORPGD;
+  x.r.VLRTTLCPT = x.pag * x.rs.FRT.FACTORPGD + x.pag;
+}
+
+// "T": the seniority percentage of the days' value, times the interest factor.
+void ValueSeniority(const Figures& x) {
+  const double pct = SeniorityPercent(x.rs, x.app);
+  x.r.HORANTCPT = x.da * x.hd;
+  x.r.HORACTCPT = x.dd * x.hd;
+  x.r.VLRTTLCPT = pct / 100 * (x.da * x.ant + x.dd * x.act) * x.rs.FRT.FCTINT / 100 * x.f;
+}
+
+// "TN": the seniority percentage of the increase over all the window's days.
+void ValueSeniorityIncrease(const Figures& x) {
+  const double pct = SeniorityPercent(x.rs, x.app);
+  x.r.HORANTCPT = 0;
+  x.r.HORACTCPT = pct / 100;
+  x.r.VLRPGDCPT = 0;
+  x.r.VLRTTLCPT = pct / 100 * (x.act - x.ant) * (x.da + x.dd) * x.rs.FRT.FCTINT / 100 * x.f;
+}
+
+// "DS": the increase over all the window's days; nothing counts as paid.
+void ValueIncreaseAllDays(const Figures& x) {
+  x.r.HORANTCPT = x.da * x.hd;
+  x.r.HORACTCPT = x.dd * x.hd;
+  x.r.VLRPGDCPT = 0;
+  x.r.VLRTTLCPT = (x.act - x.ant) * (x.da + x.dd) * x.f;
+}
+
+// "DD": the increase over the days before the change only.
+void ValueIncreaseDaysBefore(const Figures& x) {
+  x.r.HORANTCPT = x.da * x.hd;
+  x.r.HORACTCPT = 0;
+  x.r.VLRPGDCPT = 0;
+  x.r.VLRTTLCPT = (x.act - x.ant) * x.da * x.f;
+}
+
+// "HE": a tenth of the paid value.
+void ValuePaidTenth(const Figures& x) {
+  x.r.HORANTCPT = 0;
+  x.r.HORACTCPT = 0;
+  x.r.VLRTTLCPT = x.pag * x.f / 10;
+}
+
+// "PV": the paid value raised in the ratio of the new to the old daily salary.
+void ValuePaidRaised(const Figures& x) {
+  x.r.HORANTCPT = 0;
+  x.r.HORACTCPT = 0;
+  // A daily salary before of 0 gives 0 rather than an infinite ratio.
+  x.r.VLRTTLCPT = SafeDivide(x.act * x.pag, x.ant) * x.f;
+  TraceTotalPV(x.rs, x.app);
+}
+
+// "BV": the paid value per paid day over the days after the change, raised as "PV".
+void ValuePaidPerDayRaised(const Figures& x) {
+  RtrRecord& r = x.r;
+  x.w.TotalPago = x.pag;
+  // Paid value per paid day (hours paid over hours per day), times the days after the change.
+  const double paid_days = SafeDivide(x.hpag, x.hd);
+  r.VLRPGDCPT = SafeDivide(x.pag, paid_days) * x.dd * x.f;
+  if (x.rs.FRT.DEBUG) {
+    WriteTrace(x.app, " Valor pagado actual " + TraceReal(r.VLRPGDCPT) + " total pago " +
+                          TraceReal(x.w.TotalPago) + " horas total pagadas " +
+                          TraceReal(r.HORPGDCPT) + " w_DD$ " + TraceReal(x.w.w_DD) +
+                          " TNM:Hrs_Dia " + TraceReal(x.hd) + " rtr:HorPgdCpt " +
+                          TraceReal(r.HORPGDCPT));
+  }
+  r.VLRTTLCPT = SafeDivide(x.act * r.VLRPGDCPT, x.ant) * x.f;
+  TraceTotalPV(x.rs, x.app);
+}
+
+// "CW": the increase over the days after the change; nothing counts as paid.
+void ValueIncreaseDaysAfter(const Figures& x) {
+  x.r.HORANTCPT = 0;
+  x.r.HORACTCPT = x.dd * x.hd;
+  x.r.VLRPGDCPT = 0;
+  x.r.VLRTTLCPT = x.dd * (x.act - x.ant) * x.f;
+}
+
+// Any other code: the paid days at the new daily salary, with a trace line that names the code.
+void ValueOfUnlistedCode(const Figures& x) {
+  RtrRecord& r = x.r;
+  r.HORANTCPT = 0;
+  r.HORACTCPT = x.hpag;
+  r.VLRTTLCPT = SafeDivide(x.hpag, x.hd) * x.act * x.f;
+  if (x.rs.FRT.DEBUG) {
+    WriteTrace(x.app, " rtr:HorPgdCpt " + TraceReal(r.HORPGDCPT) + " TNM:Hrs_Dia " +
+                          TraceReal(x.hd) + " Slr_Act_Dia " + TraceReal(x.w.SlrDiaAct) +
+                          " Frt:Factor " + TraceReal(x.rs.FRT.FACTOR) + " Rtr:VlrTtlCpt " +
+                          TraceReal(r.VLRTTLCPT) + " Frt:TpRtr - No esta en la lista " +
+                          x.rs.FRT.TPRTR);
+  }
+}
+
+struct TypeRule {
+  std::string_view code;
+  void (*value)(const Figures&);
+};
+
+// The type codes ("Frt:TpRtr", upper-cased and right-trimmed) and their formulas.
+constexpr TypeRule kTypeRules[] = {
+    {"V", ValueByDays},
+    {"DF", ValueByDays},
+    {"VU", ValueIncreaseWithOtherBase},
+    {"VN", ValueByDaysLessPaidHours},
+    {"H", ValueDailyIncrease},
+    {"P", ValuePaidGrown},
+    {"T", ValueSeniority},
+    {"TN", ValueSeniorityIncrease},
+    {"DS", ValueIncreaseAllDays},
+    {"DD", ValueIncreaseDaysBefore},
+    {"HE", ValuePaidTenth},
+    {"PV", ValuePaidRaised},
+    {"BV", ValuePaidPerDayRaised},
+    {"CW", ValueIncreaseDaysAfter},
+};
+
+void (*FormulaOf(std::string_view code))(const Figures&) {
+  for (const TypeRule& rule : kTypeRules) {
+    if (rule.code == code) return rule.value;
+  }
+  return ValueOfUnlistedCode;
+}
+
 }  // namespace
 
 RetroAnswer CalcValorRtr(RunState& rs, App& app) {
@@ -43,104 +226,21 @@ RetroAnswer CalcValorRtr(RunState& rs, App& app) {
   const std::string code = Upper(RTrim(rs.FRT.TPRTR));
   if ((code == "VN" || code == "BV") && !(r.VLRPGDCPT > 0)) return RetroAnswer::kEndEmployee;
 
-  LeerFactores(rs, app);
+  ReadFactors(rs, app);
   r.FCTBSC = rs.FRT.FACTOR;
-  const double ant = w.SlrDiaAnt, act = w.SlrDiaAct, hd = app.t.TNM.rec.Hrs_Dia;
-  const double f = rs.FRT.FACTOR, da = w.w_DA, dd = w.w_DD;
-  const double pag = r.VLRPGDCPT, hpag = r.HORPGDCPT;
-
-  if (code == "V" || code == "DF") {
-    r.HORANTCPT = da * hd;
-    r.HORACTCPT = dd * hd;
-    r.VLRTTLCPT = (da * ant + dd * act) * f;
-  } else if (code == "VU") {
-    r.HORANTCPT = 0;
-    r.HORACTCPT = dd * hd;
-    r.VLRTTLCPT = (act - ant) * dd * f;
-    CalcAntesDespues(rs, app);
-  } else if (code == "VN") {
-    r.HORANTCPT = da * hd;
-    r.HORACTCPT = dd * hd;
-    r.HORPGDCPT = w.PagoHoras;
-    r.VLRPGDCPT = r.HORPGDCPT * r.SLRANT * f;
-    r.VLRTTLCPT = (da * ant + dd * act) * f;
-    if (rs.FRT.DEBUG) {
-      WriteTrace(app, " Valor Total " + TraceReal(r.VLRTTLCPT) + " w_DA$ " + TraceReal(w.w_DA) +
-                          " Rtr:HorAntCpt " + TraceReal(r.HORANTCPT) + " w_DD$ " +
-                          TraceReal(w.w_DD) + " rtr:HorActCpt " + TraceReal(r.HORACTCPT) +
-                          " rtr:SlrAct " + TraceReal(r.SLRACT) + " SlrDiaAct$ " +
-                          TraceReal(w.SlrDiaAct) + " Valor Pagado " + TraceReal(r.VLRPGDCPT) +
-                          " Horas pagadas " + TraceReal(r.HORPGDCPT) + " Frt:Factor " +
-                          TraceReal(rs.FRT.FACTOR) + " rtr:SlrAnt " + TraceReal(r.SLRANT));
-    }
-  } else if (code == "H") {
-    r.HORANTCPT = 0;
-    r.HORACTCPT = rs.FRT.FACTDIASPAG;
-    r.VLRTTLCPT = (act - ant) * f;
-  } else if (code == "P") {
-    r.HORANTCPT = 0;
-    r.HORACTCPT = rs.FRT.FACTORPGD;
-    r.VLRTTLCPT = pag * rs.FRT.FACTORPGD + pag;
-  } else if (code == "T") {
-    const double pct = SeniorityPercent(rs, app);
-    r.HORANTCPT = da * hd;
-    r.HORACTCPT = dd * hd;
-    r.VLRTTLCPT = pct / 100 * (da * ant + dd * act) * rs.FRT.FCTINT / 100 * f;
-  } else if (code == "TN") {
-    const double pct = SeniorityPercent(rs, app);
-    r.HORANTCPT = 0;
-    r.HORACTCPT = pct / 100;
-    r.VLRPGDCPT = 0;
-    r.VLRTTLCPT = pct / 100 * (act - ant) * (da + dd) * rs.FRT.FCTINT / 100 * f;
-  } else if (code == "DS") {
-    r.HORANTCPT = da * hd;
-    r.HORACTCPT = dd * hd;
-    r.VLRPGDCPT = 0;
-    r.VLRTTLCPT = (act - ant) * (da + dd) * f;
-  } else if (code == "DD") {
-    r.HORANTCPT = da * hd;
-    r.HORACTCPT = 0;
-    r.VLRPGDCPT = 0;
-    r.VLRTTLCPT = (act - ant) * da * f;
-  } else if (code == "HE") {
-    r.HORANTCPT = 0;
-    r.HORACTCPT = 0;
-    r.VLRTTLCPT = pag * f / 10;
-  } else if (code == "PV") {
-    r.HORANTCPT = 0;
-    r.HORACTCPT = 0;
-    // A daily salary before of 0 gives 0 rather than an infinite ratio.
-    r.VLRTTLCPT = SafeDivide(act * pag, ant) * f;
-    TraceTotalPV(rs, app);
-  } else if (code == "BV") {
-    w.TotalPago = pag;
-    // Paid value per paid day (hours paid over hours per day), times the days after the change.
-    const double paid_days = SafeDivide(hpag, hd);
-    r.VLRPGDCPT = SafeDivide(pag, paid_days) * dd * f;
-    if (rs.FRT.DEBUG) {
-      WriteTrace(app, " Valor pagado actual " + TraceReal(r.VLRPGDCPT) + " total pago " +
-                          TraceReal(w.TotalPago) + " horas total pagadas " +
-                          TraceReal(r.HORPGDCPT) + " w_DD$ " + TraceReal(w.w_DD) + " TNM:Hrs_Dia " +
-                          TraceReal(hd) + " rtr:HorPgdCpt " + TraceReal(r.HORPGDCPT));
-    }
-    r.VLRTTLCPT = SafeDivide(act * r.VLRPGDCPT, ant) * f;
-    TraceTotalPV(rs, app);
-  } else if (code == "CW") {
-    r.HORANTCPT = 0;
-    r.HORACTCPT = dd * hd;
-    r.VLRPGDCPT = 0;
-    r.VLRTTLCPT = dd * (act - ant) * f;
-  } else {
-    r.HORANTCPT = 0;
-    r.HORACTCPT = hpag;
-    r.VLRTTLCPT = SafeDivide(hpag, hd) * act * f;
-    if (rs.FRT.DEBUG) {
-      WriteTrace(app, " rtr:HorPgdCpt " + TraceReal(r.HORPGDCPT) + " TNM:Hrs_Dia " + TraceReal(hd) +
-                          " Slr_Act_Dia " + TraceReal(w.SlrDiaAct) + " Frt:Factor " +
-                          TraceReal(rs.FRT.FACTOR) + " Rtr:VlrTtlCpt " + TraceReal(r.VLRTTLCPT) +
-                          " Frt:TpRtr - No esta en la lista " + rs.FRT.TPRTR);
-    }
-  }
+  const Figures figures{rs,
+                        app,
+                        r,
+                        w,
+                        w.SlrDiaAnt,
+                        w.SlrDiaAct,
+                        app.t.TNM.rec.Hrs_Dia,
+                        rs.FRT.FACTOR,
+                        w.w_DA,
+                        w.w_DD,
+                        r.VLRPGDCPT,
+                        r.HORPGDCPT};
+  FormulaOf(code)(figures);
 
   r.VLRTTLCPT = RoundHalfAwayFromZero(r.VLRTTLCPT, 0);
   rs.LOC.HRSRETCPT = RoundHalfAwayFromZero(r.HORANTCPT + r.HORACTCPT, 2);
