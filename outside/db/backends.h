@@ -1,4 +1,4 @@
-// The two database backends behind OpenDatabase. Each factory opens one connection and returns it
+// Internal to outside/db/. The two database backends behind OpenDatabase. Each factory opens one connection and returns it
 // ready for use, or null with the reason in `error` (a text for people, never holding a password).
 // Callers normally go through OpenDatabase (outside/database.h), which picks the backend from the
 // database's name.
