@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "outside/db/backends.h"
+#include "outside/db/postgres_database.h"
+#include "outside/db/sqlite_database.h"
 
 namespace tavir {
 namespace {

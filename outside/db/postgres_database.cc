@@ -15,6 +15,8 @@
 // (23505 stays 23505); one holding letters (42P01) reads as a base-36 number, which is always above
 // 99999 for the error classes, so the two never collide. A failure without a SQLSTATE (the
 // connection was lost) has code -1.
+#include "outside/db/postgres_database.h"
+
 #include <libpq-fe.h>
 
 #include <cctype>
@@ -29,7 +31,6 @@
 #include <string_view>
 #include <vector>
 
-#include "outside/db/backends.h"
 #include "outside/db/database.h"
 
 namespace tavir {

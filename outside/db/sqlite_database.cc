@@ -1,5 +1,7 @@
 // The SQLite backend: one connection to a database file in WAL mode, with a small cache of
 // prepared statements and period locks kept in lock files beside the database.
+#include "outside/db/sqlite_database.h"
+
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -17,7 +19,6 @@
 #include <string_view>
 #include <vector>
 
-#include "outside/db/backends.h"
 #include "outside/db/database.h"
 
 namespace tavir {

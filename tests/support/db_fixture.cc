@@ -6,8 +6,9 @@
 #include <filesystem>
 
 #include "outside/base/decimal.h"
-#include "outside/db/backends.h"
+#include "outside/db/postgres_database.h"
 #include "outside/db/schema.h"
+#include "outside/db/sqlite_database.h"
 
 namespace tavir::testing {
 

@@ -1,6 +1,8 @@
 // The PostgreSQL backend against a real server. The tests run when TAVIR_TEST_PG_URI names a
 // database on a server where the URI's role may create schemas and roles (scripts/pg-test-server
 // starts such a server); each test works in a schema of its own and drops it at the end.
+#include "outside/db/postgres_database.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "outside/db/backends.h"
 #include "outside/db/database.h"
 #include "outside/db/schema.h"
 #include "outside/db/table.h"

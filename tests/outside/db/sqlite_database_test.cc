@@ -1,3 +1,5 @@
+#include "outside/db/sqlite_database.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "outside/db/backends.h"
 #include "outside/db/database.h"
 #include "support/db_fixture.h"
 
