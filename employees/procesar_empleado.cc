@@ -26,7 +26,9 @@ void YieldStep(RunState& rs) {
 
 std::string Emp(App& app) { return app.t.EMP.rec.EMPLEADO; }
 
-void ProcessConcept(RunState& rs, App& app, bool& end_employee) {
+// The concept in hand: its row of the list into RTR, its trace switch and first trace lines, and
+// the report row's figures and the day counts cleared.
+void StartConcept(RunState& rs, App& app) {
   rs.RTR = rs.RTR_LIST[static_cast<std::size_t>(rs.W.IdxCpt - 1)];
   YieldStep(rs);
   rs.FRT.DEBUG = static_cast<std::uint8_t>(ParseWhole(ConceptParam(rs, app, "Frt:Debug")) & 0xFF);
@@ -41,7 +43,26 @@ void ProcessConcept(RunState& rs, App& app, bool& end_employee) {
   RtrRecord& r = rs.RTR;
   r.HORANTCPT = r.HORACTCPT = r.HORPGDCPT = r.VLRPGDCPT = r.VLRTTLCPT = r.VLRRETCPT = r.SLRANT =
       r.SLRACT = 0;
+}
 
+// The daily salaries before and after the change (hourly salary times hours per day, plus the
+// average basis) and the hourly ones the report shows.
+void SetDailySalaries(RunState& rs, App& app) {
+  RtrRecord& r = rs.RTR;
+  const double hrs_dia = app.t.TNM.rec.Hrs_Dia;
+  rs.W.SlrDiaAnt = rs.LOC.SLRHORANT * hrs_dia + rs.W.Promedio;
+  rs.W.SlrDiaAct = rs.LOC.SLRHORACT * hrs_dia + rs.W.Promedio;
+  r.SLRANT = SafeDivide(rs.W.SlrDiaAnt, hrs_dia);
+  r.SLRACT = SafeDivide(rs.W.SlrDiaAct, hrs_dia);
+  if (rs.FRT.DEBUG) {
+    WriteTrace(app, " SlrDiaAnt$ " + TraceReal(rs.W.SlrDiaAnt) + " SlrDiaAct$ " +
+                        TraceReal(rs.W.SlrDiaAct) + " rtr:SlrAnt " + TraceReal(r.SLRANT) +
+                        " rtr:SlrAct " + TraceReal(r.SLRACT));
+  }
+}
+
+void ProcessConcept(RunState& rs, App& app, bool& end_employee) {
+  StartConcept(rs, app);
   rs.FRT.NPAG = Fixed(ConceptParam(rs, app, "Frt:Npag"), 1);
   if (rs.FRT.NPAG == "S") {
     if (rs.FRT.DEBUG) {
@@ -58,16 +79,7 @@ void ProcessConcept(RunState& rs, App& app, bool& end_employee) {
     if (IsBlank(rs.FRT.AGRPROMEDIO)) return;
     CalcPromedio(rs, app);
   }
-  const double hrs_dia = app.t.TNM.rec.Hrs_Dia;
-  rs.W.SlrDiaAnt = rs.LOC.SLRHORANT * hrs_dia + rs.W.Promedio;
-  rs.W.SlrDiaAct = rs.LOC.SLRHORACT * hrs_dia + rs.W.Promedio;
-  r.SLRANT = SafeDivide(rs.W.SlrDiaAnt, hrs_dia);
-  r.SLRACT = SafeDivide(rs.W.SlrDiaAct, hrs_dia);
-  if (rs.FRT.DEBUG) {
-    WriteTrace(app, " SlrDiaAnt$ " + TraceReal(rs.W.SlrDiaAnt) + " SlrDiaAct$ " +
-                        TraceReal(rs.W.SlrDiaAct) + " rtr:SlrAnt " + TraceReal(r.SLRANT) +
-                        " rtr:SlrAct " + TraceReal(r.SLRACT));
-  }
+  SetDailySalaries(rs, app);
   CalcPago(rs, app);
   rs.FRT.TPRTR = Fixed(ConceptParam(rs, app, "Frt:TpRtr"), 12);
   CalcPeriodoRtr(rs, app);
