@@ -40,8 +40,8 @@ int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
     return 1;
   }
   // A table or column that is missing would stop the run halfway; say which one before starting.
-  if (std::string missing = CheckSchema(*db); !missing.empty()) {
-    err << missing << '\n';
+  if (Status missing = CheckSchema(*db); !missing.ok()) {
+    err << missing.text << '\n';
     return 1;
   }
   const bool terminal_in = isatty(STDIN_FILENO) == 1;

@@ -15,13 +15,13 @@ struct NameCollector {
   void Real(const char* name, const double&) { names.push_back(name); }
 };
 
-// The first missing part of one table, or empty. The statement selects no row, so only the
-// table's column list is read.
+// The first missing part of one table. The statement selects no row, so only the table's column
+// list is read.
 template <class R>
-std::string CheckTable(Database& db, bool surrogate_id) {
+Status CheckTable(Database& db, bool surrogate_id) {
   std::unique_ptr<Cursor> rows;
   if (!db.Query(std::string("SELECT * FROM ") + R::kTable + " WHERE 1 = 0", {}, rows).ok()) {
-    return std::string("Falta la tabla ") + R::kTable + " en la base de datos";
+    return Status::Failure(std::string("Falta la tabla ") + R::kTable + " en la base de datos");
   }
   std::set<std::string> present;
   for (int c = 0; c < rows->ColumnCount(); ++c) {
@@ -33,21 +33,22 @@ std::string CheckTable(Database& db, bool surrogate_id) {
   R::Fields(wanted, rec);
   for (const std::string& name : wanted.names) {
     if (!present.count(table_detail::UpperName(name))) {
-      return std::string("Falta la columna ") + R::kTable + "." + name + " en la base de datos";
+      return Status::Failure(std::string("Falta la columna ") + R::kTable + "." + name +
+                             " en la base de datos");
     }
   }
-  return "";
+  return Status::Ok();
 }
 
 }  // namespace
 
-std::string CheckSchema(Database& db) {
+Status CheckSchema(Database& db) {
 #define TAVIR_CHECK(NAME, Record) CheckTable<Record>(db, HasSurrogateId<Record>()),
-  for (const std::string& missing : {TAVIR_ALL_TABLES(TAVIR_CHECK)}) {
+  for (const Status& missing : {TAVIR_ALL_TABLES(TAVIR_CHECK)}) {
 #undef TAVIR_CHECK
-    if (!missing.empty()) return missing;
+    if (!missing.ok()) return missing;
   }
-  return "";
+  return Status::Ok();
 }
 
 }  // namespace tavir

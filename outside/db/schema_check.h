@@ -3,15 +3,13 @@
 // fails with one clear message naming what is missing instead of a run that stops halfway.
 #pragma once
 
-#include <string>
-
 #include "outside/db/database.h"
 
 namespace tavir {
 
-// The message for the first missing table or column, in table order ("Falta la tabla EMP en la
-// base de datos", "Falta la columna EMP.F_CAMBIO en la base de datos"); empty when nothing is
-// missing. Reads no rows.
-std::string CheckSchema(Database& db);
+// Ok when every table and column is there; otherwise a failure whose text names the first missing
+// table or column, in table order ("Falta la tabla EMP en la base de datos", "Falta la columna
+// EMP.F_CAMBIO en la base de datos"). Reads no rows.
+Status CheckSchema(Database& db);
 
 }  // namespace tavir
