@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::unique_ptr<tavir::Cursor> rows;
   // The literal must be one complete value: a statement with anything after it still parses.
-  if (db->Query("SELECT " + literal + ", 1", {}, rows)) std::abort();
+  if (!db->Query("SELECT " + literal + ", 1", {}, rows).ok()) std::abort();
   if (!rows->Next() || rows->ColumnCount() != 2) std::abort();
   const tavir::Value value = rows->Get(0);
   const auto* got = std::get_if<std::string>(&value);
