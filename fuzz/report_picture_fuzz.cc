@@ -7,7 +7,7 @@
 #include <string>
 
 #include "outside/base/text.h"
-#include "outside/report/report.h"
+#include "outside/report/pictures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < sizeof(double) + 1) return 0;

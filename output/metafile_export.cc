@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "output/report_layout.h"
 #include "outside/base/files.h"
 #include "outside/base/text.h"
 
@@ -16,6 +17,12 @@ std::string CopyName(const std::string& base, int number) {
 }
 
 }  // namespace
+
+std::string MetafileListHeader() {
+  return fmt::format("#REPORT,AT({},{},{},{}),PAPER({},{},{})#DETAIL,AT(,,,{})", kReportBodyX,
+                     kReportBodyY, kReportBodyWidth, kReportBodyHeight, kReportPaperCode,
+                     kReportPaperWidth, kReportPaperHeight, kReportDetailHeight);
+}
 
 void ExportMetafiles(const std::vector<std::string>& preview_image_queue,
                      const std::string& tmpfile_fixed60) {
@@ -34,7 +41,7 @@ void ExportMetafiles(const std::vector<std::string>& preview_image_queue,
   std::error_code ec;
   std::filesystem::remove(base + ".wsy", ec);
   std::ofstream list(base + ".wsy", std::ios::binary | std::ios::trunc);
-  list << kMetafileListHeader << "\r\n";
+  list << MetafileListHeader() << "\r\n";
   for (int n = 1; n <= copies; ++n) list << CopyName(base, n) << "\r\n";
 }
 

@@ -10,9 +10,9 @@
 namespace tavir {
 
 // The first line of the list file: the report's body rectangle, paper code and size and the
-// height of a detail line, in thousandths of an inch, whatever the report's orientation.
-inline constexpr const char* kMetafileListHeader =
-    "#REPORT,AT(365,1927,13313,8323),PAPER(256,14000,11000)#DETAIL,AT(,,,198)";
+// height of a detail line, in thousandths of an inch, whatever the report's orientation:
+// "#REPORT,AT(365,1927,13313,8323),PAPER(256,14000,11000)#DETAIL,AT(,,,198)".
+std::string MetafileListHeader();
 
 // Copies the page images of `preview_image_queue` (in order; names used right-trimmed) that can
 // be opened and are not empty to tmpfile_fixed60 right-trimmed + "001.wmf", "002.wmf", ...,

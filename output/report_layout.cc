@@ -1,6 +1,9 @@
 #include "output/report_layout.h"
 
 #include <string>
+#include <vector>
+
+#include "outside/report/pictures.h"
 
 namespace tavir {
 namespace {
@@ -27,17 +30,63 @@ Control TextField(const std::string* value, std::string picture, int x, int y, i
 
 template <class T>
 Control NumberField(const T* value, std::string picture, int x, int y, int width = 0,
-                    int height = 0, Sum sum = Sum::kNone) {
+                    int height = 0, Sum sum = Sum::kNone, int digits = 0) {
   Control c;
   c.picture = std::move(picture);
   c.x = x, c.y = y, c.width = width, c.height = height;
   c.number_value = [value] { return static_cast<double>(*value); };
   c.sum = sum;
+  c.digits = digits;
+  return c;
+}
+
+// The width of one picture position the layout's positions were drawn for.
+constexpr int kPitch = 67;
+constexpr int kPageHeaderX = 375, kPageFooterX = 375;
+
+// The number columns of the detail line, left to right: the field, its picture and x, and the
+// whole digits it shows in full. The totals and the column headings stand at the same right
+// edges. Amounts hold 13 digits: the totals of a payroll of a million employees.
+struct Column {
+  double RtrRecord::*field;
+  const char* picture;
+  int x;
+  int digits;
+};
+enum ColumnIndex {
+  kFactor,
+  kSalaryBefore,
+  kSalaryAfter,
+  kHoursBefore,
+  kHoursAfter,
+  kPaidHours,
+  kPaidValue,
+  kTotalValue,
+  kAdjustment
+};
+constexpr Column kColumns[] = {
+    {&RtrRecord::FCTBSC, "N-6.2", 2521, 4},     {&RtrRecord::SLRANT, "n9", 2938, 10},
+    {&RtrRecord::SLRACT, "n9", 3604, 10},       {&RtrRecord::HORANTCPT, "n-9.2", 4177, 10},
+    {&RtrRecord::HORACTCPT, "N-9.2", 4781, 10}, {&RtrRecord::HORPGDCPT, "N-9.2", 5396, 10},
+    {&RtrRecord::VLRPGDCPT, "N-9", 6115, 13},   {&RtrRecord::VLRTTLCPT, "N-9", 6792, 13},
+    {&RtrRecord::VLRRETCPT, "N-9", 7469, 13},
+};
+
+// The right edge of a detail column on the paper.
+int ColumnRight(int column) {
+  const Column& c = kColumns[column];
+  return kReportBodyX + c.x + report::PictureChars(c.picture) * kPitch;
+}
+
+// A column heading of the page header, ending at the right edge of its column.
+Control Heading(std::string text, int column, int y) {
+  Control c = Label(std::move(text), ColumnRight(column) - kPageHeaderX, y);
+  c.right_aligned = true;
   return c;
 }
 
 Band PageHeader(RunState& rs, App& app) {
-  Band b{375, 240, 13302, 1656, {}};
+  Band b{kPageHeaderX, 240, 13302, 1656, {}};
   auto& c = b.controls;
   c.push_back(TextField(&app.GLO.EMPRESA, "s40", 31, 21, 3573, 135));
   Control page;
@@ -63,38 +112,44 @@ Band PageHeader(RunState& rs, App& app) {
   c.push_back(NumberField(&rs.RPT.FCHINI, "D6.", 3521, 906, 625, 135));
   c.push_back(Label("Al ", 4333, 906, 167, 135));
   c.push_back(NumberField(&rs.RPT.FCHFNL, "D6.", 4823, 906, 625, 135));
+  // The column headings: "Salario Hora" stands over the two hourly salaries, "Horas" over the
+  // two hours, "Pagado" over what was paid and "Reajuste" over the adjustment.
   c.push_back(Label("Concepto", 563, 1229, 635, 167));
-  c.push_back(Label("Salario Hora", 3313, 1229));
-  c.push_back(Label("Horas", 4615, 1229));
-  c.push_back(Label("Pagado", 5719, 1229));
-  c.push_back(Label("Reajuste", 7271, 1229, 469, 167));
+  c.push_back(Heading("Salario Hora", kSalaryAfter, 1229));
+  c.push_back(Heading("Horas", kHoursAfter, 1229));
+  c.push_back(Heading("Pagado", kPaidValue, 1229));
+  c.push_back(Heading("Reajuste", kAdjustment, 1229));
   c.push_back(Label("Empleado", 21, 1448, 604, 167));
   c.push_back(Label("Apellidos y Nombre", 823, 1448));
-  c.push_back(Label("Factor", 2646, 1448));
-  c.push_back(Label("Anterior", 3146, 1448));
-  c.push_back(Label("Actual", 3760, 1448));
-  c.push_back(Label("Anterior", 4281, 1448));
-  c.push_back(Label("Actual", 4865, 1448));
-  c.push_back(Label("Horas", 5510, 1448));
-  c.push_back(Label("Valor", 6094, 1448));
-  c.push_back(Label("Total", 6917, 1448));
-  c.push_back(Label("Valor", 7583, 1448));
+  c.push_back(Heading("Factor", kFactor, 1448));
+  c.push_back(Heading("Anterior", kSalaryBefore, 1448));
+  c.push_back(Heading("Actual", kSalaryAfter, 1448));
+  c.push_back(Heading("Anterior", kHoursBefore, 1448));
+  c.push_back(Heading("Actual", kHoursAfter, 1448));
+  c.push_back(Heading("Horas", kPaidHours, 1448));
+  c.push_back(Heading("Valor", kPaidValue, 1448));
+  c.push_back(Heading("Total", kTotalValue, 1448));
+  c.push_back(Heading("Valor", kAdjustment, 1448));
   return b;
 }
 
-// The six summed fields of the totals lines: pictures and x positions per line.
+// The six summed fields of a totals line: the picture of each and the whole digits it shows in
+// full, under the columns of the hours and amounts.
 struct TotalColumn {
-  const double* value;
+  int column;
   const char* picture;
-  int x;
+  int digits;
 };
 
-Band Totals(const char* label, int label_x, int height, const std::vector<TotalColumn>& cols,
-            Sum sum) {
+// A totals line: its label, then each sum ending at the right edge of its detail column.
+Band Totals(RunState& rs, const char* label, int label_x, int origin_x, int height,
+            const std::vector<TotalColumn>& cols, Sum sum) {
   Band b{0, 0, 0, height, {}};
   b.controls.push_back(Label(label, label_x, 21));
   for (const TotalColumn& col : cols) {
-    b.controls.push_back(NumberField(col.value, col.picture, col.x, 21, 0, 0, sum));
+    const int x = ColumnRight(col.column) - origin_x - report::PictureChars(col.picture) * kPitch;
+    b.controls.push_back(NumberField(&(rs.RTR.*kColumns[col.column].field), col.picture, x, 21, 0,
+                                     0, sum, col.digits));
   }
   return b;
 }
@@ -103,48 +158,45 @@ Band Totals(const char* label, int label_x, int height, const std::vector<TotalC
 
 report::Layout MakeRetroReportLayout(RunState& rs, App& app) {
   report::Layout l;
-  l.paper_width = 14000, l.paper_height = 11000;
-  l.body_x = 365, l.body_y = 1927, l.body_width = 13313, l.body_height = 8323;
+  l.paper_width = kReportPaperWidth, l.paper_height = kReportPaperHeight;
+  l.body_x = kReportBodyX, l.body_y = kReportBodyY;
+  l.body_width = kReportBodyWidth, l.body_height = kReportBodyHeight;
+  l.char_pitch = kPitch;
   l.page_header = PageHeader(rs, app);
 
-  l.group_header = Band{0, 0, 13313, 240, {}};
+  l.group_header = Band{0, 0, kReportBodyWidth, 240, {}};
   l.group_header.controls.push_back(TextField(&app.t.EMP.rec.EMPLEADO, "s21", 31, 31, 781, 167));
   l.group_header.controls.push_back(TextField(&rs.LOC.APENMB, "s35", 1115, 31, 2229, 167));
 
   RtrRecord& r = rs.RTR;
-  l.detail = Band{0, 0, 13313, 198, {}};
+  l.detail = Band{0, 0, kReportBodyWidth, kReportDetailHeight, {}};
   auto& d = l.detail.controls;
   d.push_back(TextField(&r.CONCEPTO, "S4", 448, 21));
   d.push_back(TextField(&r.DESCRIPCION, "S25", 781, 21));
-  d.push_back(NumberField(&r.FCTBSC, "N-6.2", 2521, 21));
-  d.push_back(NumberField(&r.SLRANT, "n9", 2938, 21));
-  d.push_back(NumberField(&r.SLRACT, "n9", 3604, 21));
-  d.push_back(NumberField(&r.HORANTCPT, "n-9.2", 4177, 21));
-  d.push_back(NumberField(&r.HORACTCPT, "N-9.2", 4781, 21));
-  d.push_back(NumberField(&r.HORPGDCPT, "N-9.2", 5396, 21));
-  d.push_back(NumberField(&r.VLRPGDCPT, "N-9", 6115, 21));
-  d.push_back(NumberField(&r.VLRTTLCPT, "N-9", 6792, 21));
-  d.push_back(NumberField(&r.VLRRETCPT, "N-9", 7469, 21));
+  for (const Column& col : kColumns) {
+    d.push_back(NumberField(&(r.*col.field), col.picture, col.x, 21, 0, 0, Sum::kNone, col.digits));
+  }
 
-  l.group_footer = Totals("Total Empleado ..........................", 2000, 229,
-                          {{&r.HORANTCPT, "N-9.2", 4198},
-                           {&r.HORACTCPT, "n-9.2", 4781},
-                           {&r.HORPGDCPT, "N-9.2", 5396},
-                           {&r.VLRPGDCPT, "N-9", 6115},
-                           {&r.VLRTTLCPT, "N-9", 6792},
-                           {&r.VLRRETCPT, "N-9", 7469}},
+  l.group_footer = Totals(rs, "Total Empleado ..........................", 2000, kReportBodyX, 229,
+                          {{kHoursBefore, "N-9.2", 10},
+                           {kHoursAfter, "n-9.2", 10},
+                           {kPaidHours, "N-9.2", 10},
+                           {kPaidValue, "N-9", 13},
+                           {kTotalValue, "N-9", 13},
+                           {kAdjustment, "N-9", 13}},
                           Sum::kGroup);
-  l.group_footer.width = 13313;
+  l.group_footer.width = kReportBodyWidth;
 
-  l.page_footer = Totals("Total General ..........................", 1667, 198,
-                         {{&r.HORANTCPT, "N-9.2", 4188},
-                          {&r.HORACTCPT, "n-9.2", 4771},
-                          {&r.HORPGDCPT, "N-9.2", 5396},
-                          {&r.VLRPGDCPT, "N-11", 6010},
-                          {&r.VLRTTLCPT, "N-11", 6688},
-                          {&r.VLRRETCPT, "N-11", 7365}},
+  // The whole report's totals: a million employees' hours and amounts.
+  l.page_footer = Totals(rs, "Total General ..........................", 1667, kPageFooterX, 198,
+                         {{kHoursBefore, "N-9.2", 13},
+                          {kHoursAfter, "n-9.2", 13},
+                          {kPaidHours, "N-9.2", 13},
+                          {kPaidValue, "N-11", 13},
+                          {kTotalValue, "N-11", 13},
+                          {kAdjustment, "N-11", 13}},
                          Sum::kReport);
-  l.page_footer.x = 375, l.page_footer.y = 10292, l.page_footer.width = 13302;
+  l.page_footer.x = kPageFooterX, l.page_footer.y = 10292, l.page_footer.width = 13302;
 
   const std::string* empleado = &app.t.EMP.rec.EMPLEADO;
   l.break_value = [empleado] { return *empleado; };

@@ -11,6 +11,15 @@
 
 namespace tavir {
 
+// The report's page, in thousandths of an inch: the paper (printer paper code 256, a size of its
+// own), the body where the employee bands and detail lines flow, and the height of a detail line.
+// The metafile list repeats them.
+inline constexpr int kReportPaperCode = 256;
+inline constexpr int kReportPaperWidth = 14000, kReportPaperHeight = 11000;
+inline constexpr int kReportBodyX = 365, kReportBodyY = 1927;
+inline constexpr int kReportBodyWidth = 13313, kReportBodyHeight = 8323;
+inline constexpr int kReportDetailHeight = 198;
+
 // The layout with every field bound to the variable it shows (GLO, LOC, RPT, NOM, EMP, RTR);
 // each field reads its variable when its band prints. `rs` and `app` must outlive the report.
 report::Layout MakeRetroReportLayout(RunState& rs, App& app);

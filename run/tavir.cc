@@ -187,7 +187,7 @@ void OpenReport(RunState& rs, App& app, RunResources& res) {
   output.png_dir = res.work_dir + "/png";
   std::filesystem::create_directories(output.png_dir);
   std::string error;
-  if (!res.report->Open(output, error)) StopRun(error);
+  if (Status opened = res.report->Open(output); !opened.ok()) StopRun(opened.text);
   if (app.DVX.SLCFONT) {
     report::Font font;
     font.face = RTrim(app.DVX.TYPEFACE);
@@ -211,7 +211,7 @@ void FinishReport(RunState& rs, App& app, RunResources& res) {
   res.report->EndLastPage();
   // The page files are complete once the report's output is closed; the page list stays.
   res.report->Close();
-  if (!res.report->Error().empty()) app.boxes.Show("Reporte", res.report->Error());
+  if (!res.report->Error().ok()) app.boxes.Show("Reporte", res.report->Error().text);
   rs.PreviewImageQueue = res.report->PageImages();
   if (SameCode(app.DVX.DESTINO, "MetaFile")) ExportMetafiles(rs.PreviewImageQueue, app.DVX.TMPFILE);
   if (res.lines && !res.lines->Close()) {

@@ -1,9 +1,11 @@
-// Drawing of the report's texts with cairo, shared by the PDF and the PNG writers. Internal to
-// outside/: it names cairo types.
+// Internal to the report engine (outside/report/).
+// Drawing of the report's texts with cairo, shared by the PDF
+// and the PNG writers and the font measurer. It names cairo types.
 #pragma once
 
 #include <cairo.h>
 
+#include "outside/report/fonts.h"
 #include "outside/report/page_sink.h"
 
 namespace tavir::report {

@@ -1,3 +1,4 @@
+// Internal to the report engine (outside/report/).
 // Whole-buffer zlib compression (RFC 1950) for the report's files: PDF streams and PNG image
 // data. libdeflate compresses a finished buffer at its fastest level about twice as fast as
 // zlib's fastest level, at a similar size; any zlib reader opens its output.

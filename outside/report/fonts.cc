@@ -1,18 +1,18 @@
-// Font resolution (fontconfig) and text measuring and drawing (cairo) for the page writers.
+// Font resolution (fontconfig) and text measuring (cairo) for the report engine.
+#include "outside/report/fonts.h"
+
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
 
-#include <cmath>
+#include <algorithm>
 #include <string>
 
 #include "outside/report/cairo_text.h"
-#include "outside/report/page_sink.h"
 
 namespace tavir::report {
 namespace {
 
-constexpr double kUnitsPerPoint = 1000.0 / 72.0;  // thousandths of an inch per point
 constexpr const char* kLastResortFamily = "DejaVu Sans Mono";
 
 struct Match {
@@ -50,13 +50,6 @@ Match FontconfigMatch(const std::string& family) {
   }
   FcPatternDestroy(pattern);
   return m;
-}
-
-cairo_font_slant_t Slant(const PageFont& f) {
-  return f.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL;
-}
-cairo_font_weight_t Weight(const PageFont& f) {
-  return f.weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL;
 }
 
 // A scratch context for measuring; measuring happens for every text of every page, so the
@@ -111,7 +104,15 @@ FontMetrics MeasureFont(const PageFont& font) {
   cairo_font_extents(cr, &fe);
   cairo_text_extents_t te;
   cairo_text_extents(cr, "0", &te);
-  return FontMetrics{fe.ascent, fe.descent, fe.height, te.x_advance};
+  FontMetrics m{fe.ascent, fe.descent, fe.height, te.x_advance, te.x_advance};
+  // A proportional face may give its digits different advances: a number's room is measured
+  // with the widest.
+  for (char d = '1'; d <= '9'; ++d) {
+    const char digit[2] = {d, '\0'};
+    cairo_text_extents(cr, digit, &te);
+    m.digit_width = std::max(m.digit_width, te.x_advance);
+  }
+  return m;
 }
 
 double TextWidth(const PageFont& font, std::string_view text) {
@@ -121,30 +122,6 @@ double TextWidth(const PageFont& font, std::string_view text) {
   cairo_text_extents_t te;
   cairo_text_extents(cr, s.c_str(), &te);
   return te.x_advance;
-}
-
-void SelectCairoFont(cairo_t* cr, const PageFont& font) {
-  cairo_select_font_face(cr, font.family.c_str(), Slant(font), Weight(font));
-  cairo_set_font_size(cr, font.size * kUnitsPerPoint);
-  int c = font.color & 0xFFFFFF;
-  cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
-                       ((c >> 16) & 0xFF) / 255.0);
-}
-
-void ShowCairoText(cairo_t* cr, const PlacedText& t) {
-  if (t.text.empty()) return;
-  cairo_text_extents_t te;
-  cairo_text_extents(cr, t.text.c_str(), &te);
-  double natural = te.x_advance;
-  if (natural <= 0) return;
-  double width = t.width > 0 ? t.width : natural;
-  double left = t.right_aligned ? t.x - width : t.x;
-  cairo_save(cr);
-  cairo_translate(cr, left, t.baseline);
-  if (std::fabs(width - natural) > 0.5) cairo_scale(cr, width / natural, 1);
-  cairo_move_to(cr, 0, 0);
-  cairo_show_text(cr, t.text.c_str());
-  cairo_restore(cr);
 }
 
 }  // namespace tavir::report

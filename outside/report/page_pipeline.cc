@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace tavir::report {
 namespace {
@@ -28,34 +29,30 @@ struct PagePipeline::State {
   std::vector<PageJob*> free;    // drawn, ready to be filled again
   bool drawing = false;          // the writer holds a page
   bool stop = false;
-  std::string error;
+  Status error;
   std::thread writer;
 
-  void Note(const std::string& e) {
-    if (error.empty()) error = e;
+  void Note(const Status& e) {
+    if (error.ok()) error = e;
   }
 
   // Every sink's page, as the report would draw it at once: begun in every sink, each text in
   // every sink, ended in every sink.
-  void Draw(const PageJob& page, std::string& first_error) {
-    auto note = [&](const std::string& e) {
-      if (first_error.empty()) first_error = e;
+  Status Draw(const PageJob& page) {
+    Status first;
+    auto note = [&](Status e) {
+      if (first.ok()) first = std::move(e);
     };
     try {
-      for (PageSink* sink : sinks) {
-        std::string e;
-        if (!sink->BeginPage(page.geometry, page.font, e)) note(e);
-      }
+      for (PageSink* sink : sinks) note(sink->BeginPage(page.geometry, page.font));
       for (std::size_t i = 0; i < page.used; ++i) {
         for (PageSink* sink : sinks) sink->Text(page.texts[i]);
       }
-      for (PageSink* sink : sinks) {
-        std::string e;
-        if (!sink->EndPage(e)) note(e);
-      }
+      for (PageSink* sink : sinks) note(sink->EndPage());
     } catch (const std::exception& e) {
-      note(std::string("the page could not be written: ") + e.what());
+      note(Status::Failure(std::string("the page could not be written: ") + e.what()));
     }
+    return first;
   }
 
   void WriterLoop() {
@@ -67,10 +64,9 @@ struct PagePipeline::State {
       waiting.pop_front();
       drawing = true;
       lock.unlock();
-      std::string e;
-      Draw(*page, e);
+      Status e = Draw(*page);
       lock.lock();
-      if (!e.empty()) Note(e);
+      Note(e);
       drawing = false;
       free.push_back(page);
       changed.notify_all();
@@ -113,10 +109,9 @@ PageJob& PagePipeline::Fresh() {
 void PagePipeline::Submit(PageJob& page) {
   State& s = *state_;
   if (!s.threaded) {
-    std::string e;
-    s.Draw(page, e);
+    Status e = s.Draw(page);
     std::lock_guard lock(s.mutex);
-    if (!e.empty()) s.Note(e);
+    s.Note(e);
     s.free.push_back(&page);
     return;
   }
@@ -134,11 +129,11 @@ void PagePipeline::Drain() {
   s.changed.wait(lock, [&] { return s.waiting.empty() && !s.drawing; });
 }
 
-std::string PagePipeline::TakeError() {
+Status PagePipeline::TakeError() {
   State& s = *state_;
   std::lock_guard lock(s.mutex);
-  std::string e = std::move(s.error);
-  s.error.clear();
+  Status e = std::move(s.error);
+  s.error = Status::Ok();
   return e;
 }
 

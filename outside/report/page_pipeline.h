@@ -1,3 +1,4 @@
+// Internal to the report engine (outside/report/).
 // Hands the report's finished pages to the page sinks. Where the process may use more than one
 // processor, a writer thread draws each page into the sinks (PDF compression, metafile and preview
 // files) while the run goes on with the next one; otherwise each page is drawn when it is handed
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/base/status.h"
 #include "outside/report/page_sink.h"
 
 namespace tavir::report {
@@ -42,8 +44,8 @@ class PagePipeline {
   void Submit(PageJob& page);
   // Waits until every page handed over is drawn and written.
   void Drain();
-  // The first error a sink gave since the last call (after a Drain, every page's).
-  std::string TakeError();
+  // The first failure a sink gave since the last call (after a Drain, every page's).
+  Status TakeError();
 
   // Whether this process may use more than one processor.
   static bool SeveralProcessors();

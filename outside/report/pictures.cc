@@ -1,11 +1,13 @@
-// Display pictures of the report: text, date, time, number and pattern pictures.
+// Display pictures of the report (see pictures.h).
 //
 // Choices of this program: digits are grouped by thousands with "," and the decimal mark is "."
 // ("1,234,567.89"); a negative value always shows a leading "-" (hiding the sign would misstate an
-// amount); a number that fits the picture's width only without separators is shown without them
-// ("12345678" in "N-9"), and one that does not fit even so is shown as that many "#"; a
-// picture this program does not know shows the plain value, so a malformed picture never stops
-// a report.
+// amount); a number never loses a digit or its separators to the picture's width: the report is
+// the clerk's evidence of what was posted, and the layout gives its fields the room their values
+// need; a picture this program does not know shows the plain value, so a malformed picture never
+// stops a report.
+#include "outside/report/pictures.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -19,7 +21,6 @@
 #include "outside/base/dates.h"
 #include "outside/base/decimal.h"
 #include "outside/base/text.h"
-#include "outside/report/report.h"
 
 namespace tavir::report {
 namespace {
@@ -110,8 +111,7 @@ std::string_view PrintFixed(char* buf, std::size_t size, double value, int decim
 std::string FormatNumberPicture(const NumberPicture& np, double number) {
   double r = RoundHalfAwayFromZero(number, np.decimals);
   bool negative = r < 0;
-  // 1e20 and more cannot fit any picture of at most 255 positions with grouping anyway once
-  // printed in full, but printing is bounded: %.*f of 1.8e308 is 309 digits.
+  // Printing is bounded: %.*f of 1.8e308 is 309 digits, 412 characters once grouped.
   char buf[400];
   std::string_view s = PrintFixed(buf, sizeof buf, r, np.decimals);
   const std::size_t dot = s.find('.');
@@ -119,21 +119,13 @@ std::string FormatNumberPicture(const NumberPicture& np, double number) {
   const std::string_view frac =
       np.decimals > 0 && dot != std::string_view::npos ? s.substr(dot) : std::string_view();
   const std::size_t n = whole.size(), sign = negative ? 1 : 0;
-  const std::size_t width = static_cast<std::size_t>(np.width);
-  // A value that fits only without its group separators is shown without them: the clerk reads
-  // the amount rather than a row of "#".
-  bool grouped = true;
-  std::size_t length = sign + n + (n > 0 ? (n - 1) / 3 : 0) + frac.size();
-  if (length > width) {
-    grouped = false;
-    length = sign + n + frac.size();
-  }
-  if (length > width) return std::string(width, '#');
+  const std::size_t length = sign + n + (n > 0 ? (n - 1) / 3 : 0) + frac.size();
+  const std::size_t width = std::max(static_cast<std::size_t>(np.width), length);
   std::string out(width, ' ');
   char* o = out.data() + (width - length);
   if (negative) *o++ = '-';
   for (std::size_t i = 0; i < n; ++i) {
-    if (grouped && i > 0 && (n - i) % 3 == 0) *o++ = ',';
+    if (i > 0 && (n - i) % 3 == 0) *o++ = ',';
     *o++ = whole[i];
   }
   for (char c : frac) *o++ = c;
@@ -159,26 +151,25 @@ std::string WithSeparator(std::string s, char sep) {
 }
 
 // "pPagina <<<#p": literal text around digit positions; "#" always shows a digit, "<" shows a
-// blank where the number has no more digits.
+// blank where the number has no more digits. Digits beyond the positions go in front of the
+// first position, so a page number is never lost.
 std::string FormatPattern(const std::string& inner, double number) {
   std::int32_t n = TruncateToInt(number);
   std::string digits = std::to_string(n < 0 ? -static_cast<std::int64_t>(n) : n);
-  std::size_t positions = 0;
-  for (char c : inner) positions += (c == '<' || c == '#');
-  bool overflow = digits.size() > positions;
   std::string out = inner;
   std::size_t next = digits.size();
+  std::size_t first = std::string::npos;
   for (std::size_t i = out.size(); i-- > 0;) {
     char c = out[i];
     if (c != '<' && c != '#') continue;
-    if (overflow) {
-      out[i] = '#';
-    } else if (next > 0) {
+    first = i;
+    if (next > 0) {
       out[i] = digits[--next];
     } else {
       out[i] = c == '#' ? '0' : ' ';
     }
   }
+  if (next > 0 && first != std::string::npos) out.insert(first, digits, 0, next);
   return out;
 }
 
@@ -270,6 +261,25 @@ int PictureChars(const std::string& picture) {
 bool IsNumberPicture(const std::string& picture) {
   std::string lower = LowerCase(Bare(picture));
   return !lower.empty() && lower[0] == 'n' && ParseNumber(lower).has_value();
+}
+
+std::string WidestNumber(const std::string& picture, int digits) {
+  if (!IsNumberPicture(picture)) return "";
+  const NumberPicture np = *ParseNumber(LowerCase(Bare(picture)));
+  const int whole = std::clamp(digits, 1, kMaxWidth);
+  std::string out = "-";
+  for (int i = 0; i < whole; ++i) {
+    if (i > 0 && (whole - i) % 3 == 0) out += ',';
+    out += '0';
+  }
+  if (np.decimals > 0) out += '.' + std::string(static_cast<std::size_t>(np.decimals), '0');
+  return out;
+}
+
+int PictureDigits(const std::string& picture) {
+  if (!IsNumberPicture(picture)) return 0;
+  const NumberPicture np = *ParseNumber(LowerCase(Bare(picture)));
+  return np.decimals > 0 ? np.width - np.decimals - 1 : np.width;
 }
 
 }  // namespace tavir::report

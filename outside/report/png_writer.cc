@@ -3,6 +3,8 @@
 // The PNG file is written here, filtered and compressed at the fastest level (compressor.h): a
 // preview page is mostly white, and cairo's own writer compresses it at libpng's default level for
 // many times as long.
+#include "outside/report/png_writer.h"
+
 #include <cairo.h>
 #include <zlib.h>
 
@@ -17,7 +19,6 @@
 #include "outside/base/files.h"
 #include "outside/report/cairo_text.h"
 #include "outside/report/compressor.h"
-#include "outside/report/page_sink.h"
 
 namespace tavir::report {
 namespace {
@@ -116,9 +117,9 @@ class PngWriter : public PageSink {
   PngWriter(const PngWriter&) = delete;
   PngWriter& operator=(const PngWriter&) = delete;
 
-  bool BeginPage(const PageGeometry& g, const PageFont& font, std::string& error) override {
+  Status BeginPage(const PageGeometry& g, const PageFont& font) override {
     ++page_;
-    if (page_ > max_pages_) return true;
+    if (page_ > max_pages_) return Status::Ok();
     double px_per_unit = dpi_ / 1000.0;
     int w = static_cast<int>(std::ceil(g.width * px_per_unit));
     int h = static_cast<int>(std::ceil(g.height * px_per_unit));
@@ -130,22 +131,22 @@ class PngWriter : public PageSink {
     if (surface_ == nullptr) surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     cr_ = cairo_create(surface_);
     if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
-      error =
-          std::string("cannot draw a preview page: ") + cairo_status_to_string(cairo_status(cr_));
+      Status status = Status::Failure(std::string("cannot draw a preview page: ") +
+                                      cairo_status_to_string(cairo_status(cr_)));
       Drop();
-      return false;
+      return status;
     }
     cairo_set_source_rgb(cr_, 1, 1, 1);
     cairo_paint(cr_);
     cairo_scale(cr_, px_per_unit * g.scale, px_per_unit * g.scale);
     SelectCairoFont(cr_, font);
-    return true;
+    return Status::Ok();
   }
   void Text(const PlacedText& text) override {
     if (cr_ != nullptr) ShowCairoText(cr_, text);
   }
-  bool EndPage(std::string& error) override {
-    if (cr_ == nullptr) return true;
+  Status EndPage() override {
+    if (cr_ == nullptr) return Status::Ok();
     char name[32];
     std::snprintf(name, sizeof name, "page-%06d.png", page_);
     std::string path = dir_ + "/" + name;
@@ -154,16 +155,13 @@ class PngWriter : public PageSink {
     cairo_destroy(cr_);
     cr_ = nullptr;
     if (page_ >= max_pages_) Drop();  // no further page is drawn
-    if (!written) {
-      error = "cannot write the preview image " + path;
-      return false;
-    }
+    if (!written) return Status::Failure("cannot write the preview image " + path);
     files_.push_back(path);
-    return true;
+    return Status::Ok();
   }
-  bool Finish(std::string&) override {
+  Status Finish() override {
     Drop();
-    return true;
+    return Status::Ok();
   }
   const std::vector<std::string>& Files() const override { return files_; }
 
@@ -188,13 +186,14 @@ class PngWriter : public PageSink {
 }  // namespace
 
 std::unique_ptr<PageSink> MakePngWriter(const std::string& dir, int dpi, int max_pages,
-                                        std::string& error) {
+                                        Status& status) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec || !std::filesystem::is_directory(dir)) {
-    error = "cannot create the folder " + dir + ": " + ec.message();
+    status = Status::Failure("cannot create the folder " + dir + ": " + ec.message());
     return nullptr;
   }
+  status = Status::Ok();
   return std::make_unique<PngWriter>(dir, dpi > 0 ? dpi : 100, max_pages);
 }
 

@@ -3,17 +3,21 @@
 // pages on their way exist.
 //
 // Text placement: a control's top is its y; its text sits on the baseline one font ascent lower.
-// Number pictures are right-aligned in their width. A left-aligned text gets its own width as
-// room, or, without one, the room up to a character before the next control on its line; a text
-// wider than its room is condensed to fit (to no less than kMinCondense of its width), and what
-// still does not fit is cut. So the leader dots of a totals label end before the first total, and
-// a long name never runs over the next column. Numbers are condensed, never cut, when the layout
-// puts two columns closer than the font's pitch allows (see RoomOf).
+// Before the first page, every control gets its place on the paper in the report's font
+// (Arrange): each needs the width of its widest value (a number picture's digits with their
+// separators, sign and decimals; a text picture's characters; a fixed text's own width), and
+// two controls that share a line need a blank between them. The layout's x positions are kept
+// where they give that room; where they do not, room is inserted at the position of the field
+// on the right, which moves every position from there on by the same amount, so fields keep
+// their order and columns that several bands share stay aligned. The columns are then spread
+// over the paper's free width, and a layout that is wider than the paper even so is drawn scaled
+// down as a whole. Numbers are right-aligned at their place; a number with more digits than its
+// field holds still shows in full, into the free room to its left. A text of a picture is cut
+// only to the picture's characters; a face whose letters are wider than its digits has such a
+// text condensed into the field, never cut.
 //
-// Landscape swaps the paper's width and height. The layout keeps its positions: the body grows
-// or shrinks by the change of height (more or fewer lines per page) and the page footer moves
-// with the foot of the paper; when the drawn content is wider than the new paper, every page is
-// drawn scaled down to fit its width.
+// Landscape swaps the paper's width and height. The body grows or shrinks by the change of
+// height (more or fewer lines per page) and the page footer moves with the foot of the paper.
 #include "outside/report/report.h"
 
 #include <algorithm>
@@ -25,12 +29,32 @@
 #include "outside/base/text.h"
 #include "outside/report/page_pipeline.h"
 #include "outside/report/page_sink.h"
+#include "outside/report/pdf_writer.h"
+#include "outside/report/pictures.h"
+#include "outside/report/png_writer.h"
+#include "outside/report/wmf_writer.h"
 
 namespace tavir::report {
 namespace {
 
-constexpr double kMinCondense = 0.75;
 enum BandIndex { kPageHeader, kGroupHeader, kDetail, kGroupFooter, kPageFooter, kBandCount };
+// Spreading the columns over the free width stops at this factor: a narrow face's layout is
+// widened, not torn apart.
+constexpr double kMaxSpread = 1.3;
+
+// Room inserted into the layout's x positions: every position at or after `at` moves right by
+// `amount`.
+struct Insertion {
+  double at = 0, amount = 0;
+};
+
+double Moved(const std::vector<Insertion>& insertions, double x) {
+  double out = x;
+  for (const Insertion& i : insertions) {
+    if (i.at <= x) out += i.amount;
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -41,7 +65,7 @@ struct Report::Impl {
   bool landscape = false;
   std::unique_ptr<PageSink> wmf, pdf, png;
   std::vector<std::string> no_files;
-  std::string error;
+  Status error;
 
   bool opened = false, prepared = false, page_open = false, ended = false, closed = false;
   bool any_detail = false;
@@ -51,14 +75,21 @@ struct Report::Impl {
 
   PageFont font;
   FontMetrics metrics;
+  double blank = 0;  // the least room between the ink of two fields on a line
   PageGeometry geometry;
-  int header_x = 0, header_y = 0, footer_x = 0, footer_y = 0;
-  int body_x = 0, body_y = 0, body_h = 0;
+  int header_y = 0, footer_y = 0;
+  int body_y = 0, body_h = 0;
   std::array<std::vector<double>, kBandCount> sums;
-  std::array<std::vector<double>, kBandCount> rooms;  // room of left-aligned texts
-  // Per control, worked out once: whether its picture is a number's, and its box width.
-  std::array<std::vector<bool>, kBandCount> numbers;
-  std::array<std::vector<double>, kBandCount> boxes;
+
+  // Where each control is drawn, worked out by Arrange.
+  struct Place {
+    bool right_aligned = false;  // numbers and headings end at x; other texts start there
+    bool number = false;
+    double x = 0;     // on the paper
+    double room = 0;  // the widest the text may be drawn at its own width
+  };
+  std::array<std::vector<Place>, kBandCount> places;
+  std::array<int, kBandCount> heights{};  // band heights, grown to the font's line where needed
 
   Band& BandAt(int b) {
     switch (b) {
@@ -80,23 +111,41 @@ struct Report::Impl {
   std::unique_ptr<PagePipeline> pipeline;
   PageJob* job = nullptr;  // the page in hand
 
-  void Note(const std::string& e) {
-    if (error.empty()) error = e;
+  void Note(const Status& e) {
+    if (error.ok() && !e.ok()) error = e;
   }
 
   double Width(std::string_view s) const {
     if (font.monospace) return static_cast<double>(CharCount(s)) * metrics.char_width;
     return TextWidth(font, s);
   }
+  // The width of a sample text whose digits are "0", with every digit as wide as the widest.
+  double SampleWidth(std::string_view s) const {
+    const double zeros = static_cast<double>(std::count(s.begin(), s.end(), '0'));
+    return Width(s) + zeros * (metrics.digit_width - metrics.char_width);
+  }
 
-  // The width a control's box takes: its own, its picture's, or its fixed text's.
-  double BoxWidth(const Control& c) const {
-    if (c.width > 0) return c.width;
-    int chars = PictureChars(c.picture);
-    if (chars > 0) return chars * metrics.char_width;
+  // The width the widest value of a control takes in the report's font.
+  double NeededWidth(const Control& c) const {
+    if (IsNumberPicture(c.picture)) {
+      return SampleWidth(
+          WidestNumber(c.picture, c.digits > 0 ? c.digits : PictureDigits(c.picture)));
+    }
+    if (c.page_number) {
+      std::string sample = FormatPicture(c.picture.empty() ? "n4" : c.picture, "", 1111);
+      std::replace(sample.begin(), sample.end(), '1', '0');
+      return SampleWidth(sample);
+    }
+    const int chars = PictureChars(c.picture);
+    if (chars > 0) {
+      const char kind = static_cast<char>(c.picture[c.picture[0] == '@' ? 1 : 0] | 0x20);
+      // Dates and times are digits and separators; a text's characters take a digit's width.
+      if (kind == 'd' || kind == 't') return chars * metrics.digit_width;
+      return chars * metrics.char_width;
+    }
+    if (c.text_value || c.number_value) return 0;  // a value without a picture: its own width
     return Width(RTrim(c.text));
   }
-  double BoxHeight(const Control& c) const { return c.height > 0 ? c.height : metrics.height; }
 
   void Prepare() {
     if (prepared) return;
@@ -104,76 +153,174 @@ struct Report::Impl {
     const Font& f = layout.font;
     font = ResolveFont(f.face, f.size, f.color, f.style);
     metrics = MeasureFont(font);
+    // A blank, and a little more so that positions rounded to whole units never touch.
+    blank = std::max(Width(" "), metrics.char_width * 0.5) + 2;
     for (int b = 0; b < kBandCount; ++b) {
-      const auto& controls = BandAt(b).controls;
-      sums[b].assign(controls.size(), 0.0);
-      rooms[b].assign(controls.size(), std::numeric_limits<double>::infinity());
-      for (std::size_t i = 0; i < controls.size(); ++i) rooms[b][i] = RoomOf(controls, i);
-      shown[b].assign(controls.size(), Shown{});
-      numbers[b].assign(controls.size(), false);
-      boxes[b].assign(controls.size(), 0.0);
-      for (std::size_t i = 0; i < controls.size(); ++i) {
-        numbers[b][i] = IsNumberPicture(controls[i].picture);
-        boxes[b][i] = BoxWidth(controls[i]);
+      const Band& band = BandAt(b);
+      sums[b].assign(band.controls.size(), 0.0);
+      shown[b].assign(band.controls.size(), Shown{});
+      int height = band.height;
+      if (b != kPageHeader && b != kPageFooter && !band.controls.empty()) {
+        for (const Control& c : band.controls) {
+          height = std::max(height, c.y + static_cast<int>(std::ceil(metrics.height)));
+        }
       }
+      heights[b] = height;
     }
-    header_x = layout.page_header.x;
     header_y = layout.page_header.y;
-    footer_x = layout.page_footer.x;
     footer_y = layout.page_footer.y;
-    body_x = layout.body_x;
     body_y = layout.body_y;
     body_h = layout.body_height;
-    geometry = PageGeometry{layout.paper_width, layout.paper_height, 1};
-    if (landscape) {
-      int pw = layout.paper_height, ph = layout.paper_width;
-      double right = ContentRight();
-      double needed = right + layout.body_x;  // the left margin repeated on the right
-      double scale = needed > pw ? pw / needed : 1;
-      int grow = static_cast<int>(std::lround(ph / scale - layout.paper_height));
+    const int paper_w = landscape ? layout.paper_height : layout.paper_width;
+    const int paper_h = landscape ? layout.paper_width : layout.paper_height;
+    const double right = Arrange(paper_w);
+    const double needed = right + layout.body_x;  // the left margin repeated on the right
+    const double scale = needed > paper_w ? paper_w / needed : 1;
+    if (landscape || scale < 1) {
+      const int grow = static_cast<int>(std::lround(paper_h / scale - layout.paper_height));
       body_h += grow;
       footer_y += grow;
       int tallest = 0;
-      for (int b = kGroupHeader; b <= kGroupFooter; ++b)
-        tallest = std::max(tallest, BandAt(b).height);
+      for (int b = kGroupHeader; b <= kGroupFooter; ++b) tallest = std::max(tallest, heights[b]);
       body_h = std::max(body_h, tallest);
-      geometry = PageGeometry{pw, ph, scale};
     }
+    geometry = PageGeometry{paper_w, paper_h, scale};
   }
 
-  // The width a control's text may take on its line. A left-aligned text: its own width, and
-  // no further than a character before the next control. A number: from a character after
-  // the box of the number before it to its own right edge, so that two full columns that the
-  // layout puts closer than the font's pitch still show a blank between them.
-  double RoomOf(const std::vector<Control>& controls, std::size_t i) const {
-    const Control& c = controls[i];
-    bool number = IsNumberPicture(c.picture);
-    double room = c.width > 0 ? c.width : std::numeric_limits<double>::infinity();
-    if (number) room = BoxWidth(c);
-    for (std::size_t j = 0; j < controls.size(); ++j) {
-      const Control& d = controls[j];
-      bool same_line = d.y < c.y + BoxHeight(c) && c.y < d.y + BoxHeight(d);
-      if (j == i || !same_line) continue;
-      if (!number && d.x > c.x) {
-        room = std::min(room, d.x - c.x - metrics.char_width);
-      } else if (number && d.x < c.x && IsNumberPicture(d.picture)) {
-        double left = d.x + BoxWidth(d) + metrics.char_width;
-        room = std::min(room, c.x + BoxWidth(c) - left);
+  double OriginX(int b) {
+    if (b == kPageHeader) return layout.page_header.x;
+    if (b == kPageFooter) return layout.page_footer.x;
+    return layout.body_x + BandAt(b).x;
+  }
+
+  // One control as Arrange sees it.
+  struct Item {
+    int band = 0;
+    std::size_t index = 0;
+    bool right_aligned = false;
+    double anchor = 0;  // the layout's x of its left edge, or of its right edge when right-aligned
+    double left = 0;    // the layout's x of its left edge, for the order on a line
+    double need = 0;
+    double top = 0, bottom = 0;
+    bool own = false;  // placed apart from the columns (see Arrange)
+  };
+
+  // Gives every control its place (see the top of this file) for paper `paper_w` wide; the
+  // rightmost edge of the ink.
+  double Arrange(int paper_w) {
+    std::vector<Item> items;
+    for (int b = 0; b < kBandCount; ++b) {
+      const auto& controls = BandAt(b).controls;
+      places[b].assign(controls.size(), Place{});
+      for (std::size_t i = 0; i < controls.size(); ++i) {
+        const Control& c = controls[i];
+        Item it;
+        it.band = b;
+        it.index = i;
+        it.need = NeededWidth(c);
+        const bool number = IsNumberPicture(c.picture);
+        it.right_aligned = number || (c.right_aligned && !c.text_value && !c.number_value);
+        it.left = OriginX(b) + c.x;
+        it.anchor = it.left;
+        if (number) {
+          it.anchor += PictureChars(c.picture) * layout.char_pitch;
+        } else if (it.right_aligned) {
+          it.left -= it.need;
+        }
+        it.top = c.y;
+        it.bottom = c.y + std::max(static_cast<double>(c.height), metrics.height);
+        items.push_back(it);
+        places[b][i].right_aligned = it.right_aligned;
+        places[b][i].number = number;
       }
     }
-    return std::max(room, 0.0);
-  }
-
-  // The rightmost edge any control can reach on the paper.
-  double ContentRight() const {
-    double right = 0;
-    auto scan = [&](const Band& band, int origin) {
-      for (const Control& c : band.controls) right = std::max(right, origin + c.x + BoxWidth(c));
+    // The pairs of controls that share a line, the left one first.
+    struct Pair {
+      std::size_t left, right;
     };
-    scan(layout.page_header, layout.page_header.x);
-    scan(layout.page_footer, layout.page_footer.x);
-    for (const Band* b : {&layout.group_header, &layout.detail, &layout.group_footer}) {
-      scan(*b, layout.body_x + b->x);
+    std::vector<Pair> pairs;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      for (std::size_t j = 0; j < items.size(); ++j) {
+        const Item &a = items[i], &b = items[j];
+        if (i == j || a.band != b.band || a.left >= b.left) continue;
+        if (a.top < b.bottom && b.top < a.bottom) pairs.push_back({i, j});
+      }
+    }
+    // A right anchor beyond the left anchor of the text after it: that text starts after it.
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const Pair& p : pairs) {
+        if (items[p.right].anchor <= items[p.left].anchor) {
+          items[p.right].anchor = items[p.left].anchor + 1;
+          moved = true;
+        }
+      }
+    }
+    // The texts of the page header that share no line with a column heading (the company, the
+    // dates of the run) keep their own positions: the room the columns need is not theirs.
+    for (Item& it : items) {
+      if (it.band != kPageHeader) continue;
+      it.own = true;
+      for (const Item& h : items) {
+        if (h.band == kPageHeader && h.right_aligned && it.top < h.bottom && h.top < it.bottom) {
+          it.own = false;
+        }
+      }
+    }
+    // The room each pair needs between the anchors, inserted from left to right.
+    std::sort(pairs.begin(), pairs.end(), [&](const Pair& x, const Pair& y) {
+      return items[x.right].anchor < items[y.right].anchor;
+    });
+    std::array<std::vector<Insertion>, 2> insertions;  // of the columns, of the own texts
+    for (const Pair& p : pairs) {
+      const Item &a = items[p.left], &b = items[p.right];
+      std::vector<Insertion>& in = insertions[b.own ? 1 : 0];
+      const double needed = blank + (a.right_aligned ? 0 : a.need) + (b.right_aligned ? b.need : 0);
+      const double deficit = needed - (Moved(in, b.anchor) - Moved(in, a.anchor));
+      if (deficit > 0) in.push_back({b.anchor, deficit});
+    }
+    // Ink edges after the insertions, then the spread of the columns over the free width.
+    const double margin = layout.body_x;
+    auto moved = [&](const Item& it) { return Moved(insertions[it.own ? 1 : 0], it.anchor); };
+    double right = margin;
+    for (const Item& it : items) {
+      if (!it.own) right = std::max(right, moved(it) + (it.right_aligned ? 0 : it.need));
+    }
+    double spread = 1;
+    if (right > margin && right < paper_w - margin) {
+      spread = std::min(kMaxSpread, (paper_w - 2 * margin) / (right - margin));
+    }
+    auto final_x = [&](const Item& it) {
+      return it.own ? moved(it) : margin + (moved(it) - margin) * spread;
+    };
+    auto ink = [&](const Item& it, double& l, double& r) {
+      const double x = final_x(it);
+      l = it.right_aligned ? x - it.need : x;
+      r = it.right_aligned ? x : x + it.need;
+    };
+    // Each control's place and room: from its neighbours' ink (a blank away) to its own edge.
+    right = margin;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const Item& it = items[i];
+      Place& place = places[it.band][it.index];
+      place.x = final_x(it);
+      double l, r;
+      ink(it, l, r);
+      right = std::max(right, r);
+      double from = margin / 2, to = (paper_w - margin / 2) / 1.0;
+      for (const Pair& p : pairs) {
+        double nl, nr;
+        if (p.right == i) {
+          ink(items[p.left], nl, nr);
+          from = std::max(from, nr + blank);
+        } else if (p.left == i) {
+          ink(items[p.right], nl, nr);
+          to = std::min(to, nl - blank);
+        }
+      }
+      place.room = it.right_aligned ? place.x - from : std::max(to - place.x, it.need);
+      if (it.need > 0) place.room = std::max(place.room, it.need);
+      if (!it.right_aligned && it.need == 0) place.room = std::numeric_limits<double>::infinity();
     }
     return right;
   }
@@ -227,54 +374,27 @@ struct Report::Impl {
   }
   std::string value_text;
 
-  void DrawBand(int b, int ox, int oy) {
+  void DrawBand(int b, int oy) {
     const Band& band = BandAt(b);
     for (std::size_t i = 0; i < band.controls.size(); ++i) {
       const Control& c = band.controls[i];
+      const Place& place = places[b][i];
       std::string_view s = ValueOf(b, i);
-      PlacedText t;  // the text goes into the page's own entry at the end
-      t.baseline = oy + c.y + static_cast<int>(std::lround(metrics.ascent));
-      if (numbers[b][i]) {
+      if (place.number) {
         const std::size_t first = s.find_first_not_of(' ');
         s.remove_prefix(first == std::string_view::npos ? s.size() : first);
-        if (s.empty()) continue;
-        double box = boxes[b][i];
-        double natural = Width(s);
-        t.right_aligned = true;
-        t.x = ox + c.x + static_cast<int>(std::lround(box));
-        if (natural > rooms[b][i]) t.width = static_cast<int>(rooms[b][i]);
       } else {
         s = RTrimmed(s);
-        if (s.empty()) continue;
-        double room = rooms[b][i];
-        double natural = Width(s);
-        if (natural > room) {
-          std::size_t keep = CharCount(s);
-          if (font.monospace) {
-            // Every character has the same advance: start from the count that fits and step
-            // down with the same test as below.
-            const double fits = room / (metrics.char_width * kMinCondense);
-            if (fits >= 0 && fits < static_cast<double>(keep)) {
-              keep = static_cast<std::size_t>(fits) + 1;
-            }
-            while (keep > 0 && static_cast<double>(keep) * metrics.char_width * kMinCondense > room)
-              --keep;
-          } else {
-            while (keep > 0 && Width(CutView(s, keep)) * kMinCondense > room) --keep;
-          }
-          s = CutView(s, keep);
-          if (s.empty()) continue;
-          natural = Width(s);
-          if (natural > room) t.width = static_cast<int>(room);
-        }
-        t.x = ox + c.x;
       }
-      PlacedText& placed = job->NextText();
-      placed.text.assign(s);  // the entry keeps its room from page to page
-      placed.x = t.x;
-      placed.baseline = t.baseline;
-      placed.width = t.width;
-      placed.right_aligned = t.right_aligned;
+      if (s.empty()) continue;
+      PlacedText& t = job->NextText();  // the page's own entry keeps its room from page to page
+      t.text.assign(s);
+      t.x = static_cast<int>(std::lround(place.x));
+      t.baseline = oy + c.y + static_cast<int>(std::lround(metrics.ascent));
+      t.right_aligned = place.right_aligned;
+      // Only a value beyond the field's room is condensed into it: a number with more digits
+      // than the layout provides for, or a text of a face wider than its digits.
+      t.width = Width(s) > place.room ? static_cast<int>(place.room) : 0;
     }
   }
 
@@ -286,11 +406,11 @@ struct Report::Impl {
     job->font = font;
     page_open = true;
     cursor = 0;
-    DrawBand(kPageHeader, header_x, header_y);
+    DrawBand(kPageHeader, header_y);
   }
 
   void FinishPage() {
-    DrawBand(kPageFooter, footer_x, footer_y);
+    DrawBand(kPageFooter, footer_y);
     pipeline->Submit(*job);
     job = nullptr;
     page_open = false;
@@ -300,13 +420,13 @@ struct Report::Impl {
   // that must follow it on the same page) does not fit the rest of the body.
   void PlaceBodyBand(int b, int keep_with = 0) {
     const Band& band = BandAt(b);
-    if (band.height == 0 && band.controls.empty()) return;
-    if (cursor > 0 && cursor + band.height + keep_with > body_h) {
+    if (heights[b] == 0 && band.controls.empty()) return;
+    if (cursor > 0 && cursor + heights[b] + keep_with > body_h) {
       FinishPage();
       StartPage();
     }
-    DrawBand(b, body_x + band.x, body_y + cursor);
-    cursor += band.height;
+    DrawBand(b, body_y + cursor);
+    cursor += heights[b];
   }
 
   void AddDetailToSums() {
@@ -335,8 +455,7 @@ struct Report::Impl {
   void Settle() {
     if (!pipeline) return;
     pipeline->Drain();
-    std::string e = pipeline->TakeError();
-    if (!e.empty()) Note(e);
+    Note(pipeline->TakeError());
   }
 };
 
@@ -344,24 +463,26 @@ Report::Report(Layout layout) : impl_(std::make_unique<Impl>(std::move(layout)))
 
 Report::~Report() { Close(); }
 
-bool Report::Open(const Output& output, std::string& error) {
+Status Report::Open(const Output& output) {
   Impl& m = *impl_;
-  if (m.opened) {
-    error = "the report is already open";
-    return false;
+  if (m.opened) return Status::Failure("the report is already open");
+  Status status;
+  if (!output.image_dir.empty() && !(m.wmf = MakeWmfWriter(output.image_dir, status))) {
+    return status;
   }
-  if (!output.image_dir.empty() && !(m.wmf = MakeWmfWriter(output.image_dir, error))) return false;
-  if (!output.pdf_path.empty() && !(m.pdf = MakePdfWriter(output.pdf_path, error))) return false;
+  if (!output.pdf_path.empty() && !(m.pdf = MakePdfWriter(output.pdf_path, status))) {
+    return status;
+  }
   if (!output.png_dir.empty() && output.png_pages > 0 &&
-      !(m.png = MakePngWriter(output.png_dir, 100, output.png_pages, error))) {
-    return false;
+      !(m.png = MakePngWriter(output.png_dir, 100, output.png_pages, status))) {
+    return status;
   }
   for (PageSink* s : {m.wmf.get(), m.pdf.get(), m.png.get()}) {
     if (s != nullptr) m.sinks.push_back(s);
   }
   m.pipeline = std::make_unique<PagePipeline>(m.sinks, PagePipeline::SeveralProcessors());
   m.opened = true;
-  return true;
+  return Status::Ok();
 }
 
 void Report::SetFont(const Font& font) {
@@ -421,7 +542,7 @@ std::string Report::PdfPath() const { return impl_->pdf ? impl_->pdf->Files().fr
 
 int Report::PageCount() const { return impl_->page_no; }
 
-const std::string& Report::Error() const {
+const Status& Report::Error() const {
   impl_->Settle();
   return impl_->error;
 }
@@ -431,10 +552,7 @@ void Report::Close() {
   if (!m.opened || m.closed) return;
   if (m.page_open) m.FinishPage();
   m.Settle();
-  for (PageSink* sink : m.sinks) {
-    std::string e;
-    if (!sink->Finish(e)) m.Note(e);
-  }
+  for (PageSink* sink : m.sinks) m.Note(sink->Finish());
   m.closed = true;
 }
 

@@ -5,12 +5,20 @@
 // and for the whole report, and breaks pages when the next band does not fit the body. Each page
 // is streamed as it is finished: to a Windows metafile (one file per page, listed in order), into
 // one PDF of the whole report, and the first pages to PNG images for the preview.
+//
+// Every figure is legible in any font: before the first page the engine gives each field the room
+// its widest value needs in the report's font, with a blank between neighbouring fields, moving
+// fields to the right where the layout's positions leave too little room (fields keep their order
+// and a column of several bands stays one column), spreads the columns over the paper's free
+// width, and draws the whole page scaled down when even so it is wider than the paper.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "outside/base/status.h"
 
 namespace tavir::report {
 
@@ -25,6 +33,11 @@ struct Control {
   std::function<double()> number_value;     // number, date (day number) and time pictures
   Sum sum = Sum::kNone;      // kGroup/kReport: shows the running sum of number_value over details
   bool page_number = false;  // shows the page number through `picture` ("pPagina <<<#p")
+  // Number pictures: the whole digits the field shows without touching its neighbours; 0: as
+  // many as the picture holds. A value with more digits still shows in full, into the free room
+  // to its left.
+  int digits = 0;
+  bool right_aligned = false;  // a fixed text that ends at x (a heading over a number column)
 };
 
 struct Band {
@@ -45,6 +58,9 @@ struct Layout {
   Band page_header, group_header, detail, group_footer, page_footer;
   std::function<std::string()> break_value;  // the group break field
   Font font;
+  // The width of one picture position the positions were drawn for: a number field's right edge
+  // is its x plus its picture's positions at this pitch.
+  int char_pitch = 67;
 };
 
 // Where the finished pages go.
@@ -62,8 +78,8 @@ class Report {
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;
 
-  // Prepares the output. False, with a reason in `error`, when a file cannot be created.
-  bool Open(const Output& output, std::string& error);
+  // Prepares the output. A failure, with its reason, when a file cannot be created.
+  Status Open(const Output& output);
   // Gives every control the font (the user's choice of font).
   void SetFont(const Font& font);
   void SetLandscape();
@@ -78,9 +94,9 @@ class Report {
   const std::vector<std::string>& PreviewImages() const;
   std::string PdfPath() const;
   int PageCount() const;
-  // The first failure to write a page file, or empty. Printing goes on after a failure so the
-  // run can finish; the files stay as far as they got.
-  const std::string& Error() const;
+  // The first failure to write a page file (ok when there was none). Printing goes on after a
+  // failure so the run can finish; the files stay as far as they got.
+  const Status& Error() const;
   // Closes the output files; nothing more can be printed.
   void Close();
 
@@ -88,17 +104,5 @@ class Report {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// A value shown through a picture: text pictures take the text, the others the number.
-// Digits are grouped by thousands with "," and decimals follow "."; a number that fits its
-// picture only without the group separators drops them, and one too wide even so shows as "#" in
-// the picture's width; negative numbers always show a leading "-". A
-// picture that is not understood shows the plain text (or the number when the text is empty).
-std::string FormatPicture(const std::string& picture, const std::string& text, double number);
-// How many characters a picture shows ("s40": 40, "d6.": 10, "t4.": 8, "N-9.2": 9); 0 when the
-// picture is empty or not understood.
-int PictureChars(const std::string& picture);
-// True for the number pictures ("n9", "N-9.2"): their values are right-aligned in their width.
-bool IsNumberPicture(const std::string& picture);
 
 }  // namespace tavir::report

@@ -4,6 +4,8 @@
 // and one ExtTextOut per text with explicit character advances, so that a text is drawn in the
 // width the report engine gave it whatever font the reader substitutes. Texts are in the
 // Windows-1252 code page; characters it lacks become "?".
+#include "outside/report/wmf_writer.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,7 +17,7 @@
 #include <vector>
 
 #include "outside/base/files.h"
-#include "outside/report/page_sink.h"
+#include "outside/report/code_page.h"
 
 namespace tavir::report {
 namespace {
@@ -27,76 +29,6 @@ constexpr std::uint16_t kSetBkMode = 0x0102, kSetMapMode = 0x0103, kSetTextAlign
 constexpr std::uint16_t kTransparent = 1, kAnisotropic = 8;
 constexpr std::uint16_t kTaBaseline = 24, kTaRight = 2;
 
-// Code points 0x80..0x9F of Windows-1252; 0 where the code page has no character.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-char ToCp1252(char32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
-  for (int i = 0; i < 32; ++i) {
-    if (kCp1252High[i] != 0 && kCp1252High[i] == cp) return static_cast<char>(0x80 + i);
-  }
-  return '?';
-}
-
-}  // namespace
-
-char32_t Cp1252Char(unsigned char code) {
-  return code >= 0x80 && code < 0xA0 ? kCp1252High[code - 0x80] : code;
-}
-
-// UTF-8 to Windows-1252; a malformed UTF-8 sequence counts as one unmappable character.
-void Utf8ToCp1252(std::string_view s, std::string& out) {
-  // Plain ASCII (every number, most texts) is the same in both; it is told eight bytes at a time.
-  std::uint64_t high = 0;
-  std::size_t at = 0;
-  for (; at + 8 <= s.size(); at += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + at, sizeof w);
-    high |= w;
-  }
-  for (; at < s.size(); ++at) high |= static_cast<unsigned char>(s[at]);
-  if ((high & 0x8080808080808080ULL) == 0) {
-    out.assign(s);
-    return;
-  }
-  out.clear();
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = s[i];
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    char32_t cp = len == 1 ? c : c & (0x7F >> len);
-    bool ok = true;
-    for (int k = 1; k < len; ++k) {
-      unsigned char cc = s[i + k];
-      if ((cc >> 6) != 2) ok = false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (!ok) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    out += ToCp1252(cp);
-    i += len;
-  }
-}
-
-std::string Utf8ToCp1252(const std::string& utf8) {
-  std::string out;
-  Utf8ToCp1252(utf8, out);
-  return out;
-}
-
-namespace {
-
 std::uint16_t Word(int v) {
   return static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(v, -32768, 32767)));
 }
@@ -105,7 +37,7 @@ class WmfWriter : public PageSink {
  public:
   explicit WmfWriter(std::string dir) : dir_(std::move(dir)) {}
 
-  bool BeginPage(const PageGeometry& g, const PageFont& font, std::string&) override {
+  Status BeginPage(const PageGeometry& g, const PageFont& font) override {
     ++page_;
     geometry_ = g;
     words_.clear();
@@ -122,7 +54,7 @@ class WmfWriter : public PageSink {
            {static_cast<std::uint16_t>(color & 0xFFFF), static_cast<std::uint16_t>(color >> 16)});
     CreateFont(font);
     Record(kSelectObject, {0});
-    return true;
+    return Status::Ok();
   }
 
   void Text(const PlacedText& t) override {
@@ -163,7 +95,7 @@ class WmfWriter : public PageSink {
     max_record_ = std::max(max_record_, size);
   }
 
-  bool EndPage(std::string& error) override {
+  Status EndPage() override {
     Record(kDeleteObject, {0});
     Record(0, {});  // end of file
     char name[32];
@@ -192,15 +124,12 @@ class WmfWriter : public PageSink {
     for (std::uint16_t w : header) put(w);
     for (std::uint16_t w : words_) put(w);
     words_.clear();
-    if (!WriteWholeFile(path, bytes)) {
-      error = "cannot write the page image " + path;
-      return false;
-    }
+    if (!WriteWholeFile(path, bytes)) return Status::Failure("cannot write the page image " + path);
     files_.push_back(path);
-    return true;
+    return Status::Ok();
   }
 
-  bool Finish(std::string&) override { return true; }
+  Status Finish() override { return Status::Ok(); }
   const std::vector<std::string>& Files() const override { return files_; }
 
  private:
@@ -268,13 +197,14 @@ class WmfWriter : public PageSink {
 
 }  // namespace
 
-std::unique_ptr<PageSink> MakeWmfWriter(const std::string& dir, std::string& error) {
+std::unique_ptr<PageSink> MakeWmfWriter(const std::string& dir, Status& status) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec || !std::filesystem::is_directory(dir)) {
-    error = "cannot create the folder " + dir + ": " + ec.message();
+    status = Status::Failure("cannot create the folder " + dir + ": " + ec.message());
     return nullptr;
   }
+  status = Status::Ok();
   return std::make_unique<WmfWriter>(dir);
 }
 

@@ -20,7 +20,6 @@ namespace {
 
 using testing::PdfWord;
 
-constexpr double kPt = 72.0 / 1000.0;  // points per thousandth of an inch
 
 struct Fixture {
   testing::DbFixture db;
@@ -48,8 +47,9 @@ std::vector<PdfWord> Render(Fixture& f) {
   f.rs.RPT = RptRecord{ToDayNumber(2024, 5, 1), ToDayNumber(2024, 5, 15), ToDayNumber(2024, 1, 1),
                        ToDayNumber(2024, 4, 30)};
   report::Report report(MakeRetroReportLayout(f.rs, f.app));
-  std::string error;
-  EXPECT_TRUE(report.Open({"", f.db.dir() + "/r.pdf", "", 0}, error)) << error;
+  Status status;
+  status = report.Open({"", f.db.dir() + "/r.pdf", "", 0});
+  EXPECT_TRUE(status.ok()) << status.text;
 
   f.app.t.EMP.rec.EMPLEADO = "E0001";
   f.rs.LOC.APENMB = Fixed("Perez Gomez, Juan", 30);
@@ -64,7 +64,7 @@ std::vector<PdfWord> Render(Fixture& f) {
   report.PrintDetail();
   report.EndLastPage();
   report.Close();
-  EXPECT_EQ(report.Error(), "");
+  EXPECT_TRUE(report.Error().ok()) << report.Error().text;
   return testing::PdfWords(f.db.dir() + "/r.pdf");
 }
 
@@ -128,43 +128,42 @@ TEST(RetroReportLayout, NumbersRightAlignedUnderTheirHeadingsWithoutOverlap) {
     }
   }
 
-  // Each detail number column: its values end at the right edge of the field, and its heading
-  // stands over the field.
+  // Each detail number column, left to right: its values end at one right edge, the same for
+  // every line, and its heading ends there too, over the column.
   struct Column {
-    int x;
     const char* heading;
-    int heading_x;
     std::vector<std::string> values;
   };
   const Column kColumns[] = {
-      {2521, "Factor", 2646, {"1.50", "1.00"}},
-      {2938, "Anterior", 3146, {"1,000", "12,345", "900"}},
-      {3604, "Actual", 3760, {"1,200", "15,000", "950"}},
-      {4177, "Anterior", 4281, {"80.00", "4.00", "10.00"}},
-      {4781, "Actual", 4865, {"96.50", "20.00"}},
-      {5396, "Horas", 5510, {"176.50", "8.00", "30.00"}},
-      {6115, "Valor", 6094, {"150,000", "98,765", "27,000"}},
-      {6792, "Total", 6917, {"171,000", "120,000", "28,500"}},
-      {7469, "Valor", 7583, {"21,000", "-5", "1,500"}},
+      {"Factor", {"1.50", "1.00"}},
+      {"Anterior", {"1,000", "12,345", "900"}},
+      {"Actual", {"1,200", "15,000", "950"}},
+      {"Anterior", {"80.00", "4.00", "10.00"}},
+      {"Actual", {"96.50", "20.00"}},
+      {"Horas", {"176.50", "8.00", "30.00"}},
+      {"Valor", {"150,000", "98,765", "27,000"}},
+      {"Total", {"171,000", "120,000", "28,500"}},
+      {"Valor", {"21,000", "-5", "1,500"}},
   };
-  const double char_width = 0.6 * 8;  // points: the monospaced face at 8 points
+  double previous_right = 0;
   for (const Column& c : kColumns) {
-    int digits = c.x == 2521 ? 6 : 9;
-    double left = (365 + c.x) * kPt, right = left + digits * char_width;
+    // The first value right of the previous column fixes the column's edge.
+    auto first = std::find_if(words.begin(), words.end(), [&](const PdfWord& w) {
+      return w.text == c.values[0] && w.x_min > previous_right && w.y_min > 150;
+    });
+    ASSERT_NE(first, words.end()) << c.values[0];
+    const double right = first->x_max;
     for (const std::string& v : c.values) {
       auto it = std::find_if(words.begin(), words.end(), [&](const PdfWord& w) {
-        return w.text == v && w.x_max > left - 1 && w.x_max < right + 1 && w.y_min > 150;
+        return w.text == v && std::fabs(w.x_max - right) < 0.6 && w.y_min > 150;
       });
-      ASSERT_NE(it, words.end()) << v << " in the column at " << c.x;
-      EXPECT_NEAR(it->x_max, right, 0.6) << v;
+      EXPECT_NE(it, words.end()) << v << " in the column of " << c.heading;
     }
     auto heading = std::find_if(words.begin(), words.end(), [&](const PdfWord& w) {
-      return w.text == c.heading && std::fabs(w.x_min - (375 + c.heading_x) * kPt) < 1;
+      return w.text == c.heading && std::fabs(w.x_max - right) < 0.6 && w.y_min < 150;
     });
-    ASSERT_NE(heading, words.end()) << c.heading;
-    double middle = (heading->x_min + heading->x_max) / 2;
-    EXPECT_GT(middle, left) << c.heading;
-    EXPECT_LT(middle, right) << c.heading;
+    EXPECT_NE(heading, words.end()) << c.heading;
+    previous_right = right;
   }
 }
 

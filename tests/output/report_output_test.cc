@@ -11,7 +11,7 @@
 
 #include "demo/demo_data.h"
 #include "outside/base/decimal.h"
-#include "outside/report/report.h"
+#include "outside/report/pictures.h"
 #include "run/tavir.h"
 #include "state/context.h"
 #include "support/db_fixture.h"

@@ -15,22 +15,21 @@ class LoggingSink : public PageSink {
  public:
   LoggingSink(std::string name, int refused_page)
       : name_(std::move(name)), refused_(refused_page) {}
-  bool BeginPage(const PageGeometry& g, const PageFont& f, std::string&) override {
+  Status BeginPage(const PageGeometry& g, const PageFont& f) override {
     ++page_;
     log_.push_back("begin " + std::to_string(page_) + " " + std::to_string(g.width) + " " +
                    f.family);
-    return true;
+    return Status::Ok();
   }
   void Text(const PlacedText& t) override {
     log_.push_back(t.text + "@" + std::to_string(t.x) + "," + std::to_string(t.baseline));
   }
-  bool EndPage(std::string& error) override {
+  Status EndPage() override {
     log_.push_back("end " + std::to_string(page_));
-    if (page_ != refused_) return true;
-    error = name_ + " refused page " + std::to_string(page_);
-    return false;
+    if (page_ != refused_) return Status::Ok();
+    return Status::Failure(name_ + " refused page " + std::to_string(page_));
   }
-  bool Finish(std::string&) override { return true; }
+  Status Finish() override { return Status::Ok(); }
   const std::vector<std::string>& Files() const override { return log_; }
 
  private:
@@ -65,8 +64,8 @@ Outcome DrawPages(bool threaded, int pages) {
       pipeline.Submit(page);
     }
     pipeline.Drain();
-    out.error = pipeline.TakeError();
-    EXPECT_EQ(pipeline.TakeError(), "");
+    out.error = pipeline.TakeError().text;
+    EXPECT_TRUE(pipeline.TakeError().ok());
   }
   out.first = a.Files();
   out.second = b.Files();

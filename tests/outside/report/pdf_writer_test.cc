@@ -1,13 +1,14 @@
 // The PDF page writer: texts land where they are placed, in the embedded page font, with the
 // characters PDF strings must escape and Spanish letters intact, and a condensed text keeps its
 // width.
+#include "outside/report/pdf_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "outside/base/files.h"
-#include "outside/report/page_sink.h"
 #include "support/pdf_text.h"
 
 namespace tavir::report {
@@ -26,22 +27,25 @@ class PdfWriterTest : public ::testing::Test {
 
 TEST_F(PdfWriterTest, PagesHoldTheirTextsInTheEmbeddedFont) {
   const std::string path = dir_ + "/r.pdf";
-  std::string error;
-  auto pdf = MakePdfWriter(path, error);
-  ASSERT_NE(pdf, nullptr) << error;
+  Status status;
+  auto pdf = MakePdfWriter(path, status);
+  ASSERT_NE(pdf, nullptr) << status.text;
   PageFont font = ResolveFont("Draft 12cpi", 8, 0, 0);
   PageGeometry page;
   for (int p = 1; p <= 2; ++p) {
-    ASSERT_TRUE(pdf->BeginPage(page, font, error)) << error;
+    status = pdf->BeginPage(page, font);
+    ASSERT_TRUE(status.ok()) << status.text;
     PlacedText left{"Pagina " + std::to_string(p), 1000, 1000, 0, false};
     PlacedText special{"(Muñoz) a\\b Óscar", 1000, 1200, 0, false};
     PlacedText number{"1,234.50", 5000, 1200, 0, true};
     pdf->Text(left);
     pdf->Text(special);
     pdf->Text(number);
-    ASSERT_TRUE(pdf->EndPage(error)) << error;
+    status = pdf->EndPage();
+    ASSERT_TRUE(status.ok()) << status.text;
   }
-  ASSERT_TRUE(pdf->Finish(error)) << error;
+  status = pdf->Finish();
+  ASSERT_TRUE(status.ok()) << status.text;
   EXPECT_EQ(pdf->Files(), std::vector<std::string>{path});
 
   std::vector<std::string> pages = PdfPages(path);
@@ -65,19 +69,22 @@ TEST_F(PdfWriterTest, PagesHoldTheirTextsInTheEmbeddedFont) {
 
 TEST_F(PdfWriterTest, CondensedTextTakesItsWidth) {
   const std::string path = dir_ + "/c.pdf";
-  std::string error;
-  auto pdf = MakePdfWriter(path, error);
-  ASSERT_NE(pdf, nullptr) << error;
+  Status status;
+  auto pdf = MakePdfWriter(path, status);
+  ASSERT_NE(pdf, nullptr) << status.text;
   PageFont font = ResolveFont("DejaVu Sans Mono", 10, 0, 0);
-  ASSERT_TRUE(pdf->BeginPage(PageGeometry{}, font, error)) << error;
+  status = pdf->BeginPage(PageGeometry{}, font);
+  ASSERT_TRUE(status.ok()) << status.text;
   const std::string text = "CONDENSADO";
   const double natural = TextWidth(font, text);
   PlacedText t{text, 1000, 1000, static_cast<int>(natural * 0.75), false};
   pdf->Text(t);
   PlacedText after{"despues", 1000, 1300, 0, false};
   pdf->Text(after);
-  ASSERT_TRUE(pdf->EndPage(error)) << error;
-  ASSERT_TRUE(pdf->Finish(error)) << error;
+  status = pdf->EndPage();
+  ASSERT_TRUE(status.ok()) << status.text;
+  status = pdf->Finish();
+  ASSERT_TRUE(status.ok()) << status.text;
   bool seen = false;
   for (const auto& w : PdfWords(path)) {
     if (w.text == text) {

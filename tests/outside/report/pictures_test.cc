@@ -1,3 +1,5 @@
+#include "outside/report/pictures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 
 #include "outside/base/dates.h"
 #include "outside/base/decimal.h"
-#include "outside/report/report.h"
 
 namespace tavir::report {
 namespace {
@@ -38,26 +39,29 @@ TEST(FormatPicture, TableOfPictures) {
       {"d6.", "", -5, ""},
       {"t4.", "", 13 * 360000 + 5 * 6000 + 9 * 100 + 1, "13.05.09"},
       {"T4.", "", 0, ""},
-      // Numbers: grouped by thousands, rounded half away from zero, right-aligned in the width.
+      // Numbers: grouped by thousands, rounded half away from zero, right-aligned in the width;
+      // a number wider than its picture shows in full, never as "#".
       {"n9", "", 1234567, "1,234,567"},
       {"n9", "", 2.5, "        3"},
       {"n9", "", -2.5, "       -3"},
       {"N-9", "", -1234, "   -1,234"},
-      {"N-9", "", 12345678, " 12345678"},    // fits only without separators
-      {"N-9", "", -123456789, "#########"},  // 10 characters even so
-      {"n-9.2", "", 123456.78, "123456.78"},
+      {"N-9", "", 12345678, "12,345,678"},      // wider than the picture with its separators
+      {"N-9", "", -123456789, "-123,456,789"},  // 10 characters even without them
+      {"n-9.2", "", 123456.78, "123,456.78"},
+      {"N-11", "", 1e12, "1,000,000,000,000"},
+      {"N-9.2", "", -999999999999.99, "-999,999,999,999.99"},
       {"N-11", "", -1234567, " -1,234,567"},
       {"N-11", "", 123456789, "123,456,789"},
       {"n-9.2", "", 1234.565, " 1,234.57"},
       {"N-9.2", "", -0.005, "    -0.01"},
       {"N-9.2", "", 0, "     0.00"},
       {"N-6.2", "", 1.5, "  1.50"},
-      {"N-6.2", "", 1000, "######"},
+      {"N-6.2", "", 1000, "1,000.00"},
       {"N-9.2", "", 1234.4999999999998, " 1,234.50"},
       // The page number pattern.
       {"pPagina <<<#p", "", 7, "Pagina    7"},
       {"pPagina <<<#p", "", 1234, "Pagina 1234"},
-      {"PPagina <<<#P", "", 12345, "Pagina ####"},
+      {"PPagina <<<#P", "", 12345, "Pagina 12345"},  // more digits than positions: all shown
       // Malformed pictures show the plain value.
       {"", "texto", 0, "texto"},
       {"x9", "abc", 0, "abc"},
@@ -73,6 +77,27 @@ TEST(FormatPicture, TableOfPictures) {
         << "picture " << c.picture << " text " << c.text << " number " << c.number;
   }
   EXPECT_EQ(FormatPicture("d6.x", "", d), FormatNumber(d));
+}
+
+TEST(FormatPicture, WidestNumberAndDigits) {
+  struct Case {
+    const char* picture;
+    int digits;
+    const char* widest;
+    int picture_digits;
+  };
+  const Case kCases[] = {
+      {"N-9.2", 4, "-0,000.00", 6},
+      {"n9", 10, "-0,000,000,000", 9},
+      {"N-11", 13, "-0,000,000,000,000", 11},
+      {"N-6.2", 1, "-0.00", 3},
+      {"s40", 4, "", 0},
+      {"d6.", 4, "", 0},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(WidestNumber(c.picture, c.digits), c.widest) << c.picture;
+    EXPECT_EQ(PictureDigits(c.picture), c.picture_digits) << c.picture;
+  }
 }
 
 TEST(FormatPicture, SizesAndAlignment) {
@@ -94,7 +119,7 @@ TEST(FormatPicture, NeverFailsOnOddPictures) {
   for (const char* p : kOdd) {
     for (double v : {0.0, -1.0, 1e300, -1e300, 1e-300, 12345.678}) {
       std::string s = FormatPicture(p, "", v);
-      EXPECT_LE(s.size(), 400u) << p;
+      EXPECT_LE(s.size(), 450u) << p;  // 1e300 in full: 301 digits and their separators
     }
   }
   EXPECT_EQ(FormatPicture("N-9.2", "", std::numeric_limits<double>::infinity()), "     0.00");

@@ -1,11 +1,12 @@
 // The preview images, read back by libpng, a reader independent of their writer.
+#include "outside/report/png_writer.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <string>
 #include <vector>
 
-#include "outside/report/page_sink.h"
 #include "support/scratch.h"
 
 namespace tavir::report {
@@ -42,18 +43,21 @@ bool ReadPng(const std::string& path, Image& out) {
 
 TEST(PngWriter, FirstPagesReadBackWithTheirTexts) {
   ScratchDir dir;
-  std::string error;
-  auto sink = MakePngWriter(dir.File("png"), 100, 3, error);
-  ASSERT_TRUE(sink) << error;
+  Status status;
+  auto sink = MakePngWriter(dir.File("png"), 100, 3, status);
+  ASSERT_TRUE(sink) << status.text;
   PageFont font = ResolveFont("Draft 12cpi", 8, 0, 400);
   for (int page = 1; page <= 4; ++page) {
-    ASSERT_TRUE(sink->BeginPage(PageGeometry{14000, 11000, 1}, font, error)) << error;
+    status = sink->BeginPage(PageGeometry{14000, 11000, 1}, font);
+    ASSERT_TRUE(status.ok()) << status.text;
     // A text near the top left corner on every page, and one at the right on the second.
     sink->Text(PlacedText{"Novedades de Retroactividad", 1000, 1000, 0, false});
     if (page == 2) sink->Text(PlacedText{"1,234,567", 12000, 5000, 0, true});
-    ASSERT_TRUE(sink->EndPage(error)) << error;
+    status = sink->EndPage();
+    ASSERT_TRUE(status.ok()) << status.text;
   }
-  ASSERT_TRUE(sink->Finish(error));
+  status = sink->Finish();
+  ASSERT_TRUE(status.ok()) << status.text;
   // Only the first three pages are drawn, each on a blank page (nothing of the one before).
   ASSERT_EQ(sink->Files().size(), 3u);
   EXPECT_EQ(sink->Files()[1], dir.File("png") + "/page-000002.png");
@@ -77,15 +81,18 @@ TEST(PngWriter, FirstPagesReadBackWithTheirTexts) {
 
 TEST(PngWriter, ColouredTextKeepsItsColour) {
   ScratchDir dir;
-  std::string error;
-  auto sink = MakePngWriter(dir.File("png"), 100, 1, error);
-  ASSERT_TRUE(sink) << error;
+  Status status;
+  auto sink = MakePngWriter(dir.File("png"), 100, 1, status);
+  ASSERT_TRUE(sink) << status.text;
   // Red, as the application keeps colours (0x00BBGGRR).
   PageFont font = ResolveFont("Draft 12cpi", 8, 0x0000FF, 700);
-  ASSERT_TRUE(sink->BeginPage(PageGeometry{14000, 11000, 1}, font, error)) << error;
+  status = sink->BeginPage(PageGeometry{14000, 11000, 1}, font);
+  ASSERT_TRUE(status.ok()) << status.text;
   sink->Text(PlacedText{"Novedades de Retroactividad", 1000, 1000, 0, false});
-  ASSERT_TRUE(sink->EndPage(error)) << error;
-  ASSERT_TRUE(sink->Finish(error));
+  status = sink->EndPage();
+  ASSERT_TRUE(status.ok()) << status.text;
+  status = sink->Finish();
+  ASSERT_TRUE(status.ok()) << status.text;
   ASSERT_EQ(sink->Files().size(), 1u);
   Image image;
   ASSERT_TRUE(ReadPng(sink->Files()[0], image));

@@ -108,16 +108,16 @@ TEST(Report, BandsAcrossPagesWithRunningTotals) {
   ScratchDir dir;
   Row row;
   Report report(SmallLayout(&row));
-  std::string error;
-  ASSERT_TRUE(report.Open({dir.File("img"), dir.File("r.pdf"), dir.File("png"), 2}, error))
-      << error;
+  Status status;
+  status = report.Open({dir.File("img"), dir.File("r.pdf"), dir.File("png"), 2});
+  ASSERT_TRUE(status.ok()) << status.text;
   for (const Row& r : Rows()) {
     row = r;
     report.PrintDetail();
   }
   report.EndLastPage();
   report.Close();
-  EXPECT_EQ(report.Error(), "");
+  EXPECT_TRUE(report.Error().ok()) << report.Error().text;
 
   std::vector<std::string> pages = PdfPages(report.PdfPath());
   ASSERT_GE(pages.size(), 3u);
@@ -167,8 +167,9 @@ TEST(Report, NoDetailStillGivesOnePage) {
   ScratchDir dir;
   Row row;
   Report report(SmallLayout(&row));
-  std::string error;
-  ASSERT_TRUE(report.Open({dir.File("img"), dir.File("r.pdf"), "", 0}, error)) << error;
+  Status status;
+  status = report.Open({dir.File("img"), dir.File("r.pdf"), "", 0});
+  ASSERT_TRUE(status.ok()) << status.text;
   report.EndLastPage();
   report.PrintDetail();  // after the end nothing more is printed
   report.Close();
@@ -184,8 +185,10 @@ TEST(Report, LandscapeSwapsThePaperAndFitsMoreLines) {
   Row row;
   auto pages_for = [&](bool landscape, std::string* size) {
     Report report(SmallLayout(&row));
-    std::string error, pdf = dir.File(landscape ? "l.pdf" : "p.pdf");
-    EXPECT_TRUE(report.Open({"", pdf, "", 0}, error)) << error;
+
+    std::string pdf = dir.File(landscape ? "l.pdf" : "p.pdf");
+    Status status = report.Open({"", pdf, "", 0});
+    EXPECT_TRUE(status.ok()) << status.text;
     if (landscape) report.SetLandscape();
     for (const Row& r : Rows()) {
       row = r;
@@ -208,8 +211,9 @@ TEST(Report, ManyPagesAreWrittenOnePageAtATime) {
   ScratchDir dir;
   Row row;
   Report report(SmallLayout(&row));
-  std::string error;
-  ASSERT_TRUE(report.Open({dir.File("img"), dir.File("r.pdf"), dir.File("png"), 1}, error));
+  Status status;
+  status = report.Open({dir.File("img"), dir.File("r.pdf"), dir.File("png"), 1});
+  ASSERT_TRUE(status.ok());
   for (int i = 0; i < 3000; ++i) {
     row = Row{std::to_string(i / 7), i % 100, 1};
     report.PrintDetail();
@@ -253,8 +257,8 @@ TEST(Report, FontOverrideAndFallbackToMonospace) {
   for (const Case& c : kCases) {
     std::string pdf = dir.File(std::string(c.embedded) + ".pdf");
     Report report(SmallLayout(&row));
-    std::string error;
-    ASSERT_TRUE(report.Open({"", pdf, "", 0}, error)) << error;
+    Status status = report.Open({"", pdf, "", 0});
+    ASSERT_TRUE(status.ok()) << status.text;
     report.SetFont(c.font);
     report.PrintDetail();
     report.EndLastPage();

@@ -1,10 +1,12 @@
 // The metafile writer, read back by wmf2svg (libwmf), an independent reader of the format.
+#include "outside/report/wmf_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
 
-#include "outside/report/page_sink.h"
+#include "outside/report/code_page.h"
 #include "support/pdf_text.h"
 #include "support/scratch.h"
 
@@ -17,19 +19,22 @@ using tavir::testing::ScratchDir;
 
 TEST(WmfWriter, PagesReadBackWithTheirTexts) {
   ScratchDir dir;
-  std::string error;
-  auto sink = MakeWmfWriter(dir.File("pages"), error);
-  ASSERT_TRUE(sink) << error;
+  Status status;
+  auto sink = MakeWmfWriter(dir.File("pages"), status);
+  ASSERT_TRUE(sink) << status.text;
   PageFont font = ResolveFont("Draft 12cpi", 8, 0, 400);
   for (int page = 1; page <= 2; ++page) {
-    ASSERT_TRUE(sink->BeginPage(PageGeometry{14000, 11000, 1}, font, error)) << error;
+    status = sink->BeginPage(PageGeometry{14000, 11000, 1}, font);
+    ASSERT_TRUE(status.ok()) << status.text;
     sink->Text(PlacedText{"Novedades de Retroactividad", 2104, 400, 0, false});
     sink->Text(PlacedText{"Pagina    " + std::to_string(page), 6594, 300, 0, false});
     sink->Text(PlacedText{"1,234,567", 8000, 2100, 0, true});
     sink->Text(PlacedText{"Total Empleado ....", 2000, 2300, 1500, false});
-    ASSERT_TRUE(sink->EndPage(error)) << error;
+    status = sink->EndPage();
+    ASSERT_TRUE(status.ok()) << status.text;
   }
-  ASSERT_TRUE(sink->Finish(error));
+  status = sink->Finish();
+  ASSERT_TRUE(status.ok()) << status.text;
   ASSERT_EQ(sink->Files().size(), 2u);
   EXPECT_EQ(sink->Files()[0], dir.File("pages") + "/page-000001.wmf");
 
