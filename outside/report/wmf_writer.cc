@@ -1,13 +1,19 @@
 // Windows metafiles, one file per page, written by this program itself: a placeable header
 // (1000 units per inch, which are the report's thousandths of an inch), the standard metafile
 // header, then the records: map mode and window, transparent background, text colour, one font,
-// and one ExtTextOut per text with explicit character advances, so that a text is drawn in the
-// width the report engine gave it whatever font the reader substitutes. Texts are in the
-// Windows-1252 code page; characters it lacks become "?".
+// and one ExtTextOut per text. Texts are in the Windows-1252 code page; characters it lacks
+// become "?".
+//
+// The font record names the Windows face of the page font's kind: "Courier New" for a
+// monospaced face, "Times New Roman" for a serif and "Arial" for another proportional face,
+// which Windows has and libwmf maps to its own equivalents. Every text carries explicit advances:
+// the page font's own advances, scaled to the text's width when it is condensed, so each letter
+// stands where the report engine placed it in any reader and keeps its proportions.
 #include "outside/report/wmf_writer.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +34,28 @@ constexpr std::uint16_t kSetBkMode = 0x0102, kSetMapMode = 0x0103, kSetTextAlign
                         kCreateFontIndirect = 0x02FB, kExtTextOut = 0x0A32;
 constexpr std::uint16_t kTransparent = 1, kAnisotropic = 8;
 constexpr std::uint16_t kTaBaseline = 24, kTaRight = 2;
+
+struct WindowsFace {
+  const char* name;
+  std::uint8_t pitch_and_family;  // pitch in the low bits, family in the high ones
+};
+
+// See the top of this file.
+WindowsFace WindowsFaceFor(const PageFont& font) {
+  if (font.monospace) return {"Courier New", 0x31};  // fixed pitch, modern
+  std::string family;
+  for (char c : font.family)
+    family += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool serif =
+      family.find("sans") == std::string::npos &&
+      (family.find("serif") != std::string::npos || family.find("roman") != std::string::npos ||
+       family.find("times") != std::string::npos || family.find("bookman") != std::string::npos ||
+       family.find("schoolbook") != std::string::npos ||
+       family.find("palatino") != std::string::npos ||
+       family.find("georgia") != std::string::npos || family == "p052" || family == "c059");
+  if (serif) return {"Times New Roman", 0x12};  // variable pitch, roman
+  return {"Arial", 0x22};                       // variable pitch, swiss
+}
 
 std::uint16_t Word(int v) {
   return static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(v, -32768, 32767)));
@@ -54,6 +82,7 @@ class WmfWriter : public PageSink {
            {static_cast<std::uint16_t>(color & 0xFFFF), static_cast<std::uint16_t>(color >> 16)});
     CreateFont(font);
     Record(kSelectObject, {0});
+    LearnAdvances(font);
     return Status::Ok();
   }
 
@@ -67,10 +96,10 @@ class WmfWriter : public PageSink {
       align_ = align;
     }
     // The ExtTextOut record is built in place, its room made at once: size, function, place,
-    // length, options, the bytes and, for a text drawn to a width, one advance per byte.
+    // length, options, the bytes and one advance per byte.
     std::vector<std::uint16_t>& p = words_;
     const std::size_t start = p.size(), n = bytes.size();
-    const std::uint32_t size = static_cast<std::uint32_t>(7 + (n + 1) / 2 + (t.width > 0 ? n : 0));
+    const std::uint32_t size = static_cast<std::uint32_t>(7 + (n + 1) / 2 + n);
     p.resize(start + size);
     std::uint16_t* w = p.data() + start;
     *w++ = static_cast<std::uint16_t>(size & 0xFFFF);
@@ -81,16 +110,20 @@ class WmfWriter : public PageSink {
     *w++ = static_cast<std::uint16_t>(n);
     *w++ = 0;
     w = PackBytes(w, bytes);
-    if (t.width > 0) {
-      // Advances that add up to the width exactly, spread over the characters.
-      // Position i is width * i / n rounded half up, in whole numbers.
-      const long long count = static_cast<long long>(n), width = t.width;
-      long long a = 0;
-      for (long long i = 1; i <= count; ++i) {
-        const long long b = (2 * width * i + count) / (2 * count);
-        *w++ = Word(static_cast<int>(b - a));
-        a = b;
-      }
+    // Every text carries its advances, so that it takes the width the report engine measured
+    // whatever face and size the reader draws it in: the end of character i is at the width
+    // times the share of the text's own width up to it, rounded half up to whole units.
+    double total = 0;
+    for (unsigned char c : bytes) total += advances_[c];
+    const double width = t.width > 0 ? t.width : total;
+    long long a = 0;
+    double own = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      own += total > 0 ? advances_[static_cast<unsigned char>(bytes[i])] : 1;
+      const double share = own / (total > 0 ? total : static_cast<double>(n));
+      const long long b = static_cast<long long>(std::floor(width * share + 0.5));
+      *w++ = Word(static_cast<int>(b - a));
+      a = b;
     }
     max_record_ = std::max(max_record_, size);
   }
@@ -135,6 +168,8 @@ class WmfWriter : public PageSink {
  private:
   std::string text_bytes_;
   std::string file_bytes_;
+  std::array<double, 256> advances_{};
+  std::string advances_key_;
 
   void Record(std::uint16_t function, const std::vector<std::uint16_t>& params) {
     std::uint32_t size = 3 + static_cast<std::uint32_t>(params.size());
@@ -162,16 +197,45 @@ class WmfWriter : public PageSink {
     PackBytes(p.data() + start, bytes);
   }
 
+  // The page font's advance of every Windows-1252 code, learnt once per font.
+  void LearnAdvances(const PageFont& font) {
+    const std::string key = font.family + '|' + std::to_string(font.size) + '|' +
+                            std::to_string(font.weight) + (font.italic ? "i" : "");
+    if (key == advances_key_) return;
+    advances_key_ = key;
+    const double mono = TextWidth(font, "0");
+    for (int code = 0; code < 256; ++code) {
+      const char32_t cp = Cp1252Char(static_cast<unsigned char>(code));
+      if (font.monospace || code < 32 || cp == 0) {
+        advances_[code] = mono;
+        continue;
+      }
+      std::string utf8;
+      if (cp < 0x80) {
+        utf8 += static_cast<char>(cp);
+      } else if (cp < 0x800) {
+        utf8 += static_cast<char>(0xC0 | (cp >> 6));
+        utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+      } else {
+        utf8 += static_cast<char>(0xE0 | (cp >> 12));
+        utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+      }
+      advances_[code] = TextWidth(font, utf8);
+    }
+  }
+
   void CreateFont(const PageFont& font) {
     int height = static_cast<int>(std::lround(font.size * 1000.0 / 72.0));
     std::vector<std::uint16_t> p = {Word(-height), 0, 0, 0, Word(font.weight)};
     // italic, underline, strike-out, charset (ANSI); out precision, clip precision, quality,
-    // pitch and family (fixed pitch, modern, for a monospaced face).
+    // pitch and family.
     p.push_back(static_cast<std::uint16_t>(font.italic ? 1 : 0));
     p.push_back(0);
     p.push_back(0);
-    p.push_back(static_cast<std::uint16_t>(font.monospace ? 0x3100 : 0));
-    std::string face = Utf8ToCp1252(font.family).substr(0, 31);
+    const WindowsFace face_of_kind = WindowsFaceFor(font);
+    p.push_back(static_cast<std::uint16_t>(face_of_kind.pitch_and_family << 8));
+    std::string face = face_of_kind.name;
     face.resize(32, '\0');
     AppendBytes(p, face);
     Record(kCreateFontIndirect, p);
