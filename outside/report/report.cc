@@ -201,9 +201,15 @@ struct Report::Impl {
     double anchor = 0;  // the layout's x of its left edge, or of its right edge when right-aligned
     double left = 0;    // the layout's x of its left edge, for the order on a line
     double need = 0;
-    double top = 0, bottom = 0;
+    double top = 0;
     bool own = false;  // placed apart from the columns (see Arrange)
   };
+
+  // Two controls of a band share a line when their tops are less than half a line apart; lines
+  // further apart may come closer than a line at a large font, but their texts do not meet.
+  bool SameLine(const Item& a, const Item& b) const {
+    return a.band == b.band && std::fabs(a.top - b.top) < metrics.height / 2;
+  }
 
   // Gives every control its place (see the top of this file) for paper `paper_w` wide; the
   // rightmost edge of the ink.
@@ -228,7 +234,6 @@ struct Report::Impl {
           it.left -= it.need;
         }
         it.top = c.y;
-        it.bottom = c.y + std::max(static_cast<double>(c.height), metrics.height);
         items.push_back(it);
         places[b][i].right_aligned = it.right_aligned;
         places[b][i].number = number;
@@ -243,7 +248,7 @@ struct Report::Impl {
       for (std::size_t j = 0; j < items.size(); ++j) {
         const Item &a = items[i], &b = items[j];
         if (i == j || a.band != b.band || a.left >= b.left) continue;
-        if (a.top < b.bottom && b.top < a.bottom) pairs.push_back({i, j});
+        if (SameLine(a, b)) pairs.push_back({i, j});
       }
     }
     // A right anchor beyond the left anchor of the text after it: that text starts after it.
@@ -262,7 +267,7 @@ struct Report::Impl {
       if (it.band != kPageHeader) continue;
       it.own = true;
       for (const Item& h : items) {
-        if (h.band == kPageHeader && h.right_aligned && it.top < h.bottom && h.top < it.bottom) {
+        if (h.band == kPageHeader && h.right_aligned && SameLine(it, h)) {
           it.own = false;
         }
       }
