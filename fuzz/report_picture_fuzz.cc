@@ -1,5 +1,7 @@
 // Report pictures: any picture with any text and number gives a text without a crash; a number
-// picture never shows more characters than its width.
+// picture shows the number in full: never a "#", at least its width, and no more characters than
+// a double's digits with their separators, sign and decimals.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string shown = tavir::report::FormatPicture(picture, text, number);
   const int chars = tavir::report::PictureChars(picture);
   if (chars < 0) std::abort();
-  if (tavir::report::IsNumberPicture(picture) &&
-      tavir::CharCount(shown) > static_cast<std::size_t>(chars))
-    std::abort();
+  if (tavir::report::IsNumberPicture(picture)) {
+    const std::size_t n = tavir::CharCount(shown);
+    if (n < static_cast<std::size_t>(chars) || shown.find('#') != std::string::npos) std::abort();
+    if (n > std::max<std::size_t>(static_cast<std::size_t>(chars), 450)) std::abort();
+  }
   return 0;
 }

@@ -1,5 +1,7 @@
 // The report of the run rendered from a RunState with a few detail lines, read back from the PDF
-// with word positions (pdftotext -bbox).
+// with word positions (pdftotext -bbox); and a report whose figures take every width up to the
+// totals of a million employees, read back from the PDF and, through wmf2svg (libwmf), from the
+// metafiles, in several faces.
 #include "output/report_layout.h"
 
 #include <gtest/gtest.h>
@@ -7,19 +9,26 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "output/detail_line.h"
+#include "output/lines_csv.h"
 #include "outside/base/dates.h"
+#include "outside/base/decimal.h"
+#include "outside/base/files.h"
+#include "outside/report/fonts.h"
 #include "support/db_fixture.h"
+#include "support/e2e.h"
 #include "support/pdf_text.h"
+#include "support/scratch.h"
 
 namespace tavir {
 namespace {
 
 using testing::PdfWord;
-
 
 struct Fixture {
   testing::DbFixture db;
@@ -164,6 +173,285 @@ TEST(RetroReportLayout, NumbersRightAlignedUnderTheirHeadingsWithoutOverlap) {
     });
     EXPECT_NE(heading, words.end()) << c.heading;
     previous_right = right;
+  }
+}
+
+// One line of a page as read back: its words left to right, each with its left and right edge.
+struct Word {
+  std::string text;
+  double left = 0, right = 0;
+};
+using Line = std::vector<Word>;
+
+// The PDF's lines below the page header, page by page (words within half a point of one baseline
+// make a line).
+std::vector<Line> PdfLines(const std::string& pdf) {
+  std::vector<PdfWord> words = testing::PdfWords(pdf);
+  std::stable_sort(words.begin(), words.end(), [](const PdfWord& a, const PdfWord& b) {
+    if (a.page != b.page) return a.page < b.page;
+    if (std::fabs(a.y_max - b.y_max) > 0.5) return a.y_max < b.y_max;
+    return a.x_min < b.x_min;
+  });
+  std::vector<Line> lines;
+  int page = 0;
+  double y = -1;
+  for (const PdfWord& w : words) {
+    if (w.page != page || std::fabs(w.y_max - y) > 0.5) lines.emplace_back();
+    page = w.page, y = w.y_max;
+    lines.back().push_back({w.text, w.x_min, w.x_max});
+  }
+  return lines;
+}
+
+// The metafile's lines as wmf2svg draws them. Every text carries its letters' advances, so
+// libwmf draws one element per letter at the place the report gave it, whatever face it draws:
+// a word ends at a blank or where the next letter stands further than the letter's advance in
+// the report's font and half a blank away. The drawing's scale is that of the word
+// "Retroactivo".
+std::vector<Line> SvgLines(const std::string& wmf, const std::string& svg_path,
+                           const report::PageFont& font) {
+  int status = -1;
+  testing::CommandOutput("wmf2svg -o '" + svg_path + "' '" + wmf + "' 2>&1", &status);
+  EXPECT_EQ(status, 0) << wmf;
+  const std::string svg = testing::ReadWholeFile(svg_path);
+  struct Letter {
+    double x, y;
+    char c;
+  };
+  std::vector<Letter> letters;
+  std::regex element(
+      R"re(matrix\([^ ]+ [^ ]+ [^ ]+ [^ ]+ ([-0-9.]+) ([-0-9.]+)\)"\s*>([^<]*)</text>)re");
+  for (std::sregex_iterator it(svg.begin(), svg.end(), element), end; it != end; ++it) {
+    const std::string text = (*it)[3].str();
+    if (text.size() != 1) continue;  // a letter outside ASCII: not part of any figure
+    letters.push_back({std::stod((*it)[1].str()), std::stod((*it)[2].str()), text[0]});
+  }
+  std::stable_sort(letters.begin(), letters.end(), [](const Letter& a, const Letter& b) {
+    if (std::fabs(a.y - b.y) > 0.01) return a.y < b.y;
+    return a.x < b.x;
+  });
+  auto advance = [&](char c) { return report::TextWidth(font, std::string(1, c)); };
+  double scale = 0;
+  for (std::size_t i = 0; i + 11 <= letters.size() && scale == 0; ++i) {
+    std::string s;
+    for (std::size_t k = i; k < i + 11; ++k) s += letters[k].c;
+    if (s == "Retroactivo") {
+      scale = (letters[i + 10].x - letters[i].x) / report::TextWidth(font, "Retroactiv");
+    }
+  }
+  EXPECT_GT(scale, 0) << svg_path;
+  const double half_blank = 0.5 * report::TextWidth(font, " ");
+  std::vector<Line> lines;
+  double y = -1;
+  const Letter* last = nullptr;
+  double ratio = 1;  // how much the word in hand is condensed
+  for (const Letter& l : letters) {
+    if (lines.empty() || std::fabs(l.y - y) > 0.01) {
+      lines.emplace_back();
+      last = nullptr;
+    }
+    y = l.y;
+    if (l.c == ' ') {
+      last = nullptr;
+      continue;
+    }
+    if (last != nullptr) {
+      const double step = l.x - last->x, own = scale * advance(last->c);
+      if (step > ratio * own + scale * half_blank) {
+        last = nullptr;
+      } else if (own > 0) {
+        ratio = std::min(1.0, step / own);
+      }
+    }
+    if (last == nullptr) {
+      lines.back().push_back({"", l.x, l.x});
+      ratio = 1;
+    }
+    Word& w = lines.back().back();
+    w.text += l.c;
+    w.right = l.x + ratio * scale * advance(l.c);
+    last = &l;
+  }
+  return lines;
+}
+
+// A figure as the report must show it: rounded half away from zero, grouped by thousands.
+std::string Shown(double value, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, RoundHalfAwayFromZero(value, decimals));
+  std::string s = buf, sign;
+  if (s[0] == '-') sign = "-", s.erase(0, 1);
+  const std::size_t dot = std::min(s.find('.'), s.size());
+  for (std::size_t i = dot; i > 3; i -= 3) s.insert(i - 3, ",");
+  return sign + s;
+}
+
+// The figures of the detail lines, the employee totals and the last page's report totals, as
+// the lines export gives them.
+struct Expected {
+  std::vector<std::vector<std::string>> details, employee_totals;
+  std::vector<std::string> report_totals;
+};
+
+Expected FromLinesExport(const std::string& csv) {
+  const char* kDetail[] = {"FCTBSC",    "SLRANT",    "SLRACT",    "HORANTCPT", "HORACTCPT",
+                           "HORPGDCPT", "VLRPGDCPT", "VLRTTLCPT", "VLRRETCPT"};
+  const int kDecimals[] = {2, 0, 0, 2, 2, 2, 0, 0, 0};
+  Expected e;
+  std::vector<double> employee(6, 0.0), report(6, 0.0);
+  std::string current;
+  auto close_employee = [&] {
+    std::vector<std::string> shown;
+    for (int c = 0; c < 6; ++c) shown.push_back(Shown(employee[c], kDecimals[c + 3]));
+    e.employee_totals.push_back(shown);
+    employee.assign(6, 0.0);
+  };
+  for (const auto& row : testing::ReadLinesCsv(csv).Records()) {
+    if (!current.empty() && row.at("EMPLEADO") != current) close_employee();
+    current = row.at("EMPLEADO");
+    std::vector<std::string> shown;
+    for (int c = 0; c < 9; ++c) {
+      const double v = ParseReal(row.at(kDetail[c]));
+      shown.push_back(Shown(v, kDecimals[c]));
+      if (c >= 3) employee[c - 3] += v, report[c - 3] += v;
+    }
+    e.details.push_back(shown);
+  }
+  close_employee();
+  for (int c = 0; c < 6; ++c) e.report_totals.push_back(Shown(report[c], kDecimals[c + 3]));
+  return e;
+}
+
+// The last n words of a line.
+std::vector<std::string> LastWords(const Line& line, std::size_t n) {
+  std::vector<std::string> out;
+  for (std::size_t i = line.size() > n ? line.size() - n : 0; i < line.size(); ++i) {
+    out.push_back(line[i].text);
+  }
+  return out;
+}
+
+// Checks the figures of every line against the lines export, that no "#" shows, and that the
+// ink of two neighbouring words on a line is at least `blank` apart.
+void CheckLines(const std::vector<Line>& lines, const Expected& e, double blank,
+                const std::string& where) {
+  std::size_t detail = 0, employee = 0;
+  std::vector<std::string> last_report_totals;
+  for (const Line& line : lines) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      EXPECT_EQ(line[i].text.find('#'), std::string::npos) << where << ": " << line[i].text;
+      if (i == 0) continue;
+      EXPECT_GE(line[i].left - line[i - 1].right, blank)
+          << where << ": " << line[i - 1].text << " touches " << line[i].text;
+    }
+    if (line.empty()) continue;
+    const std::string& first = line[0].text;
+    const bool code = first.size() == 4 && (first[0] == 'R' || first == "MWMW");
+    if (code && line.size() > 9) {
+      ASSERT_LT(detail, e.details.size()) << where;
+      EXPECT_EQ(LastWords(line, 9), e.details[detail]) << where << " detail line " << detail;
+      ++detail;
+    } else if (first == "Total" && line.size() > 1 && line[1].text == "Empleado") {
+      ASSERT_LT(employee, e.employee_totals.size()) << where;
+      EXPECT_EQ(LastWords(line, 6), e.employee_totals[employee])
+          << where << " employee " << employee;
+      ++employee;
+    } else if (first == "Total" && line.size() > 1 && line[1].text == "General") {
+      last_report_totals = LastWords(line, 6);
+    }
+  }
+  EXPECT_EQ(detail, e.details.size()) << where;
+  EXPECT_EQ(employee, e.employee_totals.size()) << where;
+  EXPECT_EQ(last_report_totals, e.report_totals) << where;
+}
+
+// A payroll of 13 employees whose amounts take 1 to 13 digits, hours and salaries up to 10 and
+// factors up to 4, positive and negative; the report totals take 13 digits.
+void PrintWideFigures(Fixture& f) {
+  for (int e = 1; e <= 13; ++e) {
+    f.app.t.EMP.rec.EMPLEADO = Fixed(std::to_string(100000 + e), 21);
+    f.rs.LOC.APENMB = Fixed("Empleado Numero " + std::to_string(e), 30);
+    const double amount = std::pow(10.0, e - 1), hours = std::pow(10.0, std::min(e, 10) - 1);
+    const double factor = std::pow(10.0, std::min(e, 4) - 1);
+    for (int line = 0; line < 3; ++line) {
+      const std::string code = line == 2 ? "MWMW" : "R1" + std::to_string(10 + line);
+      SetLine(f.rs.RTR, code.c_str(), "Retroactivo Wagner Mendez Largo", -1.25 * factor,
+              1.75 * hours, 9.5 * hours, 2.25 * hours, -2.75 * hours, 1.5 * hours,
+              2.4691358 * amount, 2.5 * amount + line, line == 1 ? -2.5 * amount : amount);
+      PrintDetailLine(f.rs, f.app);
+    }
+  }
+}
+
+TEST(RetroReportLayout, EveryFigureInFullAndApartInEveryFace) {
+  struct Case {
+    const char* name;
+    report::Font font;
+    bool landscape;
+  };
+  const Case kCases[] = {
+      {"default", {"Draft 12cpi", 8, 0, 400}, false},  // the monospaced face the layout falls to
+      {"serif", {"Liberation Serif", 10, 0, 400}, false},  // proportional
+      {"wide", {"DejaVu Sans", 11, 0, 400}, false},        // wide: the page is drawn scaled
+      {"landscape", {"Draft 12cpi", 8, 0, 400}, true},
+  };
+  for (const Case& c : kCases) {
+    Fixture f;
+    testing::ScratchDir dir;
+    const std::string pdf = dir.File("r.pdf"), csv = dir.File("lines.csv");
+    f.rs.LOC.TITINF = Fixed("Novedades de Retroactividad", 60);
+    report::Report report(MakeRetroReportLayout(f.rs, f.app));
+    Status status = report.Open({dir.File("wmf"), pdf, "", 0});
+    ASSERT_TRUE(status.ok()) << status.text;
+    report.SetFont(c.font);
+    if (c.landscape) report.SetLandscape();
+    LinesCsv lines;
+    std::string error;
+    ASSERT_TRUE(lines.Open(csv, error)) << error;
+    f.rs.report = &report;
+    f.rs.lines = &lines;
+    PrintWideFigures(f);
+    report.EndLastPage();
+    report.Close();
+    ASSERT_TRUE(lines.Close());
+    ASSERT_TRUE(report.Error().ok()) << report.Error().text;
+    const Expected expected = FromLinesExport(csv);
+    std::string digits = expected.report_totals[4];
+    digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+    ASSERT_EQ(digits.size(), 13u) << "the payroll's totals take 13 digits";
+
+    // A blank of the face, as the description's words show it (PDF points).
+    std::vector<Line> pdf_lines = PdfLines(pdf);
+    double blank = 0;
+    for (const Line& line : pdf_lines) {
+      for (std::size_t i = 1; i < line.size(); ++i) {
+        if (line[i - 1].text == "Retroactivo" && line[i].text == "Wagner") {
+          blank = line[i].left - line[i - 1].right;
+        }
+      }
+    }
+    ASSERT_GT(blank, 0.5) << c.name;
+    CheckLines(pdf_lines, expected, 0.9 * blank, std::string(c.name) + " PDF");
+
+    // The metafiles: the same figures, the same room between them.
+    ASSERT_FALSE(report.PageImages().empty());
+    const report::PageFont font = report::ResolveFont(c.font.face, c.font.size, 0, 400);
+    std::vector<Line> svg_lines;
+    for (std::size_t p = 0; p < report.PageImages().size(); ++p) {
+      std::vector<Line> page =
+          SvgLines(report.PageImages()[p], dir.File("p" + std::to_string(p) + ".svg"), font);
+      svg_lines.insert(svg_lines.end(), page.begin(), page.end());
+    }
+    double svg_blank = 0;
+    for (const Line& line : svg_lines) {
+      for (std::size_t i = 1; i < line.size(); ++i) {
+        if (line[i - 1].text == "Retroactivo" && line[i].text == "Wagner") {
+          svg_blank = line[i].left - line[i - 1].right;
+        }
+      }
+    }
+    ASSERT_GT(svg_blank, 0.1) << c.name;
+    CheckLines(svg_lines, expected, 0.9 * svg_blank, std::string(c.name) + " metafile");
   }
 }
 
