@@ -162,8 +162,14 @@ TEST_P(ReportOutput, MetafileDestinationLeavesNumberedPagesAndTheirList) {
     std::snprintf(name, sizeof name, "%03zu.wmf", i);
     EXPECT_EQ(lines[i], base + name);
     const std::string svg = Capture("wmf2svg -o /dev/stdout '" + lines[i] + "' 2>/dev/null");
-    EXPECT_NE(svg.find("Novedades de Retroactividad"), std::string::npos) << lines[i];
-    EXPECT_NE(svg.find("Pagina"), std::string::npos) << lines[i];
+    // Every text carries its letters' advances: libwmf draws it one element per letter.
+    std::string texts;
+    std::regex element(R"(<text[^>]*>([^<]*)</text>)");
+    for (std::sregex_iterator it(svg.begin(), svg.end(), element), end; it != end; ++it) {
+      texts += (*it)[1].str();
+    }
+    EXPECT_NE(texts.find("Novedades de Retroactividad"), std::string::npos) << lines[i];
+    EXPECT_NE(texts.find("Pagina"), std::string::npos) << lines[i];
   }
 }
 
