@@ -17,6 +17,13 @@ cairo_font_weight_t Weight(const PageFont& f) {
 }  // namespace
 
 void SelectCairoFont(cairo_t* cr, const PageFont& font) {
+  // Advances as the font defines them, not rounded to the pixels of a small preview image: a
+  // text then takes the width the report engine measured on every surface, so fields that
+  // stand a blank apart in the PDF do so in the preview too.
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
   cairo_select_font_face(cr, font.family.c_str(), Slant(font), Weight(font));
   cairo_set_font_size(cr, font.size * kUnitsPerPoint);
   int c = font.color & 0xFFFFFF;

@@ -23,6 +23,7 @@
 #include "support/db_fixture.h"
 #include "support/e2e.h"
 #include "support/pdf_text.h"
+#include "support/png_image.h"
 #include "support/scratch.h"
 
 namespace tavir {
@@ -180,13 +181,17 @@ TEST(RetroReportLayout, NumbersRightAlignedUnderTheirHeadingsWithoutOverlap) {
 struct Word {
   std::string text;
   double left = 0, right = 0;
+  double top = 0, bottom = 0;  // PDF words only
 };
 using Line = std::vector<Word>;
 
 // The PDF's lines below the page header, page by page (words within half a point of one baseline
 // make a line).
-std::vector<Line> PdfLines(const std::string& pdf) {
+std::vector<Line> PdfLines(const std::string& pdf, int only_page = 0) {
   std::vector<PdfWord> words = testing::PdfWords(pdf);
+  if (only_page > 0) {
+    std::erase_if(words, [&](const PdfWord& w) { return w.page != only_page; });
+  }
   std::stable_sort(words.begin(), words.end(), [](const PdfWord& a, const PdfWord& b) {
     if (a.page != b.page) return a.page < b.page;
     if (std::fabs(a.y_max - b.y_max) > 0.5) return a.y_max < b.y_max;
@@ -198,7 +203,7 @@ std::vector<Line> PdfLines(const std::string& pdf) {
   for (const PdfWord& w : words) {
     if (w.page != page || std::fabs(w.y_max - y) > 0.5) lines.emplace_back();
     page = w.page, y = w.y_max;
-    lines.back().push_back({w.text, w.x_min, w.x_max});
+    lines.back().push_back({w.text, w.x_min, w.x_max, w.y_min, w.y_max});
   }
   return lines;
 }
@@ -399,9 +404,16 @@ TEST(RetroReportLayout, EveryFigureInFullAndApartInEveryFace) {
     Fixture f;
     testing::ScratchDir dir;
     const std::string pdf = dir.File("r.pdf"), csv = dir.File("lines.csv");
+    f.app.GLO.EMPRESA = "Empresa Ejemplo S.A.";
+    f.app.GLO.USUARIO = "clerk";
+    f.app.GLO.FECHA = ToDayNumber(2024, 5, 31);
+    f.app.GLO.HORA = 14 * 360000 + 30 * 6000;
+    f.app.t.NOM.rec.DESCRIPCION = "Nomina Quincenal Empleados";
     f.rs.LOC.TITINF = Fixed("Novedades de Retroactividad", 60);
+    f.rs.RPT = RptRecord{ToDayNumber(2024, 5, 1), ToDayNumber(2024, 5, 15), ToDayNumber(2024, 1, 1),
+                         ToDayNumber(2024, 4, 30)};
     report::Report report(MakeRetroReportLayout(f.rs, f.app));
-    Status status = report.Open({dir.File("wmf"), pdf, "", 0});
+    Status status = report.Open({dir.File("wmf"), pdf, dir.File("png"), 1});
     ASSERT_TRUE(status.ok()) << status.text;
     report.SetFont(c.font);
     if (c.landscape) report.SetLandscape();
@@ -432,6 +444,27 @@ TEST(RetroReportLayout, EveryFigureInFullAndApartInEveryFace) {
     }
     ASSERT_GT(blank, 0.5) << c.name;
     CheckLines(pdf_lines, expected, 0.9 * blank, std::string(c.name) + " PDF");
+
+    // The preview draws the same texts in the same places: between two words of a line of its
+    // first page stand blank pixels.
+    ASSERT_EQ(report.PreviewImages().size(), 1u);
+    testing::Image preview;
+    ASSERT_TRUE(testing::ReadPng(report.PreviewImages()[0], preview));
+    const double px = 100.0 / 72;  // the preview's 100 dots per inch, from PDF points
+    for (const Line& line : PdfLines(pdf, 1)) {
+      for (std::size_t i = 1; i < line.size(); ++i) {
+        const Word &a = line[i - 1], &b = line[i];
+        const int y0 = static_cast<int>(std::floor(std::min(a.top, b.top) * px));
+        const int y1 = static_cast<int>(std::ceil(std::max(a.bottom, b.bottom) * px));
+        // Two blank columns in a row: a blank of the smallest face is some four pixels wide.
+        bool apart = false;
+        for (int x = static_cast<int>(std::floor(a.right * px));
+             x < static_cast<int>(std::ceil(b.left * px)) && !apart; ++x) {
+          apart = preview.BlankColumn(x, y0, y1) && preview.BlankColumn(x + 1, y0, y1);
+        }
+        EXPECT_TRUE(apart) << c.name << " preview: " << a.text << " touches " << b.text;
+      }
+    }
 
     // The metafiles: the same figures, the same room between them.
     ASSERT_FALSE(report.PageImages().empty());

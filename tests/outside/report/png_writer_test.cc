@@ -2,44 +2,19 @@
 #include "outside/report/png_writer.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <string>
 #include <vector>
 
+#include "support/png_image.h"
 #include "support/scratch.h"
 
 namespace tavir::report {
 namespace {
 
+using tavir::testing::Image;
+using tavir::testing::ReadPng;
 using tavir::testing::ScratchDir;
-
-struct Image {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
-  // Pixels darker than mid grey in the rectangle [x0, x1) x [y0, y1).
-  int DarkIn(int x0, int y0, int x1, int y1) const {
-    int n = 0;
-    for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) {
-        const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-        if (p[0] + p[1] + p[2] < 3 * 128) ++n;
-      }
-    }
-    return n;
-  }
-};
-
-bool ReadPng(const std::string& path, Image& out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  out.rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
-}
 
 TEST(PngWriter, FirstPagesReadBackWithTheirTexts) {
   ScratchDir dir;
