@@ -312,7 +312,7 @@ struct Report::Impl {
       double l, r;
       ink(it, l, r);
       right = std::max(right, r);
-      double from = margin / 2, to = (paper_w - margin / 2) / 1.0;
+      double from = margin / 2, to = paper_w - margin / 2;
       for (const Pair& p : pairs) {
         double nl, nr;
         if (p.right == i) {

@@ -232,6 +232,67 @@ TEST(Report, ManyPagesAreWrittenOnePageAtATime) {
   EXPECT_EQ(NumberAfter(pages.back(), "Acumulado"), 3000);
 }
 
+// Two number columns that the layout puts closer than their widest values need, a third holding
+// more digits than its picture, and a total under each: every value shows in full, a blank apart
+// from its neighbours, and each column keeps one right edge in the detail and the total lines.
+TEST(Report, ColumnsMakeRoomForTheirWidestValues) {
+  ScratchDir dir;
+  double a = 0, b = 0, c = 0;
+  Layout l;
+  l.paper_width = 8500, l.paper_height = 4000;
+  l.body_x = 500, l.body_y = 500, l.body_width = 7500, l.body_height = 2500;
+  l.char_pitch = 67;
+  auto number = [](const double* v, int x, int digits, Sum sum) {
+    Control n;
+    n.picture = "N-9";
+    n.x = x, n.y = 20, n.digits = digits, n.sum = sum;
+    n.number_value = [v] { return *v; };
+    return n;
+  };
+  l.detail = Band{0, 0, 7500, 200, {}};
+  l.group_footer = Band{0, 0, 7500, 200, {}};
+  for (auto [band, sum] : {std::pair{&l.detail, Sum::kNone}, {&l.group_footer, Sum::kGroup}}) {
+    band->controls.push_back(Text("Linea", 0, 20));
+    band->controls.push_back(number(&a, 300, 12, sum));
+    band->controls.push_back(number(&b, 700, 12, sum));  // the positions leave 400 for 15 chars
+    band->controls.push_back(number(&c, 1500, 0, sum));  // 9 digits
+  }
+  l.break_value = [] { return std::string("G"); };
+  Report report(l);
+  const std::string pdf = dir.File("r.pdf");
+  Status status = report.Open({"", pdf, "", 0});
+  ASSERT_TRUE(status.ok()) << status.text;
+  const double kRows[][3] = {{-123456789012, 999999999999, 1234567890123}, {1, -2, 3}};
+  for (const auto& row : kRows) {
+    a = row[0], b = row[1], c = row[2];
+    report.PrintDetail();
+  }
+  report.EndLastPage();
+  report.Close();
+  ASSERT_TRUE(report.Error().ok()) << report.Error().text;
+
+  std::vector<tavir::testing::PdfWord> words = tavir::testing::PdfWords(pdf);
+  auto find = [&](const std::string& text) {
+    for (const auto& w : words) {
+      if (w.text == text) return w;
+    }
+    ADD_FAILURE() << text << " not shown";
+    return tavir::testing::PdfWord{};
+  };
+  const double blank = 0.6 * 8 * 0.9;  // points: a blank of the monospaced face at 8 points
+  const char* kLines[][3] = {{"-123,456,789,012", "999,999,999,999", "1,234,567,890,123"},
+                             {"1", "-2", "3"},
+                             {"-123,456,789,011", "999,999,999,997", "1,234,567,890,126"}};
+  for (const auto& line : kLines) {
+    EXPECT_GE(find(line[0]).x_min - find("Linea").x_max, blank) << line[0];
+    EXPECT_GE(find(line[1]).x_min - find(line[0]).x_max, blank) << line[1];
+    EXPECT_GE(find(line[2]).x_min - find(line[1]).x_max, blank) << line[2];
+    for (int col = 0; col < 3; ++col) {
+      EXPECT_NEAR(find(line[col]).x_max, find(kLines[0][col]).x_max, 0.5) << line[col];
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavir::report
 
