@@ -10,25 +10,77 @@
 #include "outside/base/text.h"
 #include "outside/db/read_log.h"
 #include "outside/db/schema_check.h"
+#include "outside/report/report.h"
 #include "run/tavir.h"
 
 namespace tavir {
 
 namespace {
 
+// A face that is not installed is replaced; the clerk is told by which one.
+void WarnOfMissingFace(const DeviceGlobals& dvx, std::ostream& err) {
+  if (!dvx.SLCFONT) return;
+  const std::string face = RTrim(dvx.TYPEFACE);
+  if (report::FaceInstalled(face)) return;
+  err << "Aviso: la letra \"" << face << "\" no está instalada; el reporte usa "
+      << report::FamilyUsedFor(face) << '\n';
+}
+
+// Digits grouped by thousands, as the report's totals show them ("377,305,017").
+std::string Grouped(double value) {
+  std::string plain = FormatNumber(value);
+  std::size_t start = plain[0] == '-' ? 1 : 0;
+  std::size_t end = plain.find('.');
+  if (end == std::string::npos) end = plain.size();
+  for (std::size_t at = end; at > start + 3; at -= 3) plain.insert(at - 3, ",");
+  return plain;
+}
+
+// The closing summary: employees, the report's lines and their total (the report's Total
+// General), the accumulation novelties the report does not print, and the novelties written.
+void SaySummary(const App& app, bool dry_run, std::ostream& out) {
+  const RunCounts& c = app.counts;
+  out << "Empleados: " << c.employees_read << " leídos, " << c.employees_processed
+      << " procesados, " << c.employees_printed << " en el reporte, "
+      << c.employees_read - c.employees_processed
+      << " omitidos (sin cambio de salario que cuente en el período)\n"
+      << "Líneas del reporte: " << c.lines << "  Total General: " << Grouped(c.lines_total) << '\n'
+      << "Novedades de acumulado (no se imprimen): " << c.accumulation_novelties
+      << "  Valor: " << Grouped(c.accumulation_total) << '\n'
+      << (dry_run ? "Novedades calculadas: " : "Novedades escritas: ") << app.GLO.NUMERO
+      << "  Valor: " << Grouped(app.GLO.VALORES)
+      << "  Horas: " << FormatNumber(RoundHalfAwayFromZero(app.GLO.HORAS, 2))
+      << (dry_run ? "  (prueba: nada se escribió en la base de datos)" : "") << '\n';
+}
+
+// The run completed but an output it was asked for did not get the report.
+void SayNotDelivered(const App& app, bool dry_run, std::ostream& err) {
+  if (dry_run) {
+    err << "El reporte no se entregó: " << app.undelivered
+        << ". Nada se escribió en la base de datos.\n";
+    return;
+  }
+  err << "Las novedades ya están registradas en la base de datos, pero el reporte no se entregó: "
+      << app.undelivered
+      << ". Para obtenerlo sin registrarlas de nuevo, repita la corrida con los mismos datos y "
+         "--dry-run: da el mismo reporte sin escribir en la base de datos (esta versión no tiene "
+         "un comando de reimpresión).\n";
+}
+
 int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
   std::string error;
   // A malformed device or an export file that cannot be written stops the command before the run.
   {
     DeviceGlobals scratch;
-    if (!O_GETDEV(scratch, request.options.device, nullptr, nullptr, error)) {
-      err << error << '\n';
+    if (Status device = O_GETDEV(scratch, request.options.device, nullptr, nullptr); !device.ok()) {
+      err << device.text << '\n';
       return 1;
     }
+    WarnOfMissingFace(scratch, err);
   }
   if (!request.options.lines_csv.empty() &&
       !std::ofstream(request.options.lines_csv, std::ios::app)) {
-    err << "No se puede escribir el archivo de lineas " << request.options.lines_csv << '\n';
+    err << "No se puede escribir el archivo de líneas " << request.options.lines_csv << '\n';
     return 1;
   }
   auto db = OpenDatabase(request.db, false, error);
@@ -47,13 +99,15 @@ int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
   const bool terminal_in = isatty(STDIN_FILENO) == 1;
   const bool terminal_err = isatty(STDERR_FILENO) == 1;
   App app(*db, request.options, terminal_in ? &std::cin : nullptr, out, err, terminal_err);
+  InterruptWatch interrupts(request.options.dry_run);
+  app.interrupts = &interrupts;
 
   auto& prt = app.t.PRT;
   prt.Clear();
   prt.rec.TIPO_NOM = request.tipo;
   prt.rec.CLASE_NOM = request.clase;
   if (!prt.FetchByKey()) {
-    err << "No hay parametros de retroactivo (PRT) para el tipo " << RTrim(request.tipo)
+    err << "No hay parámetros de retroactivo (PRT) para el tipo " << RTrim(request.tipo)
         << " y la clase " << RTrim(request.clase) << " en " << db->DisplayName() << '\n';
     return 1;
   }
@@ -73,11 +127,13 @@ int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
   app.GLO.DRIVERPEGAR = db->ConcatOperator();
 
   RunOutcome outcome = TAVIR(app);
-  if (outcome == RunOutcome::kCompleted) {
-    out << "Novedades: " << app.GLO.NUMERO << "  Valor: " << FormatNumber(app.GLO.VALORES)
-        << "  Horas: " << FormatNumber(RoundHalfAwayFromZero(app.GLO.HORAS, 2))
-        << (request.options.dry_run ? "  (prueba: nada se escribio en la base de datos)" : "")
-        << '\n';
+  if (outcome == RunOutcome::kCompleted || outcome == RunOutcome::kNotDelivered) {
+    out.flush();
+    SaySummary(app, request.options.dry_run, out);
+  }
+  if (outcome == RunOutcome::kNotDelivered) {
+    out.flush();
+    SayNotDelivered(app, request.options.dry_run, err);
   }
   return static_cast<int>(outcome);
 }

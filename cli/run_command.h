@@ -16,7 +16,9 @@ struct RunRequest {
   RunOptions options;
 };
 
-// Exit status: 0 completed, 2 cancelled, 3 stopped, 1 could not start.
+// Exit status: 0 completed, 2 cancelled, 3 stopped, 1 could not start, 4 completed with the
+// novelties posted but the report not delivered to an output it was asked for; Ctrl-C and
+// SIGTERM end a run with 130 and 143 before its commit, with 4 after it.
 int RunCommand(const RunRequest& request, std::ostream& out, std::ostream& err);
 
 }  // namespace tavir

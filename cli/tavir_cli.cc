@@ -37,61 +37,187 @@ std::string LoginName() {
   return "";
 }
 
+// The help's labels in Spanish; CLI11 asks its formatter for each one.
+std::shared_ptr<CLI::Formatter> SpanishFormatter() {
+  auto f = std::make_shared<CLI::Formatter>();
+  for (const auto& [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"Usage", "Uso"},
+           {"OPTIONS", "OPCIONES"},
+           {"SUBCOMMAND", "SUBCOMANDO"},
+           {"SUBCOMMANDS", "SUBCOMANDOS"},
+           {"REQUIRED", "OBLIGATORIA"},
+           {"TEXT", "TEXTO"},
+           {"INT", "NÚMERO"},
+           {"UINT", "NÚMERO"},
+           {"Excludes", "Excluye"},
+           {"Needs", "Requiere"},
+           {"Positionals", "Argumentos"},
+           {"Env", "Variable"},
+       }) {
+    f->label(key, value);
+  }
+  f->column_width(34);
+  return f;
+}
+
+constexpr const char* kExitStatuses =
+    "Estado de salida:\n"
+    "  0    la corrida terminó\n"
+    "  1    el comando no pudo empezar (argumentos, base de datos, parámetros PRT)\n"
+    "  2    la corrida se canceló (una verificación de parámetros, ningún destino elegido, otra\n"
+    "       corrida del mismo período en curso); nada se escribió\n"
+    "  3    la detuvo una sentencia que la base de datos rechazó; no queda ninguna novedad\n"
+    "  4    las novedades quedaron registradas pero el reporte no llegó a una salida pedida\n"
+    "       (impresora, archivo, metarchivos, vista previa, archivo de líneas): repita con\n"
+    "       --dry-run para obtenerlo sin registrar de nuevo\n"
+    "  130  Ctrl-C, 143 SIGTERM: interrumpida antes de registrar; nada se escribió\n";
+
+constexpr const char* kRunFooter =
+    "Destino por omisión: sin --device, con una terminal se pregunta; sin terminal, preview.\n"
+    "disk=ARCHIVO escribe el PDF y printer imprime solo al imprimir: con --print, o contestando s\n"
+    "en la vista previa. La vista previa queda en --preview-dir (por omisión, una carpeta de este\n"
+    "usuario en TMPDIR que cada corrida reemplaza).";
+
+// CLI11's messages for the parse errors, in Spanish. The option names come from the English text.
+std::string SpanishParseError(const CLI::ParseError& e) {
+  const std::string what = e.what();
+  auto after = [&](const std::string& prefix) { return what.substr(prefix.size()); };
+  auto before = [&](const std::string& suffix) {
+    return what.substr(0, what.size() - suffix.size());
+  };
+  auto ends_with = [&](const std::string& suffix) {
+    return what.size() >= suffix.size() &&
+           what.compare(what.size() - suffix.size(), suffix.size(), suffix) == 0;
+  };
+  if (what.rfind("A subcommand is required", 0) == 0 ||
+      what.rfind("Requires at least 1 subcommand", 0) == 0) {
+    return "falta el subcomando: init-db, run o demo";
+  }
+  if (ends_with(" is required")) return "falta la opción " + before(" is required");
+  if (what.rfind("The following argument was not expected: ", 0) == 0) {
+    return "argumento no esperado: " + after("The following argument was not expected: ");
+  }
+  if (what.rfind("The following arguments were not expected: ", 0) == 0) {
+    return "argumentos no esperados: " + after("The following arguments were not expected: ");
+  }
+  if (what.find(" excludes ") != std::string::npos) {
+    std::size_t at = what.find(" excludes ");
+    return what.substr(0, at) + " no se puede usar junto con " + what.substr(at + 10);
+  }
+  if (what.rfind("Could not convert: ", 0) == 0) {
+    return "valor no válido: " + after("Could not convert: ");
+  }
+  if (what.find("Value ") != std::string::npos &&
+      what.find(" not in range ") != std::string::npos) {
+    std::size_t colon = what.find(':');
+    std::size_t v = what.find("Value ") + 6;
+    std::size_t r = what.find(" not in range ");
+    std::string range = what.substr(r + 14);
+    std::size_t to = range.find(" to ");
+    if (to != std::string::npos) range.replace(to, 4, " a ");
+    return "valor fuera de rango" +
+           (colon != std::string::npos ? " en " + what.substr(0, colon) : "") + ": " +
+           what.substr(v, r - v) + " (de " + range + ")";
+  }
+  if (what.find(" required ") != std::string::npos && ends_with(" missing")) {
+    return "falta el valor de " + what.substr(0, what.find(':'));
+  }
+  if (what.rfind("Expected", 0) == 0 && what.find(" arguments to ") != std::string::npos) {
+    std::size_t at = what.find(" arguments to ") + 14;
+    std::size_t comma = what.find(',', at);
+    return "falta el valor de " +
+           what.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+  }
+  return "argumentos no válidos (" + what + ")";
+}
+
 }  // namespace
 
 int TavirMain(int argc, char** argv) {
-  CLI::App cli{"TAVIR: Generacion Global de Rectroactivo (retroactive payroll run)", "tavir"};
-  cli.set_version_flag("--version", std::string("tavir ") + TAVIR_VERSION);
+  CLI::App cli{"TAVIR: Generación Global de Rectroactivo (retroactivo de la nómina)", "tavir"};
+  cli.formatter(SpanishFormatter());
+  cli.option_defaults()->group("Opciones");
+  cli.set_help_flag("-h,--help", "Muestra esta ayuda y termina");
+  cli.set_version_flag("--version", std::string("tavir ") + TAVIR_VERSION,
+                       "Muestra la versión y termina");
   cli.require_subcommand(1);
+  cli.footer(kExitStatuses);
 
   std::string init_db;
-  auto* init = cli.add_subcommand("init-db", "Create every missing payroll table (keeps data)");
-  init->add_option("--db", init_db, "SQLite file path (or sqlite:PATH) or postgresql:// URI")
+  auto* init =
+      cli.add_subcommand("init-db", "Crea las tablas de la nómina que falten (no toca los datos)");
+  init->group("Subcomandos");
+  init->set_help_flag("-h,--help", "Muestra esta ayuda y termina");
+  init->add_option("--db", init_db, "Archivo SQLite (o sqlite:RUTA) o URI postgresql://")
       ->required();
 
   RunRequest run;
   run.usuario = LoginName();
-  auto* r = cli.add_subcommand("run", "One retroactive run for a payroll period");
-  r->add_option("--db", run.db, "SQLite file path (or sqlite:PATH) or postgresql:// URI")
-      ->required();
-  r->add_option("--tipo", run.tipo, "Payroll type")->required();
-  r->add_option("--clase", run.clase, "Payroll class")->required();
-  r->add_option("--ano", run.ano, "Payroll year")->required();
-  r->add_option("--mes", run.mes, "Payroll month")->required();
-  r->add_option("--prd", run.prd, "Payroll period")->required();
-  r->add_option("--empresa", run.empresa, "Company shown in the report header");
-  r->add_option("--usuario", run.usuario, "User shown in the report header (default: login)");
+  auto* r = cli.add_subcommand("run", "Una corrida de retroactivo para un período de nómina");
+  r->group("Subcomandos");
+  r->set_help_flag("-h,--help", "Muestra esta ayuda y termina");
+  r->footer(std::string(kRunFooter) + "\n\n" + kExitStatuses);
+  r->add_option("--db", run.db, "Archivo SQLite (o sqlite:RUTA) o URI postgresql://")->required();
+  r->add_option("--tipo", run.tipo, "Tipo de nómina")->required();
+  r->add_option("--clase", run.clase, "Clase de nómina")->required();
+  r->add_option("--ano", run.ano, "Año del período")->required();
+  r->add_option("--mes", run.mes, "Mes del período")->required();
+  r->add_option("--prd", run.prd, "Período")->required();
+  r->add_option("--empresa", run.empresa, "Empresa del encabezado del reporte");
+  r->add_option("--usuario", run.usuario,
+                "Usuario del encabezado del reporte (por omisión: el de la sesión)");
   r->add_option("--device", run.options.device.device,
-                "preview | printer[=NAME] | disk=FILE | metafile=BASE");
-  r->add_option("--copies", run.options.device.copies, "Number of copies")
-      ->check(CLI::Range(1, 999));
-  r->add_flag("--landscape", run.options.device.landscape, "Print in landscape");
-  r->add_option("--font", run.options.device.font, "Report font FACE[:SIZE]");
+                "preview | printer[=NOMBRE] | disk=ARCHIVO | metafile=BASE (por omisión: "
+                "preguntar en una terminal, si no preview)")
+      ->type_name("DESTINO");
+  r->add_option("--copies", run.options.device.copies, "Número de copias (1 a 999)")
+      ->check(CLI::Range(1, 999).description(""))
+      ->type_name("N");
+  r->add_flag("--landscape", run.options.device.landscape, "Imprime en horizontal");
+  r->add_option("--font", run.options.device.font,
+                "Letra del reporte CARA[:TAMAÑO] (tamaño de 5 a 14 puntos)")
+      ->type_name("LETRA");
   bool print = false, no_print = false;
   auto* print_flag =
-      r->add_flag("--print", print, "Print after the preview when nobody can answer");
-  r->add_flag("--no-print", no_print, "Do not print after the preview (default)")
+      r->add_flag("--print", print, "Imprime tras la vista previa cuando nadie puede contestar");
+  r->add_flag("--no-print", no_print, "No imprime tras la vista previa (por omisión)")
       ->excludes(print_flag);
-  r->add_option("--preview-dir", run.options.preview_dir, "Folder for the preview PDF and pages");
-  r->add_option("--lines-csv", run.options.lines_csv, "Also write every printed line to FILE");
-  r->add_flag("--dry-run", run.options.dry_run, "Run and report, writing nothing to the database");
-  r->add_flag("--quiet", run.options.quiet, "No progress display");
+  r->add_option("--preview-dir", run.options.preview_dir,
+                "Carpeta del PDF y las páginas de la vista previa")
+      ->type_name("CARPETA");
+  r->add_option("--lines-csv", run.options.lines_csv,
+                "Escribe además cada línea impresa en ARCHIVO (CSV)")
+      ->type_name("ARCHIVO");
+  r->add_flag("--dry-run", run.options.dry_run,
+              "Corrida y reporte completos sin escribir en la base de datos");
+  r->add_flag("--quiet", run.options.quiet, "Sin indicador de progreso");
+  // For the benchmark's read floor only: not shown in the help.
   r->add_option("--record-reads", run.options.record_reads,
-                "Also log every read of the run to FILE (the benchmark's read floor replays it)");
+                "Registra cada lectura de la corrida en ARCHIVO")
+      ->group("");
 
   DemoRequest demo;
-  auto* d = cli.add_subcommand("demo", "Make a sample payroll database and run on it");
-  d->add_option("--dir", demo.dir, "Folder for the demo database and report")
-      ->default_val("./tavir-demo");
-  d->add_option("--employees", demo.employees, "Employees in the sample payroll")
-      ->check(CLI::Range(1, 10000000));
-  d->add_flag("--quiet", demo.quiet, "No progress display");
+  auto* d = cli.add_subcommand(
+      "demo", "Crea una base de datos de nómina de muestra y hace una corrida sobre ella");
+  d->group("Subcomandos");
+  d->set_help_flag("-h,--help", "Muestra esta ayuda y termina");
+  d->footer(kExitStatuses);
+  d->add_option("--dir", demo.dir, "Carpeta de la base de datos y el reporte de muestra")
+      ->default_val("./tavir-demo")
+      ->type_name("CARPETA");
+  d->add_option("--employees", demo.employees, "Empleados de la nómina de muestra")
+      ->check(CLI::Range(1, 10000000).description(""))
+      ->type_name("N");
+  d->add_flag("--quiet", demo.quiet, "Sin indicador de progreso");
 
   try {
     cli.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return cli.exit(e);  // help or version, on standard output
   } catch (const CLI::ParseError& e) {
-    int code = cli.exit(e);
-    return code == 0 ? 0 : 1;
+    std::cerr << "tavir: " << SpanishParseError(e) << "\nUse tavir --help (o tavir SUBCOMANDO "
+              << "--help) para ver las opciones.\n";
+    return 1;
   }
   if (*init) return InitDb(init_db);
   if (*r) {

@@ -157,6 +157,7 @@ void BuscarSlr(RunState& rs, App& app) {
 void ProcesarEmpleado(RunState& rs, App& app) {
   const EmpRecord& emp = app.t.EMP.rec;
   rs.LOC.APENMB = Fixed(Cut(RTrim(emp.APELLIDO) + " " + RTrim(emp.NOMBRE), 30), 30);
+  app.counts.employees_read += 1;
   MostrarProgreso(rs, app);
   YieldStep(rs);
   rs.LOC.HRSRETCPT = 0;
@@ -170,6 +171,7 @@ void ProcesarEmpleado(RunState& rs, App& app) {
                         TraceInt(rs.W.ChgSal));
   }
   if (rs.W.ChgSal == 0) return;
+  app.counts.employees_processed += 1;
   if (rs.progress) {
     rs.progress->SetUserString(RTrim(rs.LOC.APENMB));
     rs.progress->Display();

@@ -23,15 +23,12 @@ void AppendQuoted(std::string& out, std::string_view text) {
 
 }  // namespace
 
-bool LinesCsv::Open(const std::string& path, std::string& error) {
+Status LinesCsv::Open(const std::string& path) {
   out_.open(path, std::ios::binary | std::ios::trunc);
-  if (!out_) {
-    error = "No se puede crear el archivo de lineas " + path;
-    return false;
-  }
+  if (!out_) return Status::Failure("No se puede crear el archivo de líneas " + path);
   out_ << "EMPLEADO,APENMB,CONCEPTO,DESCRIPCION,FCTBSC,SLRANT,SLRACT,HORANTCPT,HORACTCPT,"
           "HORPGDCPT,VLRPGDCPT,VLRTTLCPT,VLRRETCPT\r\n";
-  return true;
+  return Status::Ok();
 }
 
 void LinesCsv::Write(const std::string& empleado, const RunState& rs) {

@@ -5,14 +5,15 @@
 #include <fstream>
 #include <string>
 
+#include "outside/base/status.h"
 #include "state/run_state.h"
 
 namespace tavir {
 
 class LinesCsv {
  public:
-  // Creates (or replaces) the file and writes the header row. False with a reason on failure.
-  bool Open(const std::string& path, std::string& error);
+  // Creates (or replaces) the file and writes the header row; a failure with the reason.
+  Status Open(const std::string& path);
   // Writes the line the report prints for the RTR buffer now.
   void Write(const std::string& empleado, const RunState& rs);
   // Flushes and closes; false when a write failed.

@@ -24,25 +24,40 @@ std::string MetafileListHeader() {
                      kReportPaperWidth, kReportPaperHeight, kReportDetailHeight);
 }
 
-void ExportMetafiles(const std::vector<std::string>& preview_image_queue,
-                     const std::string& tmpfile_fixed60) {
+MetafileExport ExportMetafiles(const std::vector<std::string>& preview_image_queue,
+                               const std::string& tmpfile_fixed60) {
+  MetafileExport result;
   const std::string base = RTrim(tmpfile_fixed60);
-  int copies = 0;
+  int& copies = result.copies;
   for (const std::string& row : preview_image_queue) {
     std::string image = RTrim(row);
     std::optional<std::uintmax_t> size = FileSize(image);
     if (!size || *size == 0) continue;  // cannot be opened, or empty: skipped without a message
     ++copies;
-    LinkOrCopyFile(image, CopyName(base, copies));
+    if (!LinkOrCopyFile(image, CopyName(base, copies)) && result.status.ok()) {
+      result.status =
+          Status::Failure("no se pudo escribir el metarchivo " + CopyName(base, copies) +
+                          " (¿existe su carpeta y se puede escribir en ella?)");
+    }
   }
-  if (copies == 0) return;
+  if (copies == 0) return result;
 
   // The list file starts empty whether or not it existed.
+  const std::string list_name = base + ".wsy";
   std::error_code ec;
-  std::filesystem::remove(base + ".wsy", ec);
-  std::ofstream list(base + ".wsy", std::ios::binary | std::ios::trunc);
+  std::filesystem::remove(list_name, ec);
+  std::ofstream list(list_name, std::ios::binary | std::ios::trunc);
   list << MetafileListHeader() << "\r\n";
   for (int n = 1; n <= copies; ++n) list << CopyName(base, n) << "\r\n";
+  list.close();
+  if (!list) {
+    if (result.status.ok()) {
+      result.status = Status::Failure("no se pudo escribir la lista de metarchivos " + list_name);
+    }
+    return result;
+  }
+  result.list = list_name;
+  return result;
 }
 
 }  // namespace tavir

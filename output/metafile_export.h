@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "outside/base/status.h"
+
 namespace tavir {
 
 // The first line of the list file: the report's body rectangle, paper code and size and the
@@ -20,9 +22,14 @@ std::string MetafileListHeader();
 // image is finished and only removed later); skipped images do not use a number. When at least one
 // copy was made, the list file (base + ".wsy") is rewritten from empty: the header line, then one
 // line per copy name, each ended by "\r\n" (the line ending of the platform the files are meant
-// for). With no copy, no list file is written and an old one stays. Failures to copy or write are
-// not reported: the output stays as far as it got and the run goes on.
-void ExportMetafiles(const std::vector<std::string>& preview_image_queue,
-                     const std::string& tmpfile_fixed60);
+// for). With no copy, no list file is written and an old one stays. A copy or list that cannot be
+// written leaves the output as far as it got; the run goes on and the answer says what failed.
+struct MetafileExport {
+  int copies = 0;    // page copies written
+  std::string list;  // the list file written; empty when none
+  Status status;     // the first failure to write a copy or the list
+};
+MetafileExport ExportMetafiles(const std::vector<std::string>& preview_image_queue,
+                               const std::string& tmpfile_fixed60);
 
 }  // namespace tavir

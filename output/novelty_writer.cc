@@ -85,6 +85,10 @@ void WriteNovelty(RunState& rs, App& app) {
   app.GLO.NUMERO += 1;
   app.GLO.VALORES += n.VALOR;
   app.GLO.HORAS += n.HORAS;
+  if (n.OPERACION == "5") {
+    app.counts.accumulation_novelties += 1;
+    app.counts.accumulation_total += n.VALOR;
+  }
   rs.W.NumNov += 1;
 }
 

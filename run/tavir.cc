@@ -15,6 +15,7 @@
 #include "outside/desk/progress.h"
 #include "outside/report/report.h"
 #include "run/preparar_corrida.h"
+#include "run/report_delivery.h"
 #include "run/terminar_corrida.h"
 #include "state/run_state.h"
 #include "state/trace_log.h"
@@ -77,7 +78,14 @@ void EndTransaction(App& app, RunResources& res) {
     (void)app.db.Rollback();
     return;
   }
-  if (Status e = app.db.Commit(); !e.ok()) StopOnRefusal(e, "NVN");
+  // A signal during the commit waits for its outcome, which decides what the run then says.
+  if (app.interrupts) app.interrupts->SetPhase(InterruptWatch::Phase::kCommitting);
+  Status committed = app.db.Commit();
+  if (app.interrupts) {
+    app.interrupts->SetPhase(committed.ok() ? InterruptWatch::Phase::kCommitted
+                                            : InterruptWatch::Phase::kNothingWritten);
+  }
+  if (!committed.ok()) StopOnRefusal(committed, "NVN");
 }
 
 // A stored date that is not a date of years 1801 to 9999 reads as no date; the run says so once
@@ -93,9 +101,12 @@ void ReportBadDates(App& app) {
   }
 }
 
-void MostrarVistaPrevia(RunState& rs, RunResources& res) {
+void MostrarVistaPrevia(RunState& rs, App& app, RunResources& res) {
   res.preview->Init(rs.PreviewImageQueue);
   rs.RUN.Print = res.preview->Display(res.report->PdfPath(), res.report->PreviewImages());
+  if (!res.preview->Copied() && !app.options.preview_dir.empty()) {
+    SayPreviewMissing(app, app.options.preview_dir);
+  }
   res.preview->Dispose();
 }
 
@@ -137,10 +148,11 @@ bool PrepareRun(RunState& rs, App& app) {
 // chosen.
 bool ChooseDevice(RunState& rs, App& app) {
   std::string error;
-  const bool chosen = app.choose_device
-                          ? app.choose_device(app.DVX, error)
-                          : O_GETDEV(app.DVX, app.options.device, app.in, app.err, error);
-  if (!chosen) StopRun(error);
+  if (app.choose_device) {
+    if (!app.choose_device(app.DVX, error)) StopRun(error);
+  } else if (Status chosen = O_GETDEV(app.DVX, app.options.device, app.in, app.err); !chosen.ok()) {
+    StopRun(chosen.text);
+  }
   if (IsBlank(app.DVX.PROCESO)) {
     TerminarCorrida(rs, app);
     return false;
@@ -200,7 +212,9 @@ void OpenReport(RunState& rs, App& app, RunResources& res) {
   rs.report = res.report.get();
   if (!app.options.lines_csv.empty()) {
     res.lines = std::make_unique<LinesCsv>();
-    if (!res.lines->Open(app.options.lines_csv, error)) StopRun(error);
+    if (Status opened = res.lines->Open(app.options.lines_csv); !opened.ok()) {
+      StopRun(opened.text);
+    }
     rs.lines = res.lines.get();
   }
 }
@@ -213,17 +227,18 @@ void FinishReport(RunState& rs, App& app, RunResources& res) {
   res.report->Close();
   if (!res.report->Error().ok()) app.boxes.Show("Reporte", res.report->Error().text);
   rs.PreviewImageQueue = res.report->PageImages();
-  if (SameCode(app.DVX.DESTINO, "MetaFile")) ExportMetafiles(rs.PreviewImageQueue, app.DVX.TMPFILE);
-  if (res.lines && !res.lines->Close()) {
-    app.boxes.Show("", "No se pudo escribir el archivo de lineas " + app.options.lines_csv);
+  if (SameCode(app.DVX.DESTINO, "MetaFile")) {
+    SayMetafileExport(app, ExportMetafiles(rs.PreviewImageQueue, app.DVX.TMPFILE),
+                      RTrim(app.DVX.TMPFILE));
   }
-  // The window keeps its last state on screen; the preview speaks on the lines below it.
+  if (res.lines && !res.lines->Close()) SayLinesNotWritten(app, app.options.lines_csv);
+  // Every selected employee has been processed: the window ends full, whatever the total counted
+  // (retired employees and rows of other payrolls are in the table's count too). It keeps that
+  // state on screen; the preview speaks on the lines below it.
+  res.progress->SetThermometer(100);
   res.progress->Close();
-  MostrarVistaPrevia(rs, res);
-  if (rs.RUN.Print) {
-    std::string error;
-    if (!app.printer.Print(res.report->PdfPath(), error)) app.boxes.Show("Impresion", error);
-  }
+  MostrarVistaPrevia(rs, app, res);
+  PrintAndSay(app, rs.RUN.Print, res.report->PdfPath(), res.report->PageCount());
   // The report itself was closed once its last page was ended.
   rs.PreviewImageQueue.clear();
   rs.RTR_LIST.clear();
@@ -249,13 +264,17 @@ bool PrepareResources(RunState& rs, App& app, RunResources& res) {
   rs.RUN.Print = true;
   res.work_dir = MakePrivateTempDir("tavir-pages");
   if (res.work_dir.empty()) {
-    app.boxes.Show("", "No se puede crear una carpeta temporal para las paginas del reporte");
+    app.boxes.Show("", "No se puede crear una carpeta temporal para las páginas del reporte");
     return false;
   }
+  if (app.interrupts) app.interrupts->RemoveOnInterrupt(res.work_dir);
   res.report = std::make_unique<report::Report>(MakeRetroReportLayout(rs, app));
   res.progress = std::make_unique<ProgressWindow>(
       app.progress_on_terminal && !app.options.quiet ? app.err : nullptr);
+  // Without a folder of its own the preview reuses this user's one, so runs leave no folders
+  // behind.
   std::string preview_dir = app.options.preview_dir;
+  if (preview_dir.empty()) preview_dir = PerUserTempDir("tavir-preview");
   if (preview_dir.empty()) preview_dir = MakePrivateTempDir("tavir-preview");
   res.preview =
       std::make_unique<PrintPreview>(preview_dir, app.in, *app.out, app.options.print_answer);
@@ -288,6 +307,9 @@ RunOutcome RunWithResources(App& app) {
   try {
     RunOutcome outcome = RunSteps(rs, app, res);
     EndTransaction(app, res);
+    if (outcome == RunOutcome::kCompleted && !app.undelivered.empty()) {
+      return RunOutcome::kNotDelivered;
+    }
     return outcome;
   } catch (const RunStopped& stop) {
     app.boxes.Show("", stop.what());

@@ -1,7 +1,8 @@
 // The entry of the retroactive run ("Generacion Global de Rectroactivo"): creates the run state,
 // reads the run parameters, builds and checks the concept list, asks for the output device,
 // opens the progress display and the report, processes the employees, finishes the report
-// (metafile export, preview, printing) and leaves through the common exit. All of the run's
+// (metafile export, preview, printing, each said on the run's output) and leaves through the
+// common exit. All of the run's
 // database work is one transaction: committed at the normal end, so an interrupted run leaves no
 // novelty behind; a stopped run keeps its trace rows and loses its novelties.
 #pragma once
@@ -11,9 +12,10 @@
 namespace tavir {
 
 enum class RunOutcome {
-  kCompleted = 0,  // GLOBALRESPONSE 1
-  kCancelled = 2,  // GLOBALRESPONSE 2: a setup check failed, no device, or the period is busy
-  kStopped = 3,    // a refused statement stopped the run
+  kCompleted = 0,     // GLOBALRESPONSE 1
+  kCancelled = 2,     // GLOBALRESPONSE 2: a setup check failed, no device, or the period is busy
+  kStopped = 3,       // a refused statement stopped the run
+  kNotDelivered = 4,  // GLOBALRESPONSE 1, but the report missed an output it was asked for
 };
 
 // The caller has positioned the PRT and NOM buffers and set GLO:TIPO_NOM .. GLO:PRD.

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "outside/base/interrupt.h"
 #include "outside/db/database.h"
 #include "outside/db/table.h"
 #include "outside/desk/device_dialog.h"
@@ -42,11 +43,23 @@ struct Globals {
   std::int32_t TREG = 0;
 };
 
+// What the run did, for its closing summary: counted as the employees, lines and novelties pass.
+struct RunCounts {
+  std::int32_t employees_read = 0;          // selected by the run's statement
+  std::int32_t employees_processed = 0;     // with a salary change that counts for the run
+  std::int32_t employees_printed = 0;       // with at least one detail line in the report
+  std::int32_t lines = 0;                   // detail lines printed
+  double lines_total = 0;                   // their adjustments: the report's Total General
+  std::int32_t accumulation_novelties = 0;  // novelties of operation 5 (not printed)
+  double accumulation_total = 0;
+  std::string last_printed;  // the employee of the last detail line
+};
+
 // What the command line asked for beyond the period itself.
 struct RunOptions {
   DeviceRequest device;
   bool print_answer = false;  // the preview's answer when nobody can be asked
-  std::string preview_dir;    // empty: a fresh private temporary folder
+  std::string preview_dir;    // empty: this user's preview folder in TMPDIR, reused
   std::string lines_csv;      // empty: no detail-line export
   bool dry_run = false;       // the whole run, nothing written to the database
   bool quiet = false;         // no progress display
@@ -79,6 +92,11 @@ struct App {
   std::ostream* out;  // where the run says where its files are
   std::ostream* err;  // message boxes, stop messages, the progress display
   bool progress_on_terminal;
+  RunCounts counts;
+  // Why the finished report did not reach an output the run was asked for; empty when it did.
+  std::string undelivered;
+  // The watch of Ctrl-C and SIGTERM, told when the run commits; null when nobody watches.
+  InterruptWatch* interrupts = nullptr;
   // Replaces the device dialog when set (an embedding application's own dialog); it fills DVX and
   // answers false, with a reason, when the choice cannot be used.
   std::function<bool(DeviceGlobals&, std::string&)> choose_device;

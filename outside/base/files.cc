@@ -23,6 +23,33 @@ std::string MakePrivateTempDir(const std::string& prefix) {
   return std::string(buf.data());
 }
 
+std::string PerUserTempDir(const std::string& name) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+  if (base.size() > 1 && base.back() == '/') base.pop_back();
+  const std::string dir = base + "/" + name + "-" + std::to_string(::getuid());
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return "";
+  struct stat info {};
+  if (::lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+      (info.st_mode & 077) != 0) {
+    return "";
+  }
+  return dir;
+}
+
+void RemoveFilesLike(const std::string& dir, std::string_view prefix, std::string_view suffix) {
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(dir, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string file = it->path().filename().string();
+    if (file.size() >= prefix.size() + suffix.size() && file.starts_with(prefix) &&
+        file.ends_with(suffix)) {
+      std::error_code ignored;
+      std::filesystem::remove(it->path(), ignored);
+    }
+  }
+}
+
 void RemoveTree(const std::string& path) {
   if (path.empty()) return;
   std::error_code ec;

@@ -11,6 +11,12 @@ namespace tavir {
 
 // Creates a fresh folder only the user can reach (mkdtemp under TMPDIR). Empty on failure.
 std::string MakePrivateTempDir(const std::string& prefix);
+// The folder TMPDIR/NAME-UID of this user, reused from run to run: created with mode 0700 when
+// missing. Empty when it cannot be created, or when what is there is not a folder of this user
+// that only this user can reach (another user could otherwise read or plant its files).
+std::string PerUserTempDir(const std::string& name);
+// Removes the files of `dir` whose names start with `prefix` and end with `suffix`.
+void RemoveFilesLike(const std::string& dir, std::string_view prefix, std::string_view suffix);
 // Removes a folder and everything in it; errors are ignored.
 void RemoveTree(const std::string& path);
 // Size in bytes, or nullopt when the file cannot be opened for reading.

@@ -19,7 +19,8 @@ void CloseQuietly(int fd) {
 
 }  // namespace
 
-ProcessResult RunProgram(const std::vector<std::string>& args, const std::string& input) {
+ProcessResult RunProgram(const std::vector<std::string>& args, const std::string& input,
+                         bool capture) {
   ProcessResult result;
   if (args.empty()) {
     result.error_number = EINVAL;
@@ -38,6 +39,13 @@ ProcessResult RunProgram(const std::vector<std::string>& args, const std::string
     CloseQuietly(report[0]), CloseQuietly(report[1]);
     return result;
   }
+  int answer[2] = {-1, -1};
+  if (capture && pipe2(answer, O_CLOEXEC) != 0) {
+    result.error_number = errno;
+    CloseQuietly(report[0]), CloseQuietly(report[1]);
+    CloseQuietly(feed[0]), CloseQuietly(feed[1]);
+    return result;
+  }
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -47,10 +55,20 @@ ProcessResult RunProgram(const std::vector<std::string>& args, const std::string
     result.error_number = errno;
     CloseQuietly(report[0]), CloseQuietly(report[1]);
     CloseQuietly(feed[0]), CloseQuietly(feed[1]);
+    CloseQuietly(answer[0]), CloseQuietly(answer[1]);
     return result;
   }
   if (pid == 0) {
+    // The caller may block the interrupt signals for a thread of its own; the program must not
+    // inherit that.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     dup2(feed[0], STDIN_FILENO);
+    if (answer[1] >= 0) {
+      dup2(answer[1], STDOUT_FILENO);
+      dup2(answer[1], STDERR_FILENO);
+    }
     execvp(argv[0], argv.data());
     int err = errno;
     (void)!write(report[1], &err, sizeof err);
@@ -58,6 +76,7 @@ ProcessResult RunProgram(const std::vector<std::string>& args, const std::string
   }
   CloseQuietly(report[1]);
   CloseQuietly(feed[0]);
+  CloseQuietly(answer[1]);
 
   // A program that ends without reading its input must not kill us with SIGPIPE.
   struct sigaction ignore {
@@ -81,6 +100,16 @@ ProcessResult RunProgram(const std::vector<std::string>& args, const std::string
     got = read(report[0], &child_errno, sizeof child_errno);
   } while (got < 0 && errno == EINTR);
   CloseQuietly(report[0]);
+  if (answer[0] >= 0) {
+    char buffer[4096];
+    for (;;) {
+      ssize_t n = read(answer[0], buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      result.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    CloseQuietly(answer[0]);
+  }
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {

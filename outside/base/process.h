@@ -12,11 +12,15 @@ struct ProcessResult {
   bool started = false;  // false: the program could not be run (see error_number)
   int error_number = 0;  // errno of the failed start (ENOENT: not found on PATH)
   int exit_status = 0;   // exit code; 128 + signal number when killed by a signal
+  std::string output;    // standard output and error together, when asked to capture them
 };
 
 // Runs args[0] (looked up on PATH) with the arguments args[1..], writes `input` to its standard
-// input (then closes it) and waits for it to end. Standard output and error are inherited.
-ProcessResult RunProgram(const std::vector<std::string>& args, const std::string& input = "");
+// input (then closes it) and waits for it to end. Standard output and error are inherited, or
+// with `capture` collected into the result's output. The program starts with no signal blocked,
+// whatever the caller blocks.
+ProcessResult RunProgram(const std::vector<std::string>& args, const std::string& input = "",
+                         bool capture = false);
 
 // True when `name` is an executable file in one of the folders of PATH.
 bool OnPath(const std::string& name);

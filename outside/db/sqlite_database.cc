@@ -1,11 +1,10 @@
 // The SQLite backend: one connection to a database file in WAL mode, with a small cache of
-// prepared statements and period locks kept in lock files beside the database.
+// prepared statements and period locks taken on the database file itself.
 #include "outside/db/sqlite_database.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +27,11 @@ namespace {
 // Statements kept prepared for reuse; the run sends the same few statement texts many times.
 constexpr std::size_t kStatementCacheSize = 64;
 constexpr int kBusyTimeoutMs = 30000;
+// A period lock is a one-byte lock of the database file far beyond SQLite's own lock bytes (at
+// 1 GiB) and beyond any database's size: at kPeriodLockBase plus the period key's hash modulo
+// kPeriodLockSlots. Two periods sharing a slot would exclude each other: a 1 in 2^40 chance.
+constexpr off_t kPeriodLockBase = off_t{1} << 60;
+constexpr std::uint64_t kPeriodLockSlots = std::uint64_t{1} << 40;
 
 // One prepared statement. Shared between the cache and at most one live cursor; the last owner
 // finalizes it.
@@ -49,7 +54,7 @@ Status ErrorOf(sqlite3* db) {
   return Status{code, sqlite3_errmsg(db)};
 }
 
-// 64-bit FNV-1a: a stable name for a period key in a lock file name.
+// 64-bit FNV-1a: a stable number for a period key.
 std::uint64_t HashKey(std::string_view key) {
   std::uint64_t h = 1469598103934665603ull;
   for (unsigned char c : key) {
@@ -260,7 +265,9 @@ class SqliteDatabase : public Database {
     // one is finalized (sqlite3_close_v2).
     cache_.clear();
     sqlite3_close_v2(db_);
-    for (auto& [key, fd] : locks_) ::close(fd);
+    // Closing a descriptor of the file drops every POSIX lock this process holds on it, SQLite's
+    // own included: the lock descriptor goes only after the connection is closed.
+    if (lock_fd_ >= 0) ::close(lock_fd_);
   }
 
   Status Query(std::string_view sql, std::span<const Value> params,
@@ -335,17 +342,22 @@ class SqliteDatabase : public Database {
   bool TryLockPeriod(std::string_view key) override {
     std::string name(key);
     if (locks_.count(name)) return true;
-    const char* file = sqlite3_db_filename(db_, "main");
-    std::string base = file && *file ? file : path_;
-    std::string lock_path = fmt::format("{}.lock-{:016x}", base, HashKey(key));
-    int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    // flock belongs to the open file, so two connections of one process exclude each other too.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd);
-      return false;
+    if (lock_fd_ < 0) {
+      const char* file = sqlite3_db_filename(db_, "main");
+      std::string path = file && *file ? file : path_;
+      lock_fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+      if (lock_fd_ < 0) return false;
     }
-    locks_.emplace(std::move(name), fd);
+    // An open-file-description lock belongs to this connection's descriptor, so two connections
+    // of one process exclude each other too, and it ends when the descriptor is closed (the
+    // connection ends or its process dies): nothing is left behind.
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kPeriodLockBase + static_cast<off_t>(HashKey(key) % kPeriodLockSlots);
+    lock.l_len = 1;
+    if (::fcntl(lock_fd_, F_OFD_SETLK, &lock) != 0) return false;
+    locks_.insert(std::move(name));
     return true;
   }
 
@@ -474,7 +486,8 @@ class SqliteDatabase : public Database {
   CacheList cache_;
   std::uint64_t statements_prepared_ = 0;
   std::map<std::string, CacheList::iterator, std::less<>> index_;
-  std::map<std::string, int> locks_;  // period key -> open, locked lock file
+  std::set<std::string> locks_;  // the period keys this connection holds
+  int lock_fd_ = -1;             // the database file, opened for the period locks
 };
 
 // Runs a setup statement at open; false with the error text on failure.

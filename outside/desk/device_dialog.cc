@@ -17,6 +17,7 @@ constexpr std::size_t kGenPrintChars = 30;  // text, 31: at most 30 characters
 constexpr std::size_t kTypefaceWidth = 20;
 constexpr std::size_t kSavPrinterWidth = 30;
 constexpr int kDefaultFontSize = 8;
+constexpr int kMinFontSize = 5, kMaxFontSize = 14;
 // The printer that turns the report into a PDF file: the "Disco" destination prints to it.
 constexpr const char* kPdfPrinter = "PDF";
 // Any non-blank word tells the run that a device was chosen.
@@ -30,19 +31,16 @@ std::string LowerAscii(std::string_view s) {
   return out;
 }
 
-// Checks a file name for TMPFILE (fixed text, 60): it must fit whole, since a cut name would
-// send the report to another file.
-bool CheckFileName(const std::string& file, std::string_view what, std::string& error) {
-  if (file.empty()) {
-    error = std::string("falta el nombre de ") + std::string(what);
-    return false;
-  }
-  if (CharCount(file) > kTmpFileWidth) {
-    error = std::string("el nombre de ") + std::string(what) + " tiene mas de " +
-            std::to_string(kTmpFileWidth) + " caracteres: " + file;
-    return false;
-  }
-  return true;
+// TMPFILE and TYPEFACE are fixed texts of 60 and 20 characters in the print setup: a shorter value
+// is padded to that width, a longer one is held whole, since a cut path would send the report to
+// another file and a cut face would name another font.
+std::string FixedAtLeast(const std::string& value, std::size_t width) {
+  return CharCount(value) >= width ? value : Fixed(value, width);
+}
+
+Status CheckFileName(const std::string& file, std::string_view what) {
+  if (IsBlank(file)) return Status::Failure("falta el nombre " + std::string(what));
+  return Status::Ok();
 }
 
 void Choose(DeviceGlobals& dvx, Destination dest, const std::string& value) {
@@ -57,12 +55,12 @@ void Choose(DeviceGlobals& dvx, Destination dest, const std::string& value) {
       break;
     case Destination::kDisk:
       dvx.DESTINO = Fixed("Disco", kDestinoWidth);
-      dvx.TMPFILE = Fixed(value, kTmpFileWidth);
+      dvx.TMPFILE = FixedAtLeast(value, kTmpFileWidth);
       dvx.GENPRINT = Cut(kPdfPrinter, kGenPrintChars);
       break;
     case Destination::kMetaFile:
       dvx.DESTINO = Fixed("MetaFile", kDestinoWidth);
-      dvx.TMPFILE = Fixed(value, kTmpFileWidth);
+      dvx.TMPFILE = FixedAtLeast(value, kTmpFileWidth);
       break;
   }
 }
@@ -76,6 +74,12 @@ bool ReadAnswer(std::istream& in, std::string& line) {
   return true;
 }
 
+void SayCancelled(std::ostream& out) {
+  out << "\nSin destino para el reporte: la corrida se cancela sin escribir nada en la base de "
+         "datos.\n"
+      << std::flush;
+}
+
 // The terminal dialog. Returns with PROCESO blank when the user cancels.
 void AskDevice(DeviceGlobals& dvx, std::istream& in, std::ostream& out) {
   for (;;) {
@@ -84,31 +88,31 @@ void AskDevice(DeviceGlobals& dvx, std::istream& in, std::ostream& out) {
            "  2 Impresora\n"
            "  3 Disco\n"
            "  4 MetaFile\n"
-           "Opcion (vacio o 0: cancelar): "
+           "Opción (vacío o 0: cancelar): "
         << std::flush;
     std::string answer;
-    if (!ReadAnswer(in, answer) || answer.empty() || answer == "0") return;
+    if (!ReadAnswer(in, answer) || answer.empty() || answer == "0") return SayCancelled(out);
     if (answer == "1") return Choose(dvx, Destination::kPreview, "");
     if (answer == "2") return Choose(dvx, Destination::kPrinter, "");
     if (answer == "3" || answer == "4") {
       bool disk = answer == "3";
-      const char* what = disk ? "el archivo" : "la base de los metarchivos";
+      const char* what = disk ? "del archivo" : "de la base de los metarchivos";
       for (;;) {
         out << (disk ? "Archivo PDF: " : "Nombre base de los metarchivos: ") << std::flush;
         std::string file;
-        if (!ReadAnswer(in, file) || file.empty()) return;
-        std::string error;
-        if (CheckFileName(file, what, error)) {
+        if (!ReadAnswer(in, file) || file.empty()) return SayCancelled(out);
+        if (Status named = CheckFileName(file, what); named.ok()) {
           return Choose(dvx, disk ? Destination::kDisk : Destination::kMetaFile, file);
+        } else {
+          out << named.text << "\n";
         }
-        out << error << "\n";
       }
     }
-    out << "Opcion no valida: " << answer << "\n";
+    out << "Opción no válida: " << answer << "\n";
   }
 }
 
-bool ParseFont(const std::string& font, DeviceGlobals& dvx, std::string& error) {
+Status ParseFont(const std::string& font, DeviceGlobals& dvx) {
   std::string face = font;
   int size = kDefaultFontSize;
   std::size_t colon = font.rfind(':');
@@ -116,27 +120,27 @@ bool ParseFont(const std::string& font, DeviceGlobals& dvx, std::string& error) 
     face = font.substr(0, colon);
     std::string digits = font.substr(colon + 1);
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), size);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || size < 1 ||
-        size > 200) {
-      error = "tamano de letra no valido en --font: " + font;
-      return false;
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
+      return Status::Failure("tamaño de letra no válido en --font: " + font);
+    }
+    // Outside this range the report's lines no longer fit their bands or cannot be read.
+    if (size < kMinFontSize || size > kMaxFontSize) {
+      return Status::Failure("tamaño de letra fuera de rango en --font: " + font + " (de " +
+                             std::to_string(kMinFontSize) + " a " + std::to_string(kMaxFontSize) +
+                             " puntos)");
     }
   }
-  if (IsBlank(face)) {
-    error = "falta el nombre de la letra en --font: " + font;
-    return false;
-  }
+  if (IsBlank(face)) return Status::Failure("falta el nombre de la letra en --font: " + font);
   dvx.SLCFONT = true;
-  dvx.TYPEFACE = Fixed(face, kTypefaceWidth);
+  dvx.TYPEFACE = FixedAtLeast(face, kTypefaceWidth);
   dvx.FONTSIZE = size;
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace
 
-bool O_GETDEV(DeviceGlobals& dvx, const DeviceRequest& request, std::istream* in, std::ostream* out,
-              std::string& error) {
-  error.clear();
+Status O_GETDEV(DeviceGlobals& dvx, const DeviceRequest& request, std::istream* in,
+                std::ostream* out) {
   dvx = DeviceGlobals{};
   dvx.PROCESO = Fixed("", kProcesoWidth);
   dvx.DESTINO = Fixed("", kDestinoWidth);
@@ -145,12 +149,14 @@ bool O_GETDEV(DeviceGlobals& dvx, const DeviceRequest& request, std::istream* in
   dvx.SAVPRINTER = Fixed("", kSavPrinterWidth);
 
   if (request.copies < 1 || request.copies > 999) {
-    error = "numero de copias no valido: " + std::to_string(request.copies);
-    return false;
+    return Status::Failure("número de copias no válido: " + std::to_string(request.copies) +
+                           " (de 1 a 999)");
   }
   dvx.NCOPIAS = static_cast<std::int16_t>(request.copies);
   dvx.LANDSCAPE = request.landscape;
-  if (!request.font.empty() && !ParseFont(request.font, dvx, error)) return false;
+  if (!request.font.empty()) {
+    if (Status font = ParseFont(request.font, dvx); !font.ok()) return font;
+  }
 
   const std::string& device = request.device;
   if (device.empty()) {
@@ -160,7 +166,7 @@ bool O_GETDEV(DeviceGlobals& dvx, const DeviceRequest& request, std::istream* in
     } else {
       Choose(dvx, Destination::kPreview, "");
     }
-    return true;
+    return Status::Ok();
   }
 
   std::size_t eq = device.find('=');
@@ -171,22 +177,24 @@ bool O_GETDEV(DeviceGlobals& dvx, const DeviceRequest& request, std::istream* in
     Choose(dvx, Destination::kPreview, "");
   } else if (word == "printer") {
     if (has_value && value.empty()) {
-      error = "falta el nombre de la impresora en --device printer=NOMBRE";
-      return false;
+      return Status::Failure("falta el nombre de la impresora en --device printer=NOMBRE");
     }
     Choose(dvx, Destination::kPrinter, value);
   } else if (word == "disk" && has_value) {
-    if (!CheckFileName(value, "el archivo de --device disk=ARCHIVO", error)) return false;
+    if (Status named = CheckFileName(value, "del archivo en --device disk=ARCHIVO"); !named.ok()) {
+      return named;
+    }
     Choose(dvx, Destination::kDisk, value);
   } else if (word == "metafile" && has_value) {
-    if (!CheckFileName(value, "la base de --device metafile=BASE", error)) return false;
+    if (Status named = CheckFileName(value, "de la base en --device metafile=BASE"); !named.ok()) {
+      return named;
+    }
     Choose(dvx, Destination::kMetaFile, value);
   } else {
-    error = "dispositivo no valido: " + device +
-            " (use preview, printer[=NOMBRE], disk=ARCHIVO o metafile=BASE)";
-    return false;
+    return Status::Failure("dispositivo no válido: " + device +
+                           " (use preview, printer[=NOMBRE], disk=ARCHIVO o metafile=BASE)");
   }
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace tavir

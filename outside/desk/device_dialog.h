@@ -1,12 +1,14 @@
 // The output-device choice (O_GETDEV) and the print-setup globals it fills. The choice comes from
 // the command line; with none given and a person at a terminal, a short dialog asks for it, and
-// without a terminal the preview is taken. Cancelling the dialog leaves PROCESO blank.
+// without a terminal the preview is taken. Cancelling the dialog leaves PROCESO blank and says so.
 #pragma once
 
 #include <cstdint>
 #include <istream>
 #include <ostream>
 #include <string>
+
+#include "outside/base/status.h"
 
 namespace tavir {
 
@@ -15,10 +17,10 @@ struct DeviceGlobals {
   std::string PROCESO;   // fixed text, 25: blank when no device was chosen
   std::string DESTINO;   // fixed text, 9: "Pantalla", "Impresora", "Disco", "MetaFile"
   std::string GENPRINT;  // text, 31: the printer of the "Disco" destination
-  std::string TMPFILE;   // fixed text, 60: file for "Disco", base name for "MetaFile"
+  std::string TMPFILE;   // fixed text, 60 (a longer path whole): "Disco" file, "MetaFile" base
   std::int16_t NCOPIAS = 1;
   bool SLCFONT = false;
-  std::string TYPEFACE;  // fixed text, 20
+  std::string TYPEFACE;  // fixed text, 20 (a longer name whole)
   std::int32_t FONTSIZE = 0, FONTCOLOR = 0, FONTSTYLE = 0;
   bool LANDSCAPE = false;
   std::string SAVPRINTER;  // fixed text, 30
@@ -30,13 +32,13 @@ struct DeviceRequest {
   std::string device;  // "", "preview", "printer", "printer=NAME", "disk=FILE", "metafile=BASE"
   int copies = 1;
   bool landscape = false;
-  std::string font;  // "FACE" or "FACE:SIZE"; empty: the report's own font
+  std::string font;  // "FACE" or "FACE:SIZE" (5 to 14 points); empty: the report's own font
 };
 
 // Fills `dvx` from the request. With an empty request and `in` non-null (a terminal), asks on
-// `out` and reads the answer from `in`. Returns false, with a message in `error`, when the request
-// itself is malformed (the command cannot start).
-bool O_GETDEV(DeviceGlobals& dvx, const DeviceRequest& request, std::istream* in, std::ostream* out,
-              std::string& error);
+// `out` and reads the answer from `in`. A failure, with its message, when the request itself is
+// malformed (the command cannot start).
+Status O_GETDEV(DeviceGlobals& dvx, const DeviceRequest& request, std::istream* in,
+                std::ostream* out);
 
 }  // namespace tavir

@@ -32,6 +32,13 @@ bool PrintPreview::Display(const std::string& pdf_path, const std::vector<std::s
   fs::create_directories(dir_, ec);
   pages_ = png_pages.size();
   fs::path dir(dir_);
+  // A reused folder holds only this run's pages: an earlier, longer report's pages go first
+  // (unless the pages were rendered into the folder itself).
+  bool rendered_here = false;
+  for (const auto& page : png_pages) {
+    if (fs::equivalent(fs::path(page).parent_path(), dir, ec)) rendered_here = true;
+  }
+  if (!rendered_here) RemoveFilesLike(dir_, "page-", ".png");
   // The report and its page images are finished files: a second name serves as their copy.
   bool ok = LinkOrCopyFile(pdf_path, (dir / kReportFileName).string());
   for (const auto& page : png_pages) {
@@ -39,15 +46,16 @@ bool PrintPreview::Display(const std::string& pdf_path, const std::vector<std::s
     // Pages already rendered into the preview folder stay where they are.
     if (!LinkOrCopyFile(page, target.string())) ok = false;
   }
+  copied_ = ok;
   if (ok) {
     *out_ << "Vista previa: " << (dir / kReportFileName).string() << " y " << pages_
-          << (pages_ == 1 ? " pagina" : " paginas") << " en imagen PNG en " << dir_ << "\n";
+          << (pages_ == 1 ? " página" : " páginas") << " en imagen PNG en " << dir_ << "\n";
   } else {
     *out_ << "No se pudo copiar el reporte a la vista previa en " << dir_ << "\n";
   }
   out_->flush();
   if (in_ == nullptr) return default_answer_;
-  *out_ << "Imprimir el reporte? (s/N) " << std::flush;
+  *out_ << "¿Imprimir el reporte? (s/N) " << std::flush;
   std::string answer;
   if (!std::getline(*in_, answer)) {
     // Nobody answered (end of input): end the question's line and take the given answer.

@@ -1,6 +1,7 @@
 // The report preview. A batch program has no preview window: the preview writes the report as a
 // PDF and its first pages as PNG images into a folder, says where they are, and asks whether to
-// print when a person is at a terminal; otherwise the answer given on the command line stands.
+// print when a person is at a terminal; otherwise the answer given on the command line stands. A
+// reused folder is left holding this run's pages only.
 #pragma once
 
 #include <istream>
@@ -21,6 +22,8 @@ class PrintPreview {
   bool Display(const std::string& pdf_path, const std::vector<std::string>& png_pages);
   void Dispose();
   const std::string& Dir() const { return dir_; }
+  // Whether the last Display put the report and its pages into the folder.
+  bool Copied() const { return copied_; }
 
  private:
   std::string dir_;
@@ -28,6 +31,7 @@ class PrintPreview {
   std::ostream* out_;
   bool default_answer_;
   std::size_t pages_ = 0;
+  bool copied_ = false;
 };
 
 }  // namespace tavir

@@ -9,39 +9,65 @@
 
 namespace tavir {
 
-bool Printer::Print(const std::string& pdf_path, std::string& error) const {
-  error.clear();
+namespace {
+
+// The spooler's answer is "request id is NAME-12 (1 file(s))"; the job id is the word after "is".
+std::string JobId(const std::string& answer) {
+  const std::string marker = "request id is ";
+  std::size_t at = answer.find(marker);
+  if (at == std::string::npos) return "";
+  at += marker.size();
+  std::size_t end = answer.find_first_of(" \r\n", at);
+  return answer.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// The spooler's own words, on one line, for the message of a refused job.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+Status Printer::Print(const std::string& pdf_path, PrintReceipt* receipt) const {
+  PrintReceipt done;
+  done.copies = copies_;
   if (to_file_) {
-    if (file_.empty()) {
-      error = "no se indico el archivo de impresion";
-      return false;
-    }
+    if (file_.empty()) return Status::Failure("no se indicó el archivo de impresión");
     if (!CopyFile(pdf_path, file_)) {
-      error = "no se pudo escribir el archivo de impresion " + file_;
-      return false;
+      return Status::Failure("no se pudo escribir el archivo de impresión " + file_ +
+                             " (¿existe su carpeta y se puede escribir en ella?)");
     }
-    return true;
+    done.file = file_;
+    if (receipt) *receipt = done;
+    return Status::Ok();
   }
   // The device name is one argument of its own: whatever it holds, it names a printer.
   std::vector<std::string> args = {"lp"};
   if (!device_.empty()) args.insert(args.end(), {"-d", device_});
   args.insert(args.end(), {"-n", std::to_string(copies_), "--", pdf_path});
-  ProcessResult r = RunProgram(args);
+  ProcessResult r = RunProgram(args, "", true);
   if (!r.started) {
     if (r.error_number == ENOENT) {
-      error =
-          "no se encontro el comando lp (el sistema de impresion no esta instalado); "
-          "el reporte no se imprimio";
-    } else {
-      error = std::string("no se pudo ejecutar el comando lp: ") + std::strerror(r.error_number);
+      return Status::Failure(
+          "no se encontró el comando lp (el sistema de impresión no está instalado); "
+          "el reporte no se imprimió");
     }
-    return false;
+    return Status::Failure(std::string("no se pudo ejecutar el comando lp: ") +
+                           std::strerror(r.error_number));
   }
+  const std::string said = OneLine(r.output);
   if (r.exit_status != 0) {
-    error = "el comando lp rechazo la impresion (estado " + std::to_string(r.exit_status) + ")";
-    return false;
+    return Status::Failure("el comando lp rechazó la impresión (estado " +
+                           std::to_string(r.exit_status) + ")" + (said.empty() ? "" : ": " + said));
   }
-  return true;
+  done.printer = device_;
+  done.job = JobId(r.output);
+  if (receipt) *receipt = done;
+  return Status::Ok();
 }
 
 }  // namespace tavir

@@ -1,11 +1,22 @@
 // The printer the report's pages go to: a device name, an optional print-to-file redirection and
 // a number of copies. Printing hands the finished PDF to the system's spooler (`lp -d NAME -n N`)
-// or, redirected, writes it to the file.
+// or, redirected, writes it to the file, and says what it did: the file written, or the printer
+// and the spooler's job.
 #pragma once
 
 #include <string>
 
+#include "outside/base/status.h"
+
 namespace tavir {
+
+// What a print produced.
+struct PrintReceipt {
+  std::string file;     // the file written (print to file); empty when spooled
+  std::string printer;  // the printer asked for; empty: the system's default printer
+  std::string job;      // the spooler's job id ("Oficina-12"), when it named one
+  int copies = 1;
+};
 
 class Printer {
  public:
@@ -18,9 +29,9 @@ class Printer {
   const std::string& File() const { return file_; }
   int Copies() const { return copies_; }
 
-  // Prints the PDF. False, with a clear reason in `error`, when the file cannot be written or the
-  // spooler is missing or refuses the job.
-  bool Print(const std::string& pdf_path, std::string& error) const;
+  // Prints the PDF and fills `receipt` (when given). A failure, with a clear reason, when the file
+  // cannot be written or the spooler is missing or refuses the job.
+  Status Print(const std::string& pdf_path, PrintReceipt* receipt = nullptr) const;
 
  private:
   std::string device_;

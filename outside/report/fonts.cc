@@ -9,6 +9,7 @@
 #include <string>
 
 #include "outside/report/cairo_text.h"
+#include "outside/report/report.h"
 
 namespace tavir::report {
 namespace {
@@ -97,6 +98,10 @@ PageFont ResolveFont(const std::string& face, int size, int color, int style) {
   f.monospace = m.monospace;
   return f;
 }
+
+std::string FamilyUsedFor(const std::string& face) { return ResolveFont(face, 8, 0, 400).family; }
+
+bool FaceInstalled(const std::string& face) { return FontconfigMatch(face).exact; }
 
 FontMetrics MeasureFont(const PageFont& font) {
   cairo_t* cr = ThreadMeasurer().With(font);

@@ -105,4 +105,10 @@ class Report {
   std::unique_ptr<Impl> impl_;
 };
 
+// The font family the pages are drawn in for `face`: the installed family of that name, or the
+// monospaced family that stands in for a face that is not installed.
+std::string FamilyUsedFor(const std::string& face);
+// True when `face` names an installed family (case ignored).
+bool FaceInstalled(const std::string& face);
+
 }  // namespace tavir::report

@@ -239,7 +239,8 @@ TEST_P(ConceptRules, NumberingWithAdditionalAndAccumulationNovelties) {
             (RowList{{"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8"},
                      {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8"}}));
   // The totals count four novelties: 600 + 600 + 1200 + 1200.
-  EXPECT_NE(r.out.find("Novedades: 4  Valor: 3600  Horas: 960"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Novedades escritas: 4  Valor: 3,600  Horas: 960"), std::string::npos)
+      << r.out;
 }
 
 // "Frt:NvAdicional" in lower case gives a blank operation; an accumulation parameter left blank
@@ -284,7 +285,7 @@ TEST_P(ConceptRules, RefusedNoveltyIsReportedAndTheRunGoesOn) {
       << r.err;
   EXPECT_EQ(NoveltyShort(db()), (RowList{{"E1", "R100", "1", "600", "240", ""},
                                          {"E3", "R100", "3", "600", "240", ""}}));
-  EXPECT_NE(r.out.find("Novedades: 3  Valor: 2400"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Novedades escritas: 3  Valor: 2,400"), std::string::npos) << r.out;
   // The refused employee's line is printed all the same.
   EXPECT_EQ(ReadLinesCsv(r.lines_csv).rows.size(), 3u);
 }

@@ -26,7 +26,11 @@ TEST(ExportMetafiles, SkipsEmptyImagesAndNumbersCopiesConsecutively) {
   WriteWholeFile(dir.File("p2.wmf"), "");
   WriteWholeFile(dir.File("p3.wmf"), "page three");
   std::string base = dir.File("OUT");
-  ExportMetafiles({dir.File("p1.wmf"), dir.File("p2.wmf"), dir.File("p3.wmf")}, base);
+  MetafileExport done =
+      ExportMetafiles({dir.File("p1.wmf"), dir.File("p2.wmf"), dir.File("p3.wmf")}, base);
+  EXPECT_TRUE(done.status.ok()) << done.status.text;
+  EXPECT_EQ(done.copies, 2);
+  EXPECT_EQ(done.list, base + ".wsy");
   EXPECT_EQ(ReadWholeFile(base + "001.wmf"), "page one");
   EXPECT_EQ(ReadWholeFile(base + "002.wmf"), "page three");
   EXPECT_FALSE(Exists(base + "003.wmf"));
@@ -40,7 +44,9 @@ TEST(ExportMetafiles, NoImageWritesNothingAndKeepsAnOldList) {
   WriteWholeFile(dir.File("empty.wmf"), "");
   for (const std::vector<std::string>& queue :
        {std::vector<std::string>{}, {dir.File("empty.wmf"), dir.File("missing.wmf")}}) {
-    ExportMetafiles(queue, base);
+    MetafileExport done = ExportMetafiles(queue, base);
+    EXPECT_EQ(done.copies, 0);
+    EXPECT_EQ(done.list, "");
     EXPECT_FALSE(Exists(base + "001.wmf"));
     EXPECT_EQ(ReadWholeFile(base + ".wsy"), "old list\r\n");
   }
@@ -68,6 +74,18 @@ TEST(ExportMetafiles, ReplacesCopiesAndTheListOfAnEarlierRun) {
   EXPECT_EQ(ReadWholeFile(base + "001.wmf"), "new");
   EXPECT_EQ(ReadWholeFile(base + "002.wmf"), "old page two");  // higher numbers stay
   EXPECT_EQ(ReadWholeFile(base + ".wsy"), kHeader + base + "001.wmf\r\n");
+}
+
+TEST(ExportMetafiles, AFolderThatDoesNotExistIsReported) {
+  ScratchDir dir;
+  WriteWholeFile(dir.File("p1.wmf"), "page one");
+  WriteWholeFile(dir.File("p2.wmf"), "page two");
+  const std::string base = dir.File("nodir/NOV");
+  MetafileExport done = ExportMetafiles({dir.File("p1.wmf"), dir.File("p2.wmf")}, base);
+  EXPECT_FALSE(done.status.ok());
+  EXPECT_NE(done.status.text.find(base + "001.wmf"), std::string::npos) << done.status.text;
+  EXPECT_EQ(done.list, "");
+  EXPECT_FALSE(Exists(dir.File("nodir")));
 }
 
 }  // namespace

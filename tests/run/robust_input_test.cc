@@ -279,7 +279,7 @@ TEST_P(RobustInputTest, DryRunWritesNothingAndReportsWhatTheRunWould) {
   db.Exec(RunParams({{"Frt:Debug", "1"}}));
   RunResult dry = RunPeriod(db, {"--dry-run"});
   ASSERT_EQ(dry.status, 0) << dry.err;
-  EXPECT_NE(dry.out.find("(prueba: nada se escribio en la base de datos)"), std::string::npos);
+  EXPECT_NE(dry.out.find("(prueba: nada se escribió en la base de datos)"), std::string::npos);
   EXPECT_EQ(db.One("SELECT COUNT(*) FROM NVN"), "0");
   EXPECT_EQ(db.One("SELECT COUNT(*) FROM RRU"), "0");
   EXPECT_TRUE(std::filesystem::exists(dry.preview_dir + "/Novedades de Retroactividad.pdf"));

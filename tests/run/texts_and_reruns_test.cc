@@ -62,7 +62,9 @@ TEST_P(TextsAndReruns, DryRunWritesNothing) {
   EXPECT_EQ(ReadLinesCsv(r.lines_csv).rows.size(), 1u);
   EXPECT_TRUE(NoveltyShort(db()).empty());
   EXPECT_TRUE(TraceLines(db()).empty());
-  EXPECT_NE(r.out.find("Novedades: 1  Valor: 600  Horas: 240"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Novedades calculadas: 1  Valor: 600  Horas: 240  (prueba"),
+            std::string::npos)
+      << r.out;
 }
 
 // Per-concept skips (mode 3): A1 "Frt:Npag" "s" is settled; A2 "Frt:Npag" "S" is not; A3 asks

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -223,6 +224,12 @@ TEST(SqliteDatabase, PeriodLockExcludesOtherConnections) {
   ASSERT_TRUE(b->Execute("CREATE TABLE T (X)").ok());
   a.reset();
   EXPECT_TRUE(b->TryLockPeriod("N|Q|2024|03|01"));
+  // The lock is the database file's own: nothing beside the database holds it.
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(f.path()).parent_path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find(".lock"), std::string::npos) << name;
+  }
 }
 
 TEST(SqliteDatabase, PeriodLockExcludesOtherProcesses) {

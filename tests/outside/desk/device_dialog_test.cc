@@ -32,8 +32,8 @@ TEST(DeviceDialog, DeviceWordsFillTheGlobals) {
   };
   for (const auto& c : kCases) {
     DeviceGlobals dvx;
-    std::string error;
-    ASSERT_TRUE(O_GETDEV(dvx, Req(c.device), nullptr, nullptr, error)) << error;
+    Status chosen = O_GETDEV(dvx, Req(c.device), nullptr, nullptr);
+    ASSERT_TRUE(chosen.ok()) << chosen.text;
     EXPECT_EQ(dvx.DESTINO, Fixed(c.destino, 9)) << c.device;
     EXPECT_EQ(dvx.PROCESO.size(), 25u);
     EXPECT_FALSE(IsBlank(dvx.PROCESO)) << c.device;
@@ -54,35 +54,65 @@ TEST(DeviceDialog, MalformedRequestsCannotStart) {
       Req("disk="),
       Req("printer="),
       Req("metafile="),
-      Req("disk=" + std::string(61, 'a')),
-      Req("metafile=" + std::string(61, 'a')),
+      Req("disk=   "),
       Req("preview", 0),
+      Req("preview", 1000),
       Req("preview", 1, "Arial:"),
       Req("preview", 1, "Arial:x"),
       Req("preview", 1, ":10"),
+      // Sizes outside 5 to 14 points: a page of unreadable or overflowing lines.
+      Req("preview", 1, "DejaVu Sans:200"),
+      Req("preview", 1, "DejaVu Sans:4"),
+      Req("preview", 1, "DejaVu Sans:15"),
+      Req("preview", 1, "DejaVu Sans:0"),
   };
   for (const auto& request : kBad) {
     DeviceGlobals dvx;
-    std::string error;
-    EXPECT_FALSE(O_GETDEV(dvx, request, nullptr, nullptr, error)) << request.device;
-    EXPECT_FALSE(error.empty()) << request.device;
+    Status chosen = O_GETDEV(dvx, request, nullptr, nullptr);
+    EXPECT_FALSE(chosen.ok()) << request.device << " " << request.font;
+    EXPECT_FALSE(chosen.text.empty()) << request.device;
   }
 }
 
-TEST(DeviceDialog, FileOfSixtyCharactersFits) {
+TEST(DeviceDialog, MessagesNameWhatIsMissing) {
+  struct Case {
+    DeviceRequest request;
+    std::string message;
+  };
+  const Case kCases[] = {
+      {Req("disk="), "falta el nombre del archivo en --device disk=ARCHIVO"},
+      {Req("metafile="), "falta el nombre de la base en --device metafile=BASE"},
+      {Req("preview", 1, "DejaVu Sans:200"),
+       "tamaño de letra fuera de rango en --font: DejaVu Sans:200 (de 5 a 14 puntos)"},
+  };
+  for (const auto& c : kCases) {
+    DeviceGlobals dvx;
+    EXPECT_EQ(O_GETDEV(dvx, c.request, nullptr, nullptr).text, c.message);
+  }
+}
+
+TEST(DeviceDialog, PathsOfAnyLengthAreHeldWhole) {
+  // The print setup's 60-character file name is a storage width: a shorter name is padded to it,
+  // a longer one kept whole, since a cut path would write another file.
+  const std::string kLong = "/tmp/" + std::string(120, 'd') + " with a space/report.pdf";
+  for (const std::string& file : {std::string(60, 'f'), std::string(61, 'f'), kLong}) {
+    for (const char* word : {"disk=", "metafile="}) {
+      DeviceGlobals dvx;
+      Status chosen = O_GETDEV(dvx, Req(std::string(word) + file), nullptr, nullptr);
+      ASSERT_TRUE(chosen.ok()) << chosen.text;
+      EXPECT_EQ(dvx.TMPFILE, file);
+    }
+  }
   DeviceGlobals dvx;
-  std::string error;
-  std::string file(60, 'f');
-  ASSERT_TRUE(O_GETDEV(dvx, Req("disk=" + file), nullptr, nullptr, error)) << error;
-  EXPECT_EQ(dvx.TMPFILE, file);
+  ASSERT_TRUE(O_GETDEV(dvx, Req("preview", 1, std::string(30, 'F') + ":9"), nullptr, nullptr).ok());
+  EXPECT_EQ(dvx.TYPEFACE, std::string(30, 'F'));
 }
 
 TEST(DeviceDialog, CopiesLandscapeAndFont) {
   DeviceGlobals dvx;
-  std::string error;
   DeviceRequest request = Req("printer", 3, "DejaVu Sans");
   request.landscape = true;
-  ASSERT_TRUE(O_GETDEV(dvx, request, nullptr, nullptr, error)) << error;
+  ASSERT_TRUE(O_GETDEV(dvx, request, nullptr, nullptr).ok());
   EXPECT_EQ(dvx.NCOPIAS, 3);
   EXPECT_TRUE(dvx.LANDSCAPE);
   EXPECT_TRUE(dvx.SLCFONT);
@@ -90,15 +120,14 @@ TEST(DeviceDialog, CopiesLandscapeAndFont) {
   EXPECT_EQ(dvx.FONTSIZE, 8);
 
   request.font = "DejaVu Sans Mono:10";
-  ASSERT_TRUE(O_GETDEV(dvx, request, nullptr, nullptr, error)) << error;
+  ASSERT_TRUE(O_GETDEV(dvx, request, nullptr, nullptr).ok());
   EXPECT_EQ(dvx.TYPEFACE, Fixed("DejaVu Sans Mono", 20));
   EXPECT_EQ(dvx.FONTSIZE, 10);
 }
 
 TEST(DeviceDialog, NoDeviceAndNoTerminalTakesThePreview) {
   DeviceGlobals dvx;
-  std::string error;
-  ASSERT_TRUE(O_GETDEV(dvx, {}, nullptr, nullptr, error)) << error;
+  ASSERT_TRUE(O_GETDEV(dvx, {}, nullptr, nullptr).ok());
   EXPECT_EQ(dvx.DESTINO, Fixed("Pantalla", 9));
   EXPECT_FALSE(IsBlank(dvx.PROCESO));
 }
@@ -115,7 +144,7 @@ TEST(DeviceDialog, DialogAnswers) {
       {"3\n/tmp/r.pdf\n", true, "Disco", "/tmp/r.pdf"},
       {"4\n/tmp/retro\n", true, "MetaFile", "/tmp/retro"},
       {" 9\n1\n", true, "Pantalla", ""},  // an unknown choice is asked again
-      {"3\n" + std::string(61, 'x') + "\n/tmp/a.pdf\n", true, "Disco", "/tmp/a.pdf"},
+      {"3\n" + std::string(61, 'x') + "\n", true, "Disco", std::string(61, 'x')},
       {"\n", false, "", ""},
       {"0\n", false, "", ""},
       {"", false, "", ""},       // end of input
@@ -125,12 +154,13 @@ TEST(DeviceDialog, DialogAnswers) {
     std::istringstream in(c.answers);
     std::ostringstream out;
     DeviceGlobals dvx;
-    std::string error;
-    ASSERT_TRUE(O_GETDEV(dvx, {}, &in, &out, error)) << error;
+    ASSERT_TRUE(O_GETDEV(dvx, {}, &in, &out).ok());
     EXPECT_EQ(!IsBlank(dvx.PROCESO), c.chosen) << c.answers;
+    // A cancelled dialog says what happens next.
+    EXPECT_EQ(out.str().find("la corrida se cancela") != std::string::npos, !c.chosen) << c.answers;
     EXPECT_EQ(dvx.PROCESO.size(), 25u);
     EXPECT_EQ(dvx.DESTINO, Fixed(c.destino, 9)) << c.answers;
-    EXPECT_EQ(dvx.TMPFILE, Fixed(c.tmpfile, 60)) << c.answers;
+    EXPECT_EQ(RTrim(dvx.TMPFILE), c.tmpfile) << c.answers;
     EXPECT_NE(out.str().find("1 Pantalla"), std::string::npos);
     EXPECT_NE(out.str().find("4 MetaFile"), std::string::npos);
   }

@@ -15,16 +15,20 @@ using testing::ScopedEnv;
 using testing::ScratchDir;
 using testing::WriteWholeFile;
 
-// The print spooler cannot run here (no print server, no printer). In its place a stand-in `lp`
-// script, first on PATH, writes each argument it receives on a line of its own into a file and
-// exits with the status the test asks for. It checks what the printer hands to the spooler.
+// What the printer hands to the spooler, argument by argument, and how it reads the spooler's
+// answer: a stand-in `lp` script, first on PATH, writes each argument it receives on a line of its
+// own into a file, answers as lp does and exits with the status the test asks for. Printing
+// through the real spooler and a real print server is tested in printer_cups_test.cc.
 class FakeSpooler {
  public:
   explicit FakeSpooler(const ScratchDir& scratch, int exit_status = 0)
       : bin_(scratch.File("bin")), record_(scratch.File("lp-args")) {
     std::filesystem::create_directories(bin_);
-    std::string script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
-                         record_ + "'\nexit " + std::to_string(exit_status) + "\n";
+    std::string script =
+        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record_ + "'\n" +
+        (exit_status == 0 ? "echo 'request id is Oficina-7 (1 file(s))'\n"
+                          : "echo 'lp: The printer or class does not exist.' >&2\n") +
+        "exit " + std::to_string(exit_status) + "\n";
     WriteWholeFile(bin_ + "/lp", script);
     chmod((bin_ + "/lp").c_str(), 0755);
     path_.emplace("PATH", bin_);
@@ -57,9 +61,13 @@ TEST(Printer, HandsThePdfToTheSpooler) {
     Printer printer;
     printer.SetDevice(c.device);
     printer.SetCopies(c.copies);
-    std::string error;
-    EXPECT_TRUE(printer.Print(pdf, error)) << error;
-    EXPECT_EQ(error, "");
+    PrintReceipt receipt;
+    Status printed = printer.Print(pdf, &receipt);
+    EXPECT_TRUE(printed.ok()) << printed.text;
+    EXPECT_EQ(receipt.printer, c.device);
+    EXPECT_EQ(receipt.job, "Oficina-7");
+    EXPECT_EQ(receipt.copies, c.copies);
+    EXPECT_EQ(receipt.file, "");
     std::string want = c.expected;
     want.replace(want.find("REPORT"), 6, pdf);
     EXPECT_EQ(lp.Arguments(), want) << c.device;
@@ -77,19 +85,20 @@ TEST(Printer, RefusedJobReportsTheStatus) {
   ScratchDir scratch;
   FakeSpooler lp(scratch, 4);
   WriteWholeFile(scratch.File("r.pdf"), "%PDF");
-  std::string error;
-  EXPECT_FALSE(Printer().Print(scratch.File("r.pdf"), error));
-  EXPECT_NE(error.find("lp"), std::string::npos) << error;
-  EXPECT_NE(error.find("4"), std::string::npos) << error;
+  Status printed = Printer().Print(scratch.File("r.pdf"));
+  EXPECT_FALSE(printed.ok());
+  EXPECT_NE(printed.text.find("estado 4"), std::string::npos) << printed.text;
+  // The spooler's own reason is part of the message.
+  EXPECT_NE(printed.text.find("does not exist"), std::string::npos) << printed.text;
 }
 
 TEST(Printer, MissingSpoolerIsAClearError) {
   ScratchDir scratch;
   ScopedEnv path("PATH", scratch.path());
   WriteWholeFile(scratch.File("r.pdf"), "%PDF");
-  std::string error;
-  EXPECT_FALSE(Printer().Print(scratch.File("r.pdf"), error));
-  EXPECT_EQ(error.rfind("no se encontro el comando lp", 0), 0u) << error;
+  Status printed = Printer().Print(scratch.File("r.pdf"));
+  EXPECT_FALSE(printed.ok());
+  EXPECT_EQ(printed.text.rfind("no se encontró el comando lp", 0), 0u) << printed.text;
 }
 
 TEST(Printer, PrintToFileCopiesThePdfAndLeavesTheSpoolerAlone) {
@@ -99,14 +108,17 @@ TEST(Printer, PrintToFileCopiesThePdfAndLeavesTheSpoolerAlone) {
   WriteWholeFile(scratch.File("out.pdf"), "old");
   Printer printer;
   printer.SetPrintToFile(scratch.File("out.pdf"));
-  std::string error;
-  EXPECT_TRUE(printer.Print(scratch.File("r.pdf"), error)) << error;
+  PrintReceipt receipt;
+  Status printed = printer.Print(scratch.File("r.pdf"), &receipt);
+  EXPECT_TRUE(printed.ok()) << printed.text;
+  EXPECT_EQ(receipt.file, scratch.File("out.pdf"));
   EXPECT_EQ(ReadWholeFile(scratch.File("out.pdf")), "%PDF report");
   EXPECT_FALSE(std::filesystem::exists(scratch.File("lp-args")));
 
   printer.SetPrintToFile(scratch.File("missing/out.pdf"));
-  EXPECT_FALSE(printer.Print(scratch.File("r.pdf"), error));
-  EXPECT_NE(error.find("missing/out.pdf"), std::string::npos) << error;
+  printed = printer.Print(scratch.File("r.pdf"));
+  EXPECT_FALSE(printed.ok());
+  EXPECT_NE(printed.text.find("missing/out.pdf"), std::string::npos) << printed.text;
 }
 
 }  // namespace

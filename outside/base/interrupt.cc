@@ -1,0 +1,80 @@
+#include "outside/base/interrupt.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "outside/base/files.h"
+
+namespace tavir {
+
+namespace {
+
+sigset_t InterruptSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+}  // namespace
+
+InterruptWatch::InterruptWatch(bool dry_run) : dry_run_(dry_run) {
+  sigset_t set = InterruptSignals();
+  pthread_sigmask(SIG_BLOCK, &set, &old_mask_);
+  watcher_ = std::thread([this] { Watch(); });
+}
+
+InterruptWatch::~InterruptWatch() {
+  stopping_.store(true);
+  // The watcher waits in sigwait: a signal sent to that thread alone wakes it.
+  pthread_kill(watcher_.native_handle(), SIGTERM);
+  watcher_.join();
+  // A signal that arrived meanwhile stays pending until the mask is given back; it then ends the
+  // process as it would have without the watch.
+  pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
+}
+
+void InterruptWatch::RemoveOnInterrupt(const std::string& dir) {
+  std::lock_guard<std::mutex> lock(dirs_mutex_);
+  dirs_.push_back(dir);
+}
+
+std::string InterruptWatch::Message(int signal_number, Phase phase, bool dry_run) {
+  const std::string what = signal_number == SIGINT ? "Ctrl-C" : "SIGTERM";
+  if (dry_run || phase == Phase::kNothingWritten) {
+    return "Corrida interrumpida (" + what + "): no se escribió nada en la base de datos.";
+  }
+  return "Corrida interrumpida (" + what +
+         ") después de registrar las novedades: ya están en la base de datos y el reporte puede no "
+         "haberse entregado. Para obtenerlo sin registrarlas de nuevo repita la corrida con "
+         "--dry-run (esta versión no tiene un comando de reimpresión).";
+}
+
+void InterruptWatch::Watch() {
+  const sigset_t set = InterruptSignals();
+  int signal_number = 0;
+  for (;;) {
+    if (sigwait(&set, &signal_number) != 0) continue;
+    if (stopping_.load()) return;
+    break;
+  }
+  // A commit under way is not cut: its outcome decides what the line says.
+  while (phase_.load() == Phase::kCommitting) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const Phase phase = phase_.load();
+  const std::string line = "\n" + Message(signal_number, phase, dry_run_) + "\n";
+  (void)!write(STDERR_FILENO, line.data(), line.size());
+  {
+    std::lock_guard<std::mutex> lock(dirs_mutex_);
+    for (const std::string& dir : dirs_) RemoveTree(dir);
+  }
+  // The process ends here, without unwinding the run: the open transaction dies with it.
+  _exit(phase == Phase::kCommitted && !dry_run_ ? kInterruptedAfterCommitStatus
+                                                : 128 + signal_number);
+}
+
+}  // namespace tavir

@@ -1,0 +1,55 @@
+// Ctrl-C (SIGINT) and SIGTERM during a run. The signals are taken by a thread of their own instead
+// of cutting the run short anywhere: it says in one line what became of the run, removes the
+// folders registered with it and ends the process. Before the run's commit nothing of the run is
+// in the database (the open transaction dies with the process); a signal during the commit waits
+// for the commit's end; after it the novelties are posted and the line says how to get the report
+// without posting them again.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tavir {
+
+// Exit statuses of an interrupted run: before the commit 128 + the signal's number (130 for
+// Ctrl-C, 143 for SIGTERM), as shells report it; after the commit the status of a report that
+// was not delivered.
+inline constexpr int kInterruptedAfterCommitStatus = 4;
+
+class InterruptWatch {
+ public:
+  enum class Phase { kNothingWritten, kCommitting, kCommitted };
+
+  // Blocks SIGINT and SIGTERM in the calling thread (threads it starts later inherit that) and
+  // starts the thread that waits for them. dry_run: nothing is ever written.
+  explicit InterruptWatch(bool dry_run);
+  // Stops waiting and gives the calling thread its signal mask back.
+  ~InterruptWatch();
+  InterruptWatch(const InterruptWatch&) = delete;
+  InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+  void SetPhase(Phase phase) { phase_.store(phase); }
+  // A folder that is the run's own scratch: removed when a signal ends the process.
+  void RemoveOnInterrupt(const std::string& dir);
+
+  // The line said for a signal in a phase (for the tests of its wording).
+  static std::string Message(int signal_number, Phase phase, bool dry_run);
+
+ private:
+  void Watch();
+
+  bool dry_run_;
+  std::atomic<Phase> phase_{Phase::kNothingWritten};
+  std::atomic<bool> stopping_{false};
+  std::mutex dirs_mutex_;
+  std::vector<std::string> dirs_;
+  sigset_t old_mask_;
+  std::thread watcher_;
+};
+
+}  // namespace tavir

@@ -1,0 +1,69 @@
+#include "run/report_delivery.h"
+
+#include "outside/base/text.h"
+
+namespace tavir {
+namespace {
+
+std::string Pages(int pages) {
+  return std::to_string(pages) + (pages == 1 ? " página" : " páginas");
+}
+
+std::string Copies(int copies) {
+  return std::to_string(copies) + (copies == 1 ? " copia" : " copias");
+}
+
+std::string PrinterName(const std::string& device) {
+  return device.empty() ? "la impresora predeterminada" : "la impresora " + device;
+}
+
+void Undelivered(App& app, const char* caption, const std::string& why) {
+  app.boxes.Show(caption, why);
+  if (app.undelivered.empty()) app.undelivered = why;
+}
+
+}  // namespace
+
+void SayMetafileExport(App& app, const MetafileExport& done, const std::string& base) {
+  if (!done.status.ok()) return Undelivered(app, "Metarchivos", done.status.text);
+  if (done.copies == 0) return Undelivered(app, "Metarchivos", "el reporte no tiene páginas");
+  *app.out << "Metarchivos: " << Pages(done.copies) << " en " << base << "001.wmf ... y la lista "
+           << done.list << '\n';
+}
+
+void SayPreviewMissing(App& app, const std::string& dir) {
+  Undelivered(app, "Vista previa", "no se pudo copiar el reporte a la carpeta " + dir);
+}
+
+void PrintAndSay(App& app, bool print, const std::string& pdf_path, int pages) {
+  const Printer& printer = app.printer;
+  if (!print) {
+    // Only the preview was asked for, or a person answered no: say what the destination missed.
+    if (printer.PrintsToFile()) {
+      *app.out << "El archivo " << printer.File() << " no se escribió: disk=ARCHIVO escribe el "
+               << "archivo al imprimir; agregue --print (o conteste s en la vista previa).\n";
+    } else if (SameText(app.DVX.DESTINO, "Impresora")) {
+      *app.out << "No se imprimió en " << PrinterName(printer.Device()) << " ("
+               << Copies(printer.Copies()) << "): printer imprime al confirmar la vista "
+               << "previa; agregue --print (o conteste s en la vista previa).\n";
+    }
+    return;
+  }
+  PrintReceipt receipt;
+  if (Status printed = printer.Print(pdf_path, &receipt); !printed.ok()) {
+    return Undelivered(app, "Impresión", printed.text);
+  }
+  if (!receipt.file.empty()) {
+    *app.out << "Reporte escrito en " << receipt.file << " (" << Pages(pages) << ")\n";
+    return;
+  }
+  *app.out << "Reporte impreso en " << PrinterName(receipt.printer)
+           << (receipt.job.empty() ? "" : ": trabajo " + receipt.job) << ", "
+           << Copies(receipt.copies) << " de " << Pages(pages) << '\n';
+}
+
+void SayLinesNotWritten(App& app, const std::string& path) {
+  Undelivered(app, "", "No se pudo escribir el archivo de líneas " + path);
+}
+
+}  // namespace tavir

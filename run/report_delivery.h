@@ -1,0 +1,28 @@
+// Delivering the finished report and saying so: what the metafile export wrote, where the
+// printing went (the file written, or the printer, the spooler's job and the copies), and, for an
+// asked-for output that was not produced, why and how to get it. Lines that say what was done go
+// to the run's standard output; a failure is a message box and is kept in App::undelivered, so
+// the command can end with its own status.
+#pragma once
+
+#include <string>
+
+#include "output/metafile_export.h"
+#include "state/context.h"
+
+namespace tavir {
+
+// After the metafile export to `base` (DVX:TMPFILE).
+void SayMetafileExport(App& app, const MetafileExport& done, const std::string& base);
+
+// After the preview: a folder asked for with --preview-dir that did not get the report.
+void SayPreviewMissing(App& app, const std::string& dir);
+
+// Prints the report's PDF when `print` is set (RUN:Print) and says what became of it; otherwise
+// says what a printer or file destination did not get and how to get it.
+void PrintAndSay(App& app, bool print, const std::string& pdf_path, int pages);
+
+// After the detail-line export was closed: a file that could not be written whole.
+void SayLinesNotWritten(App& app, const std::string& path);
+
+}  // namespace tavir
