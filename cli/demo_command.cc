@@ -58,13 +58,13 @@ int DemoCommand(const DemoRequest& request, std::ostream& out, std::ostream& err
     db.reset();
 
     out << "Base de datos de muestra: " << db_path << '\n'
-        << "Corrida: tipo " << run.tipo << ", clase " << run.clase << ", periodo " << run.ano << "/"
+        << "Corrida: tipo " << run.tipo << ", clase " << run.clase << ", período " << run.ano << "/"
         << run.mes << "/" << run.prd << '\n';
     fs::create_directories(run.options.preview_dir, ec);
     int status = RunCommand(run, out, err);
     if (status != 0) return status;
     out << "Reporte (PDF): " << (dir / "novedades-retroactividad.pdf").string() << '\n'
-        << "Lineas del reporte (CSV): " << run.options.lines_csv << '\n';
+        << "Líneas del reporte (CSV): " << run.options.lines_csv << '\n';
     return 0;
   }
 }

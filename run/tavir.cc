@@ -96,7 +96,7 @@ void ReportBadDates(App& app) {
   for (const auto* list : {TAVIR_RUN_TABLES(TAVIR_DATES)}) {
 #undef TAVIR_DATES
     for (const std::string& column : *list) {
-      app.boxes.Show("", "Fecha no valida en " + column + "; se toma como vacia");
+      app.boxes.Show("", "Fecha no válida en " + column + "; se toma como vacía");
     }
   }
 }
@@ -285,7 +285,7 @@ bool PrepareResources(RunState& rs, App& app, RunResources& res) {
 // (said) when another run holds the period.
 bool LockPeriod(App& app) {
   if (app.db.TryLockPeriod(PeriodKey(app))) return true;
-  app.boxes.Show("En Parametros", "Ya hay una Generacion de Retroactivo en curso para el periodo " +
+  app.boxes.Show("En Parametros", "Ya hay una Generación de Retroactivo en curso para el período " +
                                       RTrim(app.GLO.TIPO_NOM) + " " + RTrim(app.GLO.CLASE_NOM) +
                                       " " + RTrim(app.GLO.ANO) + "/" + RTrim(app.GLO.MES) + "/" +
                                       RTrim(app.GLO.PRD));

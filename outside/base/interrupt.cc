@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "outside/base/files.h"
 
@@ -70,7 +71,13 @@ void InterruptWatch::Watch() {
   (void)!write(STDERR_FILENO, line.data(), line.size());
   {
     std::lock_guard<std::mutex> lock(dirs_mutex_);
-    for (const std::string& dir : dirs_) RemoveTree(dir);
+    // A page writer may still add a file while the folder is being removed: try again until the
+    // folder is gone (once it is, nothing can be written into it).
+    for (const std::string& dir : dirs_) {
+      for (int attempt = 0; attempt < 100 && std::filesystem::exists(dir); ++attempt) {
+        RemoveTree(dir);
+      }
+    }
   }
   // The process ends here, without unwinding the run: the open transaction dies with it.
   _exit(phase == Phase::kCommitted && !dry_run_ ? kInterruptedAfterCommitStatus

@@ -221,7 +221,7 @@ bool ReplayReads(Database& db, const std::string& path, ReplayCounts& counts, st
   std::vector<Value> params;
   bool in_transaction = false;
   auto damaged = [&] {
-    error = "El registro de lecturas " + path + " esta incompleto o danado";
+    error = "El registro de lecturas " + path + " está incompleto o dañado";
     return false;
   };
   for (int kind = log.Kind(); kind != 0; kind = log.Kind()) {

@@ -77,7 +77,7 @@ TAVIR_E2E_BACKENDS(DemoRun);
 // The same demo on SQLite and on PostgreSQL: identical novelties and lines.
 TEST(DemoRunBackends, SqliteAndPostgresqlAgree) {
   E2eDb pg("postgresql");
-  if (pg.skipped()) GTEST_SKIP() << "TAVIR_TEST_PG_URI is not set";
+  TAVIR_NEED_SERVER(!pg.skipped(), "the PostgreSQL test server (TAVIR_TEST_PG_URI)");
   E2eDb lite("sqlite");
   RunResult a = RunDemo(lite);
   RunResult b = RunDemo(pg);

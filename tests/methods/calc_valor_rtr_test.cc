@@ -75,7 +75,7 @@ TEST_P(RetroTypes, EachCodeInEveryWritingGivesItsFigures) {
   const auto& [backend, index] = GetParam();
   const TypeCase& c = kTypeCases[index];
   E2eDb db(backend);
-  if (db.skipped()) GTEST_SKIP() << "TAVIR_TEST_PG_URI is not set";
+  TAVIR_NEED_SERVER(!db.skipped(), "the PostgreSQL test server (TAVIR_TEST_PG_URI)");
   db.Exec(kBasePayroll);
   db.Exec(R"sql(
     UPDATE PRT SET Cpt_Ret = '', Agrup_CPT = 'GRT';

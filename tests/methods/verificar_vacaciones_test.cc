@@ -75,7 +75,7 @@ TEST_P(Vacations, SpanOfTheQualifyingRows) {
   const auto& [backend, index] = GetParam();
   const VacationCase& c = kCases[index];
   E2eDb db(backend);
-  if (db.skipped()) GTEST_SKIP() << "TAVIR_TEST_PG_URI is not set";
+  TAVIR_NEED_SERVER(!db.skipped(), "the PostgreSQL test server (TAVIR_TEST_PG_URI)");
   db.Exec(kBasePayroll);
   db.Exec(c.rows);
   ParamList p = {{"Frt:TpRtr", "V"}};

@@ -60,7 +60,7 @@ InputCase BadDate(const std::string& name, const std::string& value, bool sqlite
           Sql("UPDATE EMP SET F_CAMBIO = " + value),
           {},
           0,
-          "Fecha no valida en EMP.F_CAMBIO; se toma como vacia",
+          "Fecha no válida en EMP.F_CAMBIO; se toma como vacía",
           // No salary change date: the change does not count, so there is nothing to pay.
           0};
 }
@@ -202,7 +202,7 @@ TEST_P(RobustInputTest, EachBadInputEndsWithItsMessageOrReading) {
     SCOPED_TRACE(c.name);
     if (c.sqlite_only && GetParam() != "sqlite") continue;
     E2eDb db(GetParam());
-    if (db.skipped()) GTEST_SKIP() << "TAVIR_TEST_PG_URI is not set";
+    TAVIR_NEED_SERVER(!db.skipped(), "the PostgreSQL test server (TAVIR_TEST_PG_URI)");
     db.Exec(kBasePayroll);
     db.Exec(kConceptType);
     std::string db_arg = db.uri();
@@ -243,7 +243,7 @@ TEST_P(RobustInputTest, EachBadInputEndsWithItsMessageOrReading) {
 // selected the employee's salary history was not changed by it.
 TEST_P(RobustInputTest, CodesAndNamesWithQuotesSemicolonsAndAccentsAreDataOnly) {
   E2eDb db(GetParam());
-  if (db.skipped()) GTEST_SKIP() << "TAVIR_TEST_PG_URI is not set";
+  TAVIR_NEED_SERVER(!db.skipped(), "the PostgreSQL test server (TAVIR_TEST_PG_URI)");
   db.Exec(kBasePayroll);
   db.Exec(kConceptType);
   db.Exec(
@@ -273,7 +273,7 @@ TEST_P(RobustInputTest, CodesAndNamesWithQuotesSemicolonsAndAccentsAreDataOnly) 
 // row; its report lines are those of the real run.
 TEST_P(RobustInputTest, DryRunWritesNothingAndReportsWhatTheRunWould) {
   E2eDb db(GetParam());
-  if (db.skipped()) GTEST_SKIP() << "TAVIR_TEST_PG_URI is not set";
+  TAVIR_NEED_SERVER(!db.skipped(), "the PostgreSQL test server (TAVIR_TEST_PG_URI)");
   db.Exec(kBasePayroll);
   db.Exec(kConceptType);
   db.Exec(RunParams({{"Frt:Debug", "1"}}));
@@ -297,7 +297,7 @@ TEST_P(RobustInputTest, DryRunWritesNothingAndReportsWhatTheRunWould) {
 // salary lookup of E2 (Zapata) is refused.
 TEST_P(RobustInputTest, StoppedRunKeepsItsTraceRowsAndTakesBackItsNovelties) {
   E2eDb db(GetParam());
-  if (db.skipped()) GTEST_SKIP() << "TAVIR_TEST_PG_URI is not set";
+  TAVIR_NEED_SERVER(!db.skipped(), "the PostgreSQL test server (TAVIR_TEST_PG_URI)");
   db.Exec(kBasePayroll);
   db.Exec(kConceptType);
   db.Exec(RunParams({{"Frt:Debug", "1"}}));

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +79,7 @@ class BackgroundRun {
     return status_;
   }
   std::string Err() const { return ReadWholeFile(err_path_); }
+  void Signal(int signal_number) { kill(pid_, signal_number); }
 
  private:
   pid_t pid_ = -1;
@@ -155,6 +157,38 @@ TEST_P(RobustRunTest, KilledRunLeavesNoNoveltyAndARerunGivesAnUninterruptedRunsN
   EXPECT_EQ(novelties, ReferenceNovelties());
 }
 
+// Ctrl-C and SIGTERM midway: the run says that nothing was written, leaves no novelty and no
+// scratch folder, and ends with the status shells give for the signal.
+TEST_P(RobustRunTest, InterruptedRunSaysNothingWasWrittenAndLeavesNothing) {
+  struct Case {
+    int signal_number;
+    int status;
+    std::string said;
+  };
+  const Case kCases[] = {
+      {SIGINT, 130, "Corrida interrumpida (Ctrl-C): no se escribió nada en la base de datos."},
+      {SIGTERM, 143, "Corrida interrumpida (SIGTERM): no se escribió nada en la base de datos."},
+  };
+  DemoPeriod period = FillDemo(db());
+  for (const auto& c : kCases) {
+    ScratchDir tmp;
+    ScopedEnv tmpdir("TMPDIR", tmp.path());
+    BackgroundRun run(RunArgs(db(), period), kEmployees / 3, db().dir());
+    ASSERT_TRUE(run.WaitUntilPaused()) << run.Err();
+    run.Signal(c.signal_number);
+    run.Continue();
+    int status = run.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << run.Err();
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    EXPECT_NE(run.Err().find(c.said), std::string::npos) << run.Err();
+    WaitForOtherSessionsToEnd();
+    EXPECT_EQ(db().One("SELECT COUNT(*) FROM NVN"), "0");
+    for (const auto& left : std::filesystem::recursive_directory_iterator(tmp.path())) {
+      ADD_FAILURE() << "left behind: " << left.path();
+    }
+  }
+}
+
 TEST_P(RobustRunTest, SecondRunOfABusyPeriodIsRefusedAndWritesNothing) {
   DemoPeriod period = FillDemo(db());
   BackgroundRun first(RunArgs(db(), period), kEmployees / 6, db().dir());
@@ -162,8 +196,8 @@ TEST_P(RobustRunTest, SecondRunOfABusyPeriodIsRefusedAndWritesNothing) {
 
   RunResult second = RunTavir(RunArgs(db(), period));
   EXPECT_EQ(second.status, 2);
-  EXPECT_NE(second.err.find("En Parametros: Ya hay una Generacion de Retroactivo en curso para el "
-                            "periodo " +
+  EXPECT_NE(second.err.find("En Parametros: Ya hay una Generación de Retroactivo en curso para el "
+                            "período " +
                             period.tipo + " " + period.clase + " " + period.ano + "/" + period.mes +
                             "/" + period.prd),
             std::string::npos)

@@ -1,7 +1,7 @@
 // End-to-end helpers: the real `tavir` binary run on a small fixture database of either backend.
 //
 //   E2eDb db(GetParam());            // "sqlite": a temp file; "postgresql": a fresh database on
-//   if (db.skipped()) GTEST_SKIP()   //   the server of TAVIR_TEST_PG_URI (skipped when unset)
+//   TAVIR_NEED_SERVER(!db.skipped(), ...)  // the server of TAVIR_TEST_PG_URI (skip or CI failure)
 //   db.Exec(kBaseFixture);           // the same INSERT texts work on both (dates 'YYYY-MM-DD')
 //   RunResult r = RunPeriod(db, {});  // `tavir run` for the fixture's period, preview only
 //   EXPECT_EQ(r.status, 0);
@@ -23,6 +23,7 @@
 #include "outside/db/database.h"
 #include "support/db_fixture.h"
 #include "support/scratch.h"
+#include "support/servers.h"
 
 namespace tavir::testing {
 
@@ -101,12 +102,12 @@ std::string ConceptParams(const std::string& concepto, const ParamList& params);
 std::string RunParams(const ParamList& params);
 
 // Base of the value-parameterized end-to-end suites: GetParam() is the backend; the PostgreSQL
-// instance skips when TAVIR_TEST_PG_URI is not set.
+// instance skips when TAVIR_TEST_PG_URI is not set (and fails under CI).
 class E2eTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     db_ = std::make_unique<E2eDb>(GetParam());
-    if (db_->skipped()) GTEST_SKIP() << "TAVIR_TEST_PG_URI is not set";
+    TAVIR_NEED_SERVER(!db_->skipped(), "the PostgreSQL test server (TAVIR_TEST_PG_URI)");
   }
   E2eDb& db() { return *db_; }
   std::unique_ptr<E2eDb> db_;

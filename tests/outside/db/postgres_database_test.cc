@@ -14,6 +14,7 @@
 #include "outside/db/database.h"
 #include "outside/db/schema.h"
 #include "outside/db/table.h"
+#include "support/servers.h"
 
 namespace tavir {
 namespace {
@@ -77,16 +78,16 @@ std::string WithUser(const std::string& uri, const std::string& userinfo,
   return kept.empty() ? head : head + "?" + kept;
 }
 
-class PostgresDatabaseTest : public testing::Test {
+class PostgresDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     uri_ = TestUri();
     if (uri_.empty()) {
-      GTEST_SKIP() << "TAVIR_TEST_PG_URI is not set; start a server with "
-                      "scripts/pg-test-server start DIR and export the URI it prints";
+      TAVIR_NEED_SERVER(false, "the PostgreSQL test server (TAVIR_TEST_PG_URI; "
+                               "scripts/pg-test-server start DIR prints it)");
     }
     schema_ = "h2_" + std::to_string(getpid()) + "_" +
-              testing::UnitTest::GetInstance()->current_test_info()->name();
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
     db_ = Connect();
     ASSERT_TRUE(db_);
     ASSERT_TRUE(db_->Execute("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE").ok());
