@@ -55,13 +55,14 @@ void SaySummary(const App& app, bool dry_run, std::ostream& out) {
 
 // The run completed but an output it was asked for did not get the report.
 void SayNotDelivered(const App& app, bool dry_run, std::ostream& err) {
+  std::string why = app.undelivered;
+  while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
   if (dry_run) {
-    err << "El reporte no se entregó: " << app.undelivered
-        << ". Nada se escribió en la base de datos.\n";
+    err << "El reporte no se entregó: " << why << ". Nada se escribió en la base de datos.\n";
     return;
   }
   err << "Las novedades ya están registradas en la base de datos, pero el reporte no se entregó: "
-      << app.undelivered
+      << why
       << ". Para obtenerlo sin registrarlas de nuevo, repita la corrida con los mismos datos y "
          "--dry-run: da el mismo reporte sin escribir en la base de datos (esta versión no tiene "
          "un comando de reimpresión).\n";

@@ -119,6 +119,9 @@ std::string SpanishParseError(const CLI::ParseError& e) {
            (colon != std::string::npos ? " en " + what.substr(0, colon) : "") + ": " +
            what.substr(v, r - v) + " (de " + range + ")";
   }
+  if (what.find(": At Most 1 required but received ") != std::string::npos) {
+    return what.substr(0, what.find(':')) + " se dio más de una vez";
+  }
   if (what.find(" required ") != std::string::npos && ends_with(" missing")) {
     return "falta el valor de " + what.substr(0, what.find(':'));
   }

@@ -30,6 +30,16 @@ std::string OneLine(std::string text) {
   return text;
 }
 
+// lp says the same of an unknown printer and of a print server that is not running; lpstat tells
+// them apart (its exit status is 0 either way, its words are not).
+std::string ServerDown() {
+  ProcessResult r = RunProgram({"lpstat", "-r"}, "", true);
+  if (r.started && r.output.find("not running") != std::string::npos) {
+    return " (el servidor de impresión no responde)";
+  }
+  return "";
+}
+
 }  // namespace
 
 Status Printer::Print(const std::string& pdf_path, PrintReceipt* receipt) const {
@@ -62,7 +72,8 @@ Status Printer::Print(const std::string& pdf_path, PrintReceipt* receipt) const 
   const std::string said = OneLine(r.output);
   if (r.exit_status != 0) {
     return Status::Failure("el comando lp rechazó la impresión (estado " +
-                           std::to_string(r.exit_status) + ")" + (said.empty() ? "" : ": " + said));
+                           std::to_string(r.exit_status) + ")" + (said.empty() ? "" : ": " + said) +
+                           ServerDown());
   }
   done.printer = device_;
   done.job = JobId(r.output);

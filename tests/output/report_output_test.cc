@@ -1,8 +1,8 @@
 // The report as a clerk gets it, through the real run: a multi-page PDF whose page header repeats,
 // whose employee groups and totals are right and whose page-foot totals run on to the figures of
-// the whole report; the metafile destination; printing to a file, to the spooler, or not at all.
+// the whole report; the metafile destination; printing to a file, to the spooler (the private
+// CUPS server of scripts/cups-test-server), or not at all.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
@@ -173,40 +173,26 @@ TEST_P(ReportOutput, MetafileDestinationLeavesNumberedPagesAndTheirList) {
   }
 }
 
-// A stand-in for the print spooler `lp`, which cannot run here: it records its arguments.
-class FakeSpooler {
- public:
-  FakeSpooler() : log_(dir_.File("lp.log")) {
-    WriteWholeFile(dir_.File("lp"), "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log_ + "'\n");
-    chmod(dir_.File("lp").c_str(), 0755);
-    path_ = std::make_unique<ScopedEnv>("PATH", dir_.path() + ":" + std::getenv("PATH"));
-  }
-  std::string Calls() const {
-    std::ifstream in(log_);
-    return in ? std::string(std::istreambuf_iterator<char>(in), {}) : "";
-  }
-
- private:
-  ScratchDir dir_;
-  std::string log_;
-  std::unique_ptr<ScopedEnv> path_;
-};
-
+// The spooler's job reaches a printer of the test's own on the private CUPS server.
 TEST_P(ReportOutput, ThePreviewAnswerDecidesWhetherTheSpoolerGetsTheReport) {
+  TAVIR_NEED_SERVER(PrintServer::Available(), "the CUPS test server");
+  ScopedEnv server("CUPS_SERVER", PrintServer::Address());
+  PrintServer::Printer printer;
   DemoPeriod p = Fill(3);
-  FakeSpooler lp;
-  RunResult no = RunTavir(Args(p, {"--device", "printer=Contabilidad", "--copies", "2",
+  RunResult no = RunTavir(Args(p, {"--device", "printer=" + printer.name(), "--copies", "2",
                                    "--no-print", "--preview-dir", db().dir() + "/a"}));
   ASSERT_EQ(no.status, 0) << no.err;
-  EXPECT_EQ(lp.Calls(), "");
+  EXPECT_EQ(JobIdIn(no.out), "") << no.out;
+  EXPECT_FALSE(std::ifstream(printer.output()).good());
   // The same period again: its novelties are written a second time, which this test ignores.
-  RunResult yes = RunTavir(Args(p, {"--device", "printer=Contabilidad", "--copies", "2", "--print",
-                                    "--preview-dir", db().dir() + "/b"}));
+  RunResult yes = RunTavir(Args(p, {"--device", "printer=" + printer.name(), "--copies", "2",
+                                    "--print", "--preview-dir", db().dir() + "/b"}));
   ASSERT_EQ(yes.status, 0) << yes.err;
-  const std::string calls = lp.Calls();
-  EXPECT_NE(calls.find("-d\nContabilidad\n"), std::string::npos) << calls;
-  EXPECT_NE(calls.find("-n\n2\n"), std::string::npos) << calls;
-  EXPECT_NE(calls.find(".pdf"), std::string::npos) << calls;
+  ASSERT_TRUE(PrintServer::WaitForJob(JobIdIn(yes.out))) << yes.out;
+  // The printed file is the report, twice.
+  const int pages = PdfPageCount(db().dir() + "/b/Novedades de Retroactividad.pdf");
+  ASSERT_GT(pages, 0);
+  EXPECT_EQ(PdfPageCount(printer.output()), 2 * pages);
   EXPECT_NE(no.out.find(db().dir() + "/a"), std::string::npos) << no.out;
 }
 
@@ -230,7 +216,11 @@ TEST(ReportDevice, LowerCaseDiscoDoesNotRedirectToAFile) {
   DbFixture fx;
   DemoPeriod p;
   ASSERT_TRUE(BuildDemoDatabase(fx.db(), DemoSize{3, 10, 3, 6, 1, 1}, &p).ok());
-  FakeSpooler lp;
+  TAVIR_NEED_SERVER(PrintServer::Available(), "the CUPS test server");
+  ScopedEnv server("CUPS_SERVER", PrintServer::Address());
+  PrintServer::Printer printer;
+  // The printer's device is left as it was (the system's default): lp takes LPDEST for it.
+  ScopedEnv destination("LPDEST", printer.name());
   const std::string pdf = fx.dir() + "/no-debe-existir.pdf";
   std::ostringstream out, err;
   RunOptions options;
@@ -256,7 +246,8 @@ TEST(ReportDevice, LowerCaseDiscoDoesNotRedirectToAFile) {
   EXPECT_EQ(TAVIR(app), RunOutcome::kCompleted) << err.str();
   EXPECT_EQ(app.GLOBALRESPONSE, 1);
   EXPECT_FALSE(std::ifstream(pdf).good());
-  EXPECT_NE(lp.Calls().find(".pdf"), std::string::npos);
+  ASSERT_TRUE(PrintServer::WaitForJob(JobIdIn(out.str()))) << out.str();
+  EXPECT_GT(PdfPageCount(printer.output()), 0);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST(PrinterCups, UnknownPrinterAndStoppedServerAreClearFailures) {
   const Case kCases[] = {
       {PrintServer::Address(), "NoSuchPrinter", "does not exist"},
       // Nothing listens on port 1: a print server that is not running.
-      {"127.0.0.1:1", "tavir-pdf", "lp"},
+      {"127.0.0.1:1", "tavir-pdf", "el servidor de impresión no responde"},
   };
   for (const auto& c : kCases) {
     ScopedEnv server("CUPS_SERVER", c.server);

@@ -1,0 +1,201 @@
+// Every outcome of a run is said: the file written, the printer with the spooler's job and the
+// copies, the metafiles exported; an asked-for output that was not produced says why and how to
+// get it; a report that could not be delivered after the novelties were committed ends with
+// status 4 and says that they are posted. Printing goes through the real spooler to the private
+// CUPS server (scripts/cups-test-server).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/e2e.h"
+
+namespace tavir::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReportDelivery : public E2eTest {
+ protected:
+  void SetUp() override {
+    E2eTest::SetUp();
+    if (IsSkipped()) return;
+    // One employee, one line, one novelty of 600.
+    db().Exec(kBasePayroll);
+    db().Exec(ConceptParams("R100", {{"Frt:TpRtr", "DS"}}));
+  }
+  // `tavir run` of the fixture's period, quiet, with a preview folder of its own, plus `extra`.
+  RunResult Run(const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"run",
+                                     "--db",
+                                     db().uri(),
+                                     "--tipo",
+                                     "Q",
+                                     "--clase",
+                                     "1",
+                                     "--ano",
+                                     "2024",
+                                     "--mes",
+                                     "07",
+                                     "--prd",
+                                     "1",
+                                     "--quiet",
+                                     "--preview-dir",
+                                     db().dir() + "/preview-" + std::to_string(++runs_)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunTavir(args);
+  }
+  std::string Novelties() { return db().One("SELECT COUNT(*) FROM NVN"); }
+
+ private:
+  int runs_ = 0;
+};
+
+// A path of more than a hundred characters with blanks in it.
+std::string LongPath(const std::string& dir, const std::string& name) {
+  const std::string folder = dir + "/una carpeta con un nombre largo y espacios " +
+                             std::string(60, 'x') + "/otra carpeta mas";
+  fs::create_directories(folder);
+  return folder + "/" + name;
+}
+
+TEST_P(ReportDelivery, PrintingThroughTheSpoolerSaysThePrinterTheJobAndTheCopies) {
+  TAVIR_NEED_SERVER(PrintServer::Available(), "the CUPS test server");
+  ScopedEnv server("CUPS_SERVER", PrintServer::Address());
+  PrintServer::Printer printer;
+  RunResult r = Run({"--device", "printer=" + printer.name(), "--copies", "3", "--print"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string job = JobIdIn(r.out);
+  EXPECT_EQ(job.rfind(printer.name() + "-", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("Reporte impreso en la impresora " + printer.name() + ": trabajo " + job +
+                       ", 3 copias de 1 página"),
+            std::string::npos)
+      << r.out;
+  ASSERT_TRUE(PrintServer::WaitForJob(job));
+  // The job's file is the report: its one page, three times.
+  EXPECT_EQ(PdfPageCount(printer.output()), 3);
+  EXPECT_EQ(Novelties(), "1");
+}
+
+TEST_P(ReportDelivery, PrinterWithoutANameIsTheServersDefaultPrinter) {
+  TAVIR_NEED_SERVER(PrintServer::Available(), "the CUPS test server");
+  ScopedEnv server("CUPS_SERVER", PrintServer::Address());
+  // Only this test prints to the default printer: the others have printers of their own.
+  RunResult r = Run({"--device", "printer", "--print"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string job = JobIdIn(r.out);
+  EXPECT_EQ(job.rfind(PrintServer::DefaultPrinter() + "-", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("Reporte impreso en la impresora predeterminada"), std::string::npos)
+      << r.out;
+  ASSERT_TRUE(PrintServer::WaitForJob(job));
+  EXPECT_EQ(PdfPageCount(PrintServer::DefaultOutput()), 1);
+}
+
+// Printing that fails after the commit: status 4, the novelties stay posted and the message says
+// so and how to get the report without posting again.
+TEST_P(ReportDelivery, UndeliveredReportAfterTheCommitEndsWithItsOwnStatus) {
+  struct Case {
+    std::string name;
+    std::string server;  // CUPS_SERVER; empty: the private server
+    std::vector<std::string> args;
+    std::string why;
+  };
+  const std::string dir = db().dir();
+  const std::vector<Case> kCases = {
+      {"unknown printer",
+       "",
+       {"--device", "printer=NoSuchPrinter", "--print"},
+       "Impresión: el comando lp rechazó la impresión"},
+      {"stopped print server",
+       "127.0.0.1:1",
+       {"--device", "printer=tavir-pdf", "--print"},
+       "el servidor de impresión no responde"},
+      {"missing folder of the file",
+       "",
+       {"--device", "disk=" + dir + "/nodir/out.pdf", "--print"},
+       "Impresión: no se pudo escribir el archivo de impresión " + dir + "/nodir/out.pdf"},
+      {"missing folder of the metafiles",
+       "",
+       {"--device", "metafile=" + dir + "/nodir/NOV"},
+       "Metarchivos: no se pudo escribir el metarchivo " + dir + "/nodir/NOV001.wmf"},
+  };
+  TAVIR_NEED_SERVER(PrintServer::Available(), "the CUPS test server");
+  int posted = 0;
+  for (const auto& c : kCases) {
+    ScopedEnv server("CUPS_SERVER", c.server.empty() ? PrintServer::Address() : c.server);
+    RunResult r = Run(c.args);
+    EXPECT_EQ(r.status, 4) << c.name << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.why), std::string::npos) << c.name << "\n" << r.err;
+    EXPECT_NE(r.err.find("Las novedades ya están registradas en la base de datos, pero el reporte "
+                         "no se entregó"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("repita la corrida con los mismos datos y --dry-run"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(Novelties(), std::to_string(++posted)) << c.name;
+  }
+  // A dry run that cannot deliver says that nothing was written.
+  RunResult dry = Run({"--device", "disk=" + dir + "/nodir/out.pdf", "--print", "--dry-run"});
+  EXPECT_EQ(dry.status, 4) << dry.err;
+  EXPECT_NE(dry.err.find("Nada se escribió en la base de datos"), std::string::npos) << dry.err;
+  EXPECT_EQ(Novelties(), std::to_string(posted));
+}
+
+// Outputs that a destination gives only when printing, asked for without --print: nothing is
+// produced, and the run says so and how to get it.
+TEST_P(ReportDelivery, DestinationsThatWaitForPrintingSayHowToGetTheirOutput) {
+  const std::string pdf = db().dir() + "/out.pdf";
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const Case kCases[] = {
+      {{"--device", "disk=" + pdf},
+       "El archivo " + pdf +
+           " no se escribió: disk=ARCHIVO escribe el archivo al imprimir; "
+           "agregue --print"},
+      {{"--device", "printer=Oficina", "--copies", "3"},
+       "No se imprimió en la impresora Oficina (3 copias): printer imprime al confirmar la vista "
+       "previa; agregue --print"},
+  };
+  for (const auto& c : kCases) {
+    RunResult r = Run(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+  }
+  EXPECT_FALSE(fs::exists(pdf));
+}
+
+// Paths of any length, with blanks, for every file the run writes.
+TEST_P(ReportDelivery, FilesAtLongPathsAreWrittenAndSaid) {
+  const std::string pdf = LongPath(db().dir(), "reporte de retroactivo.pdf");
+  const std::string base = LongPath(db().dir(), "paginas del reporte");
+  const std::string csv = LongPath(db().dir(), "lineas del reporte.csv");
+  const std::string preview = LongPath(db().dir(), "vista previa");
+  ASSERT_GT(pdf.size(), 100u);
+
+  RunResult disk =
+      RunTavir({"run", "--db",          db().uri(), "--tipo",      "Q",       "--clase",
+                "1",   "--ano",         "2024",     "--mes",       "07",      "--prd",
+                "1",   "--quiet",       "--device", "disk=" + pdf, "--print", "--lines-csv",
+                csv,   "--preview-dir", preview});
+  ASSERT_EQ(disk.status, 0) << disk.err;
+  EXPECT_NE(disk.out.find("Reporte escrito en " + pdf + " (1 página)"), std::string::npos)
+      << disk.out;
+  EXPECT_EQ(PdfPageCount(pdf), 1);
+  EXPECT_EQ(ReadLinesCsv(csv).rows.size(), 1u);
+  EXPECT_TRUE(fs::exists(preview + "/Novedades de Retroactividad.pdf"));
+  EXPECT_TRUE(fs::exists(preview + "/page-000001.png"));
+
+  RunResult meta = Run({"--device", "metafile=" + base});
+  ASSERT_EQ(meta.status, 0) << meta.err;
+  EXPECT_NE(
+      meta.out.find("Metarchivos: 1 página en " + base + "001.wmf ... y la lista " + base + ".wsy"),
+      std::string::npos)
+      << meta.out;
+  EXPECT_TRUE(fs::exists(base + "001.wmf"));
+}
+
+TAVIR_E2E_BACKENDS(ReportDelivery);
+
+}  // namespace
+}  // namespace tavir::testing
