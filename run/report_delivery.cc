@@ -24,6 +24,8 @@ void Undelivered(App& app, const char* caption, const std::string& why) {
 
 }  // namespace
 
+void SayReportIncomplete(App& app, const std::string& why) { Undelivered(app, "Reporte", why); }
+
 void SayMetafileExport(App& app, const MetafileExport& done, const std::string& base) {
   if (!done.status.ok()) return Undelivered(app, "Metarchivos", done.status.text);
   if (done.copies == 0) return Undelivered(app, "Metarchivos", "el reporte no tiene páginas");

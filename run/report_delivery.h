@@ -12,6 +12,9 @@
 
 namespace tavir {
 
+// A page file of the report that could not be written: the report is incomplete.
+void SayReportIncomplete(App& app, const std::string& why);
+
 // After the metafile export to `base` (DVX:TMPFILE).
 void SayMetafileExport(App& app, const MetafileExport& done, const std::string& base);
 

@@ -225,7 +225,7 @@ void FinishReport(RunState& rs, App& app, RunResources& res) {
   res.report->EndLastPage();
   // The page files are complete once the report's output is closed; the page list stays.
   res.report->Close();
-  if (!res.report->Error().ok()) app.boxes.Show("Reporte", res.report->Error().text);
+  if (!res.report->Error().ok()) SayReportIncomplete(app, res.report->Error().text);
   rs.PreviewImageQueue = res.report->PageImages();
   if (SameCode(app.DVX.DESTINO, "MetaFile")) {
     SayMetafileExport(app, ExportMetafiles(rs.PreviewImageQueue, app.DVX.TMPFILE),

@@ -48,9 +48,9 @@ PrintServer::Printer::Printer() {
   static std::atomic<int> serial{0};
   name_ = "tavir-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
   output_ = dir_.File("job.pdf");
-  ProcessResult r = Cups({"lpadmin", "-p", name_, "-E", "-v", "file://" + output_, "-P",
-                          Env("TAVIR_TEST_CUPS_DIR") + "/etc/plainpdf.ppd", "-o",
-                          "PageSize=Letter"});
+  ProcessResult r =
+      Cups({"lpadmin", "-p", name_, "-E", "-v", "file://" + output_, "-P",
+            Env("TAVIR_TEST_CUPS_DIR") + "/etc/plainpdf.ppd", "-o", "PageSize=Letter"});
   EXPECT_TRUE(r.started && r.exit_status == 0) << "lpadmin: " << r.output;
 }
 

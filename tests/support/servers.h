@@ -21,11 +21,11 @@ namespace tavir::testing {
 bool UnderCi();
 
 #define TAVIR_NEED_SERVER(available, what)                                              \
-  do {                                                                                 \
-    if (!(available)) {                                                                \
+  do {                                                                                  \
+    if (!(available)) {                                                                 \
       if (::tavir::testing::UnderCi()) FAIL() << what << " is not available (CI=true)"; \
-      GTEST_SKIP() << what << " is not available: run the tests through scripts/test"; \
-    }                                                                                  \
+      GTEST_SKIP() << what << " is not available: run the tests through scripts/test";  \
+    }                                                                                   \
   } while (0)
 
 // The number of pages of a PDF (pdfinfo); -1 when it cannot be read as a PDF.

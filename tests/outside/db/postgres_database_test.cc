@@ -83,8 +83,9 @@ class PostgresDatabaseTest : public ::testing::Test {
   void SetUp() override {
     uri_ = TestUri();
     if (uri_.empty()) {
-      TAVIR_NEED_SERVER(false, "the PostgreSQL test server (TAVIR_TEST_PG_URI; "
-                               "scripts/pg-test-server start DIR prints it)");
+      TAVIR_NEED_SERVER(false,
+                        "the PostgreSQL test server (TAVIR_TEST_PG_URI; "
+                        "scripts/pg-test-server start DIR prints it)");
     }
     schema_ = "h2_" + std::to_string(getpid()) + "_" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
