@@ -418,8 +418,8 @@ TEST(RetroReportLayout, EveryFigureInFullAndApartInEveryFace) {
     report.SetFont(c.font);
     if (c.landscape) report.SetLandscape();
     LinesCsv lines;
-    std::string error;
-    ASSERT_TRUE(lines.Open(csv, error)) << error;
+    const Status opened = lines.Open(csv);
+    ASSERT_TRUE(opened.ok()) << opened.text;
     f.rs.report = &report;
     f.rs.lines = &lines;
     PrintWideFigures(f);
