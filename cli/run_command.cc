@@ -11,6 +11,7 @@
 #include "outside/db/read_log.h"
 #include "outside/db/schema_check.h"
 #include "outside/report/report.h"
+#include "run/report_delivery.h"
 #include "run/tavir.h"
 
 namespace tavir {
@@ -51,21 +52,6 @@ void SaySummary(const App& app, bool dry_run, std::ostream& out) {
       << "  Valor: " << Grouped(app.GLO.VALORES)
       << "  Horas: " << FormatNumber(RoundHalfAwayFromZero(app.GLO.HORAS, 2))
       << (dry_run ? "  (prueba: nada se escribió en la base de datos)" : "") << '\n';
-}
-
-// The run completed but an output it was asked for did not get the report.
-void SayNotDelivered(const App& app, bool dry_run, std::ostream& err) {
-  std::string why = app.undelivered;
-  while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
-  if (dry_run) {
-    err << "El reporte no se entregó: " << why << ". Nada se escribió en la base de datos.\n";
-    return;
-  }
-  err << "Las novedades ya están registradas en la base de datos, pero el reporte no se entregó: "
-      << why
-      << ". Para obtenerlo sin registrarlas de nuevo, repita la corrida con los mismos datos y "
-         "--dry-run: da el mismo reporte sin escribir en la base de datos (esta versión no tiene "
-         "un comando de reimpresión).\n";
 }
 
 int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
@@ -134,7 +120,7 @@ int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
   }
   if (outcome == RunOutcome::kNotDelivered) {
     out.flush();
-    SayNotDelivered(app, request.options.dry_run, err);
+    err << NotDeliveredMessage(app.undelivered, request.options.dry_run) << '\n';
   }
   return static_cast<int>(outcome);
 }

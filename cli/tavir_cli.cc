@@ -68,8 +68,8 @@ constexpr const char* kExitStatuses =
     "       corrida del mismo período en curso); nada se escribió\n"
     "  3    la detuvo una sentencia que la base de datos rechazó; no queda ninguna novedad\n"
     "  4    las novedades quedaron registradas pero el reporte no llegó a una salida pedida\n"
-    "       (impresora, archivo, metarchivos, vista previa, archivo de líneas): repita con\n"
-    "       --dry-run para obtenerlo sin registrar de nuevo\n"
+    "       (impresora, archivo, metarchivos, vista previa, archivo de líneas); no repita la\n"
+    "       corrida: el mensaje dice cómo obtener el reporte sin registrarlas de nuevo\n"
     "  130  Ctrl-C, 143 SIGTERM: interrumpida antes de registrar; nada se escribió\n";
 
 constexpr const char* kRunFooter =

@@ -24,6 +24,7 @@ void AppendQuoted(std::string& out, std::string_view text) {
 }  // namespace
 
 Status LinesCsv::Open(const std::string& path) {
+  path_ = path;
   out_.open(path, std::ios::binary | std::ios::trunc);
   if (!out_) return Status::Failure("No se puede crear el archivo de líneas " + path);
   out_ << "EMPLEADO,APENMB,CONCEPTO,DESCRIPCION,FCTBSC,SLRANT,SLRACT,HORANTCPT,HORACTCPT,"
@@ -52,12 +53,12 @@ void LinesCsv::Write(const std::string& empleado, const RunState& rs) {
   out_.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
-bool LinesCsv::Close() {
-  if (!out_.is_open()) return true;
+Status LinesCsv::Close() {
+  if (!out_.is_open()) return Status::Ok();
   out_.flush();
-  bool ok = static_cast<bool>(out_);
   out_.close();
-  return ok;
+  if (!out_) return Status::Failure("No se pudo escribir el archivo de líneas " + path_);
+  return Status::Ok();
 }
 
 }  // namespace tavir

@@ -16,11 +16,12 @@ class LinesCsv {
   Status Open(const std::string& path);
   // Writes the line the report prints for the RTR buffer now.
   void Write(const std::string& empleado, const RunState& rs);
-  // Flushes and closes; false when a write failed.
-  bool Close();
+  // Flushes and closes; a failure when a write failed (the file is not whole).
+  Status Close();
 
  private:
   std::ofstream out_;
+  std::string path_;
   std::string line_;
 };
 

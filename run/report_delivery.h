@@ -25,7 +25,13 @@ void SayPreviewMissing(App& app, const std::string& dir);
 // says what a printer or file destination did not get and how to get it.
 void PrintAndSay(App& app, bool print, const std::string& pdf_path, int pages);
 
-// After the detail-line export was closed: a file that could not be written whole.
-void SayLinesNotWritten(App& app, const std::string& path);
+// The closing message of a run that completed but did not deliver its report (exit status 4),
+// with `why` it was not delivered: the novelties are posted, so the run must not be repeated,
+// and how to get the report without posting them again. The one place that says how. A dry run
+// says only that nothing was written.
+std::string NotDeliveredMessage(const std::string& why, bool dry_run);
+
+// After the detail-line export was closed: a file that could not be written whole, and why.
+void SayLinesNotWritten(App& app, const std::string& why);
 
 }  // namespace tavir

@@ -231,7 +231,9 @@ void FinishReport(RunState& rs, App& app, RunResources& res) {
     SayMetafileExport(app, ExportMetafiles(rs.PreviewImageQueue, app.DVX.TMPFILE),
                       RTrim(app.DVX.TMPFILE));
   }
-  if (res.lines && !res.lines->Close()) SayLinesNotWritten(app, app.options.lines_csv);
+  if (res.lines) {
+    if (Status closed = res.lines->Close(); !closed.ok()) SayLinesNotWritten(app, closed.text);
+  }
   // Every selected employee has been processed: the window ends full, whatever the total counted
   // (retired employees and rows of other payrolls are in the table's count too). It keeps that
   // state on screen; the preview speaks on the lines below it.

@@ -425,7 +425,7 @@ TEST(RetroReportLayout, EveryFigureInFullAndApartInEveryFace) {
     PrintWideFigures(f);
     report.EndLastPage();
     report.Close();
-    ASSERT_TRUE(lines.Close());
+    ASSERT_TRUE(lines.Close().ok());
     ASSERT_TRUE(report.Error().ok()) << report.Error().text;
     const Expected expected = FromLinesExport(csv);
     std::string digits = expected.report_totals[4];

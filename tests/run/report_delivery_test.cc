@@ -129,10 +129,18 @@ TEST_P(ReportDelivery, UndeliveredReportAfterTheCommitEndsWithItsOwnStatus) {
                          "no se entregó"),
               std::string::npos)
         << r.err;
+    EXPECT_NE(r.err.find("No repita la corrida"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("comando de reimpresión"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("repita la corrida con los mismos datos y --dry-run"), std::string::npos)
         << r.err;
     EXPECT_EQ(Novelties(), std::to_string(++posted)) << c.name;
   }
+  // As the message says, a dry run of the posted period gives the report and posts nothing more.
+  const std::string again = dir + "/again.pdf";
+  RunResult reprint = Run({"--device", "disk=" + again, "--print", "--dry-run"});
+  EXPECT_EQ(reprint.status, 0) << reprint.err;
+  EXPECT_EQ(PdfPageCount(again), 1);
+  EXPECT_EQ(Novelties(), std::to_string(posted));
   // A dry run that cannot deliver says that nothing was written.
   RunResult dry = Run({"--device", "disk=" + dir + "/nodir/out.pdf", "--print", "--dry-run"});
   EXPECT_EQ(dry.status, 4) << dry.err;
