@@ -86,7 +86,7 @@ int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
   const bool terminal_in = isatty(STDIN_FILENO) == 1;
   const bool terminal_err = isatty(STDERR_FILENO) == 1;
   App app(*db, request.options, terminal_in ? &std::cin : nullptr, out, err, terminal_err);
-  InterruptWatch interrupts(request.options.dry_run);
+  InterruptWatch interrupts(request.options.dry_run, HowToGetTheReportAgain());
   app.interrupts = &interrupts;
 
   auto& prt = app.t.PRT;

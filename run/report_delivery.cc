@@ -64,6 +64,13 @@ void PrintAndSay(App& app, bool print, const std::string& pdf_path, int pages) {
            << Copies(receipt.copies) << " de " << Pages(pages) << '\n';
 }
 
+std::string HowToGetTheReportAgain() {
+  return "No repita la corrida: registraría las novedades otra vez. El reporte podrá obtenerse de "
+         "nuevo con el comando de reimpresión del diario de corridas cuando esté disponible (esta "
+         "versión aún no lo tiene); mientras tanto, repita la corrida con los mismos datos y "
+         "--dry-run: da el mismo reporte sin escribir en la base de datos.";
+}
+
 std::string NotDeliveredMessage(const std::string& why, bool dry_run) {
   std::string reason = why;
   while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
@@ -71,11 +78,7 @@ std::string NotDeliveredMessage(const std::string& why, bool dry_run) {
     return "El reporte no se entregó: " + reason + ". Nada se escribió en la base de datos.";
   }
   return "Las novedades ya están registradas en la base de datos, pero el reporte no se entregó: " +
-         reason +
-         ". No repita la corrida: registraría las novedades otra vez. El reporte podrá obtenerse "
-         "de nuevo con el comando de reimpresión del diario de corridas cuando esté disponible "
-         "(esta versión aún no lo tiene); mientras tanto, repita la corrida con los mismos datos y "
-         "--dry-run: da el mismo reporte sin escribir en la base de datos.";
+         reason + ". " + HowToGetTheReportAgain();
 }
 
 void SayLinesNotWritten(App& app, const std::string& why) { Undelivered(app, "", why); }

@@ -25,6 +25,11 @@ void SayPreviewMissing(App& app, const std::string& dir);
 // says what a printer or file destination did not get and how to get it.
 void PrintAndSay(App& app, bool print, const std::string& pdf_path, int pages);
 
+// How to get the report of a run whose novelties are posted without posting them again: the one
+// place that says it, for the message of a report not delivered and of a run interrupted after
+// its commit.
+std::string HowToGetTheReportAgain();
+
 // The closing message of a run that completed but did not deliver its report (exit status 4),
 // with `why` it was not delivered: the novelties are posted, so the run must not be repeated,
 // and how to get the report without posting them again. The one place that says how. A dry run

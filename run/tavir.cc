@@ -86,6 +86,7 @@ void EndTransaction(App& app, RunResources& res) {
                                             : InterruptWatch::Phase::kNothingWritten);
   }
   if (!committed.ok()) StopOnRefusal(committed, "NVN");
+  app.test_pause.AfterCommit();
 }
 
 // A stored date that is not a date of years 1801 to 9999 reads as no date; the run says so once

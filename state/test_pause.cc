@@ -2,12 +2,18 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 namespace tavir {
 
 TestPause::TestPause() {
   const char* value = std::getenv("TAVIR_TEST_PAUSE_AFTER");
-  pause_after_ = value != nullptr ? std::atol(value) : 0L;
+  after_commit_ = value != nullptr && std::strcmp(value, "commit") == 0;
+  pause_after_ = value != nullptr && !after_commit_ ? std::atol(value) : 0L;
+}
+
+void TestPause::AfterCommit() {
+  if (after_commit_) std::raise(SIGSTOP);
 }
 
 void TestPause::AfterEmployee() {

@@ -1,7 +1,8 @@
 // A test hook, not a feature: with the environment variable TAVIR_TEST_PAUSE_AFTER=N the run
 // stops its own process (SIGSTOP) right after its N-th employee, inside the run transaction and
-// holding the period lock. A test waits for the stop, then kills the process or starts a second
-// run of the same period, and lets it go on with SIGCONT. Without the variable it does nothing.
+// holding the period lock; with TAVIR_TEST_PAUSE_AFTER=commit it stops right after the run's
+// commit. A test waits for the stop, then kills or signals the process or starts a second run of
+// the same period, and lets it go on with SIGCONT. Without the variable it does nothing.
 #pragma once
 
 namespace tavir {
@@ -11,8 +12,11 @@ class TestPause {
   TestPause();  // reads the variable once
   // Counts one processed employee; stops the process when the count reaches the hook's N.
   void AfterEmployee();
+  // Stops the process when the hook's value is "commit".
+  void AfterCommit();
 
  private:
+  bool after_commit_ = false;
   long pause_after_ = 0;
   long done_ = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <utility>
 
 #include "outside/base/files.h"
 
@@ -22,7 +23,8 @@ sigset_t InterruptSignals() {
 
 }  // namespace
 
-InterruptWatch::InterruptWatch(bool dry_run) : dry_run_(dry_run) {
+InterruptWatch::InterruptWatch(bool dry_run, std::string report_again)
+    : dry_run_(dry_run), report_again_(std::move(report_again)) {
   sigset_t set = InterruptSignals();
   pthread_sigmask(SIG_BLOCK, &set, &old_mask_);
   watcher_ = std::thread([this] { Watch(); });
@@ -43,15 +45,15 @@ void InterruptWatch::RemoveOnInterrupt(const std::string& dir) {
   dirs_.push_back(dir);
 }
 
-std::string InterruptWatch::Message(int signal_number, Phase phase, bool dry_run) {
+std::string InterruptWatch::Message(int signal_number, Phase phase) const {
   const std::string what = signal_number == SIGINT ? "Ctrl-C" : "SIGTERM";
-  if (dry_run || phase == Phase::kNothingWritten) {
+  if (dry_run_ || phase == Phase::kNothingWritten) {
     return "Corrida interrumpida (" + what + "): no se escribió nada en la base de datos.";
   }
   return "Corrida interrumpida (" + what +
          ") después de registrar las novedades: ya están en la base de datos y el reporte puede no "
-         "haberse entregado. Para obtenerlo sin registrarlas de nuevo repita la corrida con "
-         "--dry-run (esta versión no tiene un comando de reimpresión).";
+         "haberse entregado. " +
+         report_again_;
 }
 
 void InterruptWatch::Watch() {
@@ -67,7 +69,7 @@ void InterruptWatch::Watch() {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   const Phase phase = phase_.load();
-  const std::string line = "\n" + Message(signal_number, phase, dry_run_) + "\n";
+  const std::string line = "\n" + Message(signal_number, phase) + "\n";
   (void)!write(STDERR_FILENO, line.data(), line.size());
   {
     std::lock_guard<std::mutex> lock(dirs_mutex_);

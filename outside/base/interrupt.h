@@ -2,8 +2,8 @@
 // of cutting the run short anywhere: it says in one line what became of the run, removes the
 // folders registered with it and ends the process. Before the run's commit nothing of the run is
 // in the database (the open transaction dies with the process); a signal during the commit waits
-// for the commit's end; after it the novelties are posted and the line says how to get the report
-// without posting them again.
+// for the commit's end; after it the novelties are posted and the line says so, followed by the
+// caller's text on how to get the report without posting them again.
 #pragma once
 
 #include <pthread.h>
@@ -26,8 +26,9 @@ class InterruptWatch {
   enum class Phase { kNothingWritten, kCommitting, kCommitted };
 
   // Blocks SIGINT and SIGTERM in the calling thread (threads it starts later inherit that) and
-  // starts the thread that waits for them. dry_run: nothing is ever written.
-  explicit InterruptWatch(bool dry_run);
+  // starts the thread that waits for them. dry_run: nothing is ever written. report_again: what
+  // the line after the commit adds on getting the report.
+  InterruptWatch(bool dry_run, std::string report_again);
   // Stops waiting and gives the calling thread its signal mask back.
   ~InterruptWatch();
   InterruptWatch(const InterruptWatch&) = delete;
@@ -38,12 +39,13 @@ class InterruptWatch {
   void RemoveOnInterrupt(const std::string& dir);
 
   // The line said for a signal in a phase (for the tests of its wording).
-  static std::string Message(int signal_number, Phase phase, bool dry_run);
+  std::string Message(int signal_number, Phase phase) const;
 
  private:
   void Watch();
 
   bool dry_run_;
+  std::string report_again_;
   std::atomic<Phase> phase_{Phase::kNothingWritten};
   std::atomic<bool> stopping_{false};
   std::mutex dirs_mutex_;

@@ -24,10 +24,13 @@ namespace {
 constexpr int kEmployees = 300;
 
 // The tavir binary running in the background, stopped by the test hook after `pause_after`
-// employees.
+// employees, or after its commit ("commit").
 class BackgroundRun {
  public:
-  BackgroundRun(const std::vector<std::string>& args, int pause_after, const std::string& dir) {
+  BackgroundRun(const std::vector<std::string>& args, int pause_after, const std::string& dir)
+      : BackgroundRun(args, std::to_string(pause_after), dir) {}
+  BackgroundRun(const std::vector<std::string>& args, const std::string& pause,
+                const std::string& dir) {
     out_path_ = dir + "/background-stdout";
     err_path_ = dir + "/background-stderr";
     std::vector<std::string> argv_text = {TAVIR_BIN};
@@ -35,7 +38,6 @@ class BackgroundRun {
     std::vector<char*> argv;
     for (auto& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::string pause = std::to_string(pause_after);
     pid_ = fork();
     if (pid_ == 0) {
       int in = open("/dev/null", O_RDONLY);
@@ -186,6 +188,30 @@ TEST_P(RobustRunTest, InterruptedRunSaysNothingWasWrittenAndLeavesNothing) {
     for (const auto& left : std::filesystem::recursive_directory_iterator(tmp.path())) {
       ADD_FAILURE() << "left behind: " << left.path();
     }
+  }
+}
+
+// A signal after the commit: the novelties stay, and the line says so, that the run must not be
+// repeated and how to get the report; the status is that of a report not delivered.
+TEST_P(RobustRunTest, InterruptedAfterTheCommitSaysTheNoveltiesArePosted) {
+  DemoPeriod period = FillDemo(db());
+  const std::string reference = std::to_string(ReferenceNovelties().size());
+  ScratchDir tmp;
+  ScopedEnv tmpdir("TMPDIR", tmp.path());
+  BackgroundRun run(RunArgs(db(), period), "commit", db().dir());
+  ASSERT_TRUE(run.WaitUntilPaused()) << run.Err();
+  run.Signal(SIGTERM);
+  run.Continue();
+  int status = run.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << run.Err();
+  EXPECT_EQ(WEXITSTATUS(status), 4);
+  for (const char* said : {"Corrida interrumpida (SIGTERM) después de registrar las novedades",
+                           "No repita la corrida", "comando de reimpresión", "--dry-run"}) {
+    EXPECT_NE(run.Err().find(said), std::string::npos) << said << "\n" << run.Err();
+  }
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM NVN"), reference);
+  for (const auto& left : std::filesystem::recursive_directory_iterator(tmp.path())) {
+    ADD_FAILURE() << "left behind: " << left.path();
   }
 }
 
