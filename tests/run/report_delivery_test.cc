@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "support/e2e.h"
+#include "support/pdf_text.h"
 
 namespace tavir::testing {
 namespace {
@@ -72,7 +73,12 @@ TEST_P(ReportDelivery, PrintingThroughTheSpoolerSaysThePrinterTheJobAndTheCopies
       << r.out;
   ASSERT_TRUE(PrintServer::WaitForJob(job));
   // The job's file is the report: its one page, three times.
-  EXPECT_EQ(PdfPageCount(printer.output()), 3);
+  const std::vector<std::string> pages = PdfPages(printer.output());
+  ASSERT_EQ(pages.size(), 3u);
+  for (const std::string& page : pages) {
+    EXPECT_NE(page.find("Novedades de Retroactividad"), std::string::npos) << page;
+    EXPECT_NE(page.find("Total General"), std::string::npos) << page;
+  }
   EXPECT_EQ(Novelties(), "1");
 }
 
