@@ -60,6 +60,7 @@ void PrintAndSay(App& app, bool print, const std::string& pdf_path, int pages) {
     return;
   }
   *app.out << "Reporte impreso en " << PrinterName(receipt.printer)
+           << (receipt.default_printer.empty() ? "" : " (" + receipt.default_printer + ")")
            << (receipt.job.empty() ? "" : ": trabajo " + receipt.job) << ", "
            << Copies(receipt.copies) << " de " << Pages(pages) << '\n';
 }

@@ -21,6 +21,14 @@ std::string JobId(const std::string& answer) {
   return answer.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
+// The printer of a job id "NAME-12": the id without its last "-" and number.
+std::string PrinterOfJob(const std::string& job) {
+  std::size_t dash = job.rfind('-');
+  if (dash == std::string::npos || dash == 0 || dash + 1 == job.size()) return "";
+  if (job.find_first_not_of("0123456789", dash + 1) != std::string::npos) return "";
+  return job.substr(0, dash);
+}
+
 // The spooler's own words, on one line, for the message of a refused job.
 std::string OneLine(std::string text) {
   for (char& c : text) {
@@ -77,6 +85,7 @@ Status Printer::Print(const std::string& pdf_path, PrintReceipt* receipt) const 
   }
   done.printer = device_;
   done.job = JobId(r.output);
+  if (device_.empty()) done.default_printer = PrinterOfJob(done.job);
   if (receipt) *receipt = done;
   return Status::Ok();
 }

@@ -15,6 +15,9 @@ struct PrintReceipt {
   std::string file;     // the file written (print to file); empty when spooled
   std::string printer;  // the printer asked for; empty: the system's default printer
   std::string job;      // the spooler's job id ("Oficina-12"), when it named one
+  // The printer the spooler chose when none was asked for, as its job id names it; empty when
+  // a printer was asked for or the spooler named no job.
+  std::string default_printer;
   int copies = 1;
 };
 

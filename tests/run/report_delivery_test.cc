@@ -90,7 +90,10 @@ TEST_P(ReportDelivery, PrinterWithoutANameIsTheServersDefaultPrinter) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string job = JobIdIn(r.out);
   EXPECT_EQ(job.rfind(PrintServer::DefaultPrinter() + "-", 0), 0u) << r.out;
-  EXPECT_NE(r.out.find("Reporte impreso en la impresora predeterminada"), std::string::npos)
+  EXPECT_NE(
+      r.out.find("Reporte impreso en la impresora predeterminada (" +
+                 PrintServer::DefaultPrinter() + "): trabajo " + job + ", 1 copia de 1 página"),
+      std::string::npos)
       << r.out;
   ASSERT_TRUE(PrintServer::WaitForJob(job));
   EXPECT_EQ(PdfPageCount(PrintServer::DefaultOutput()), 1);
