@@ -79,7 +79,8 @@ constexpr const char* kRunFooter =
     "usuario en TMPDIR que cada corrida reemplaza).";
 
 // CLI11's messages for the parse errors, in Spanish. The option names come from the English text.
-std::string SpanishParseError(const CLI::ParseError& e) {
+// first_word: the command line's first argument when it is not an option (a subcommand's place).
+std::string SpanishParseError(const CLI::ParseError& e, const std::string& first_word) {
   const std::string what = e.what();
   auto after = [&](const std::string& prefix) { return what.substr(prefix.size()); };
   auto before = [&](const std::string& suffix) {
@@ -91,6 +92,8 @@ std::string SpanishParseError(const CLI::ParseError& e) {
   };
   if (what.rfind("A subcommand is required", 0) == 0 ||
       what.rfind("Requires at least 1 subcommand", 0) == 0) {
+    if (!first_word.empty())
+      return "subcomando desconocido: " + first_word + " (use init-db, run o demo)";
     return "falta el subcomando: init-db, run o demo";
   }
   if (ends_with(" is required")) return "falta la opción " + before(" is required");
@@ -115,9 +118,13 @@ std::string SpanishParseError(const CLI::ParseError& e) {
     std::string range = what.substr(r + 14);
     std::size_t to = range.find(" to ");
     if (to != std::string::npos) range.replace(to, 4, " a ");
-    return "valor fuera de rango" +
-           (colon != std::string::npos ? " en " + what.substr(0, colon) : "") + ": " +
-           what.substr(v, r - v) + " (de " + range + ")";
+    const std::string value = what.substr(v, r - v);
+    const std::string where = colon != std::string::npos ? " en " + what.substr(0, colon) : "";
+    // The range check also sees values that are not whole numbers at all.
+    const bool whole =
+        !value.empty() && value.find_first_not_of("-0123456789") == std::string::npos;
+    if (!whole) return "valor no válido" + where + ": " + value + " (un número de " + range + ")";
+    return "valor fuera de rango" + where + ": " + value + " (de " + range + ")";
   }
   if (what.find(": At Most 1 required but received ") != std::string::npos) {
     return what.substr(0, what.find(':')) + " se dio más de una vez";
@@ -218,7 +225,9 @@ int TavirMain(int argc, char** argv) {
   } catch (const CLI::Success& e) {
     return cli.exit(e);  // help or version, on standard output
   } catch (const CLI::ParseError& e) {
-    std::cerr << "tavir: " << SpanishParseError(e) << "\nUse tavir --help (o tavir SUBCOMANDO "
+    const std::string first = argc > 1 && argv[1][0] != '-' ? argv[1] : "";
+    std::cerr << "tavir: " << SpanishParseError(e, first)
+              << "\nUse tavir --help (o tavir SUBCOMANDO "
               << "--help) para ver las opciones.\n";
     return 1;
   }

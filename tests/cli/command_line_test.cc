@@ -24,10 +24,13 @@ TEST(CommandLine, ArgumentErrorsAreSpanish) {
   };
   const Case kCases[] = {
       {{}, "tavir: falta el subcomando: init-db, run o demo"},
+      {{"correr"}, "tavir: subcomando desconocido: correr (use init-db, run o demo)"},
       {run({}), "tavir: falta la opción --prd"},
       {run({"--prd"}), "tavir: falta el valor de --prd"},
       {run({"--prd", "1", "--copies", "0"}),
        "tavir: valor fuera de rango en --copies: 0 (de 1 a 999)"},
+      {run({"--prd", "1", "--copies", "tres"}),
+       "tavir: valor no válido en --copies: tres (un número de 1 a 999)"},
       {run({"--prd", "1", "--print", "--no-print"}),
        "tavir: --print no se puede usar junto con --no-print"},
       {run({"--prd", "1", "--device", "preview", "--device", "printer"}),
