@@ -148,12 +148,9 @@ bool PrepareRun(RunState& rs, App& app) {
 // Steps 10 to 14: the device choice and the printer set up for it. False when no device was
 // chosen.
 bool ChooseDevice(RunState& rs, App& app) {
-  std::string error;
-  if (app.choose_device) {
-    if (!app.choose_device(app.DVX, error)) StopRun(error);
-  } else if (Status chosen = O_GETDEV(app.DVX, app.options.device, app.in, app.err); !chosen.ok()) {
-    StopRun(chosen.text);
-  }
+  Status chosen = app.choose_device ? app.choose_device(app.DVX)
+                                    : O_GETDEV(app.DVX, app.options.device, app.in, app.err);
+  if (!chosen.ok()) StopRun(chosen.text);
   if (IsBlank(app.DVX.PROCESO)) {
     TerminarCorrida(rs, app);
     return false;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "outside/base/interrupt.h"
+#include "outside/base/status.h"
 #include "outside/db/database.h"
 #include "outside/db/table.h"
 #include "outside/desk/device_dialog.h"
@@ -98,8 +99,8 @@ struct App {
   // The watch of Ctrl-C and SIGTERM, told when the run commits; null when nobody watches.
   InterruptWatch* interrupts = nullptr;
   // Replaces the device dialog when set (an embedding application's own dialog); it fills DVX and
-  // answers false, with a reason, when the choice cannot be used.
-  std::function<bool(DeviceGlobals&, std::string&)> choose_device;
+  // answers a failure, with its reason, when the choice cannot be used.
+  std::function<Status(DeviceGlobals&)> choose_device;
   TestPause test_pause;  // the tests' hook; does nothing unless its variable is set
 };
 

@@ -228,12 +228,12 @@ TEST(ReportDevice, LowerCaseDiscoDoesNotRedirectToAFile) {
   options.quiet = true;
   options.preview_dir = fx.dir() + "/preview";
   App app(fx.db(), options, nullptr, out, err, false);
-  app.choose_device = [&](DeviceGlobals& dvx, std::string&) {
+  app.choose_device = [&](DeviceGlobals& dvx) {
     dvx.PROCESO = "Retroactivo";
     dvx.DESTINO = "disco";
     dvx.TMPFILE = pdf;
     dvx.GENPRINT = "PDF";
-    return true;
+    return Status::Ok();
   };
   app.t.PRT.rec.TIPO_NOM = p.tipo;
   app.t.PRT.rec.CLASE_NOM = p.clase;
