@@ -1,3 +1,9 @@
 #include "cli/tavir_cli.h"
 
+#ifdef TAVIR_SANITIZED
+// The sanitized build's leak checker keeps the list of suppressions it used to itself (unless
+// LSAN_OPTIONS asks for it): standard error carries the command's own messages only.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 int main(int argc, char** argv) { return tavir::TavirMain(argc, argv); }
