@@ -12,6 +12,7 @@
 #include "outside/db/schema_check.h"
 #include "outside/report/report.h"
 #include "run/report_delivery.h"
+#include "run/stop_messages.h"
 #include "run/tavir.h"
 
 namespace tavir {
@@ -78,10 +79,14 @@ int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
     err << error << '\n';
     return 1;
   }
+  const int wait = request.options.lock_wait_seconds;
+  db->SetLockWait(wait * 1000, [&err, wait](const std::string& what) {
+    err << WaitingFor(what, wait) << '\n' << std::flush;
+  });
   // A table or column that is missing would stop the run halfway; say which one before starting.
-  if (Status missing = CheckSchema(*db); !missing.ok()) {
-    err << missing.text << '\n';
-    return 1;
+  if (Status e = CheckSchema(*db); !e.ok()) {
+    err << e.text << '\n';
+    return e.fault == Fault::kLockTimeout ? 2 : 1;
   }
   const bool terminal_in = isatty(STDIN_FILENO) == 1;
   const bool terminal_err = isatty(STDERR_FILENO) == 1;

@@ -63,10 +63,14 @@ std::shared_ptr<CLI::Formatter> SpanishFormatter() {
 constexpr const char* kExitStatuses =
     "Estado de salida:\n"
     "  0    la corrida terminó\n"
-    "  1    el comando no pudo empezar (argumentos, base de datos, parámetros PRT)\n"
+    "  1    el comando no pudo empezar (argumentos, base de datos que no abre o no admite\n"
+    "       escritura, parámetros PRT)\n"
     "  2    la corrida se canceló (una verificación de parámetros, ningún destino elegido, otra\n"
-    "       corrida del mismo período en curso); nada se escribió\n"
-    "  3    la detuvo una sentencia que la base de datos rechazó; no queda ninguna novedad\n"
+    "       corrida del mismo período en curso, un período que el calendario no tiene, la base\n"
+    "       de datos siguió bloqueada); nada se escribió\n"
+    "  3    la detuvo una sentencia o una novedad que la base de datos rechazó, un bloqueo que\n"
+    "       duró más que la espera, la conexión perdida o el disco lleno; no queda ninguna\n"
+    "       novedad\n"
     "  4    las novedades quedaron registradas pero el reporte no llegó a una salida pedida\n"
     "       (impresora, archivo, metarchivos, vista previa, archivo de líneas); no repita la\n"
     "       corrida: el mensaje dice cómo obtener el reporte sin registrarlas de nuevo\n"
@@ -201,6 +205,11 @@ int TavirMain(int argc, char** argv) {
   r->add_flag("--dry-run", run.options.dry_run,
               "Corrida y reporte completos sin escribir en la base de datos");
   r->add_flag("--quiet", run.options.quiet, "Sin indicador de progreso");
+  r->add_option("--lock-wait", run.options.lock_wait_seconds,
+                "Espera más larga, en segundos, por un bloqueo de otra sesión (1 a 3600; por "
+                "omisión 30)")
+      ->check(CLI::Range(1, 3600).description(""))
+      ->type_name("SEGUNDOS");
   // For the benchmark's read floor only: not shown in the help.
   r->add_option("--record-reads", run.options.record_reads,
                 "Registra cada lectura de la corrida en ARCHIVO")

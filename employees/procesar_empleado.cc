@@ -154,7 +154,10 @@ void BuscarSlr(RunState& rs, App& app) {
   }
 }
 
-void ProcesarEmpleado(RunState& rs, App& app) {
+namespace {
+
+// The employee's steps: salary lookup, then every concept of the list.
+void EmployeeSteps(RunState& rs, App& app) {
   const EmpRecord& emp = app.t.EMP.rec;
   rs.LOC.APENMB = Fixed(Cut(RTrim(emp.APELLIDO) + " " + RTrim(emp.NOMBRE), 30), 30);
   app.counts.employees_read += 1;
@@ -184,9 +187,21 @@ void ProcesarEmpleado(RunState& rs, App& app) {
   }
   for (rs.W.IdxCpt = 1; rs.W.IdxCpt <= n; ++rs.W.IdxCpt) {
     bool end_employee = false;
+    rs.at_concept = RTrim(rs.RTR_LIST[static_cast<std::size_t>(rs.W.IdxCpt - 1)].CONCEPTO);
     ProcessConcept(rs, app, end_employee);
-    if (end_employee) return;
+    if (end_employee) break;
   }
+  rs.at_concept.clear();
+}
+
+}  // namespace
+
+void ProcesarEmpleado(RunState& rs, App& app) {
+  // A stop inside leaves the employee and concept in hand for its message; the next employee's
+  // statements come after this employee's end.
+  rs.at_employee = RTrim(app.t.EMP.rec.EMPLEADO);
+  EmployeeSteps(rs, app);
+  rs.at_employee.clear();
 }
 
 }  // namespace tavir

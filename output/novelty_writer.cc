@@ -79,8 +79,13 @@ void WriteNovelty(RunState& rs, App& app) {
   n.ATRIB8 = emp.ATRIB8;
   // Only positive, finite amounts are paid.
   if (!(n.VALOR > 0) || !std::isfinite(n.VALOR) || !std::isfinite(n.HORAS)) return;
-  if (Status e = nvn.Add(); !e.ok()) {
+  if (app.writes_withheld) {
+    // A dry run on a database that cannot be written: counted as the add it would be.
+  } else if (Status e = nvn.Add(); !e.ok()) {
     app.boxes.Show("", "Error " + e.text + " - " + std::to_string(e.code));
+    // Said here and counted, so that every refused novelty is reported in one pass and the run
+    // then takes back the others instead of completing without them.
+    if (rs.failed_novelties++ == 0) rs.failed_novelty_fault = e.fault;
   }
   app.GLO.NUMERO += 1;
   app.GLO.VALORES += n.VALOR;

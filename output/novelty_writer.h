@@ -13,8 +13,8 @@ namespace tavir {
 bool PrepareConceptNovelty(RunState& rs, App& app);
 // The ordinary novelty and, when configured, the accumulation novelty.
 void WriteConceptNovelties(RunState& rs, App& app);
-// Builds one NVN record from the run state and adds it; a refused add is reported and the run
-// goes on (the number is used up all the same).
+// Builds one NVN record from the run state and adds it; a refused add is reported, counted in
+// RunState::failed_novelties, and the run goes on (the number is used up all the same).
 void WriteNovelty(RunState& rs, App& app);
 
 }  // namespace tavir

@@ -14,8 +14,10 @@
 #include "outside/desk/preview.h"
 #include "outside/desk/progress.h"
 #include "outside/report/report.h"
+#include "run/period_check.h"
 #include "run/preparar_corrida.h"
 #include "run/report_delivery.h"
+#include "run/stop_messages.h"
 #include "run/terminar_corrida.h"
 #include "state/run_state.h"
 #include "state/trace_log.h"
@@ -31,6 +33,7 @@ struct RunResources {
   std::unique_ptr<LinesCsv> lines;
   std::unique_ptr<PrintPreview> preview;
   bool in_transaction = false;
+  bool committing = false;  // the commit was sent; a stop now means it failed
   ~RunResources() {
     if (progress) progress->Close();
     if (report) report->Close();
@@ -80,12 +83,14 @@ void EndTransaction(App& app, RunResources& res) {
   }
   // A signal during the commit waits for its outcome, which decides what the run then says.
   if (app.interrupts) app.interrupts->SetPhase(InterruptWatch::Phase::kCommitting);
+  res.committing = true;
   Status committed = app.db.Commit();
   if (app.interrupts) {
     app.interrupts->SetPhase(committed.ok() ? InterruptWatch::Phase::kCommitted
                                             : InterruptWatch::Phase::kNothingWritten);
   }
   if (!committed.ok()) StopOnRefusal(committed, "NVN");
+  res.committing = false;
   app.test_pause.AfterCommit();
 }
 
@@ -245,6 +250,21 @@ void FinishReport(RunState& rs, App& app, RunResources& res) {
   TerminarCorrida(rs, app);
 }
 
+// After the commit nothing may read as a stopped run: the novelties are posted whatever happens
+// to the report, and a failure is a report not delivered.
+void DeliverReport(RunState& rs, App& app, RunResources& res) {
+  try {
+    FinishReport(rs, app, res);
+  } catch (const std::exception& e) {
+    if (app.undelivered.empty()) {
+      app.undelivered = e.what();
+    } else {
+      app.boxes.Show("", e.what());
+    }
+    TerminarCorrida(rs, app);
+  }
+}
+
 // The run from its setup to its end; the entry around it owns the resources and the transaction.
 RunOutcome RunSteps(RunState& rs, App& app, RunResources& res) {
   if (!PrepareRun(rs, app)) return RunOutcome::kCancelled;
@@ -252,9 +272,15 @@ RunOutcome RunSteps(RunState& rs, App& app, RunResources& res) {
   OpenProgress(rs, app, res);
   OpenReport(rs, app, res);
   SeleccionarEmpleados(rs, app);
+  // The procedure goes on after a refused novelty; a run without all of its novelties must not
+  // be posted as complete, nor one whose report could not be written.
+  if (rs.failed_novelties > 0) StopRun(FailedNovelties(rs), rs.failed_novelty_fault);
+  if (const Status& error = res.report->Error(); !error.ok()) {
+    StopRun("No se pudo escribir el reporte: " + error.text);
+  }
   rs.RUN.Status = 1;
   EndTransaction(app, res);
-  FinishReport(rs, app, res);
+  DeliverReport(rs, app, res);
   return RunOutcome::kCompleted;
 }
 
@@ -293,16 +319,77 @@ bool LockPeriod(App& app) {
   return false;
 }
 
+// A period that the payroll calendar does not hold is refused before anything is locked or
+// written; one given without its leading zeros becomes the calendar's code.
+bool CheckPeriod(App& app) {
+  std::string message;
+  switch (ResolvePeriod(app, message)) {
+    case PeriodCheck::kFound:
+      return true;
+    case PeriodCheck::kNotInCalendar:
+      app.boxes.Show("En Parametros", message);
+      break;
+    case PeriodCheck::kRefused:
+      app.boxes.Show("", message);
+      break;
+  }
+  app.GLOBALRESPONSE = 2;
+  return false;
+}
+
+// The run transaction begun and the database's writes checked, before the first employee. A dry
+// run on a database that cannot be written goes on without sending its writes. False (said, with
+// the outcome set) when the run cannot start.
+bool BeginRun(App& app, RunResources& res, RunOutcome& outcome) {
+  Status e = app.db.Begin();
+  if (e.ok()) {
+    res.in_transaction = true;
+    e = ProbeWrites(app.db);
+    if (!e.ok() && e.fault == Fault::kReadOnly && app.options.dry_run) {
+      app.writes_withheld = true;
+      e = Status::Ok();
+    }
+  }
+  if (e.ok()) return true;
+  if (res.in_transaction) {
+    res.in_transaction = false;
+    (void)app.db.Rollback();
+  }
+  app.boxes.Show("", CannotStart(e, app));
+  app.GLOBALRESPONSE = 2;
+  outcome = static_cast<RunOutcome>(CannotStartStatus(e));
+  return false;
+}
+
+// The stop said as one: the stop's message, where the run was when a statement was refused, and
+// the closing line; the run's novelties taken back and its trace rows kept.
+RunOutcome EndStoppedRun(RunState& rs, App& app, RunResources& res, const RunStopped& stop,
+                         std::int64_t last_id) {
+  app.boxes.Show("", stop.what());
+  if (stop.refusal()) app.boxes.Show("", WhereStopped(rs, stop));
+  // The novelties of a stopped run would be paid, and paid again by the re-run: take them back,
+  // and keep the trace rows that explain the stop.
+  if (res.in_transaction) TakeBackNovelties(app, last_id);
+  try {
+    EndTransaction(app, res);
+  } catch (const RunStopped&) {
+    res.committing = true;
+  }
+  // A commit that failed may leave its transaction open; nothing of it may stay.
+  if (res.committing) (void)app.db.Rollback();
+  app.boxes.Show("", StoppedNothingWritten(stop.fault(), app));
+  app.GLOBALRESPONSE = 2;
+  return RunOutcome::kStopped;
+}
+
 RunOutcome RunWithResources(App& app) {
   RunState rs;
   RunResources res;
   if (!PrepareResources(rs, app, res)) return RunOutcome::kStopped;
+  if (!CheckPeriod(app)) return RunOutcome::kCancelled;
   if (!LockPeriod(app)) return RunOutcome::kCancelled;
-  if (Status e = app.db.Begin(); !e.ok()) {
-    app.boxes.Show("", std::to_string(e.code) + " " + e.text);
-    return RunOutcome::kStopped;
-  }
-  res.in_transaction = true;
+  RunOutcome not_started = RunOutcome::kStopped;
+  if (!BeginRun(app, res, not_started)) return not_started;
   const std::int64_t last_id = LastNoveltyId(app.db);
   try {
     RunOutcome outcome = RunSteps(rs, app, res);
@@ -312,23 +399,16 @@ RunOutcome RunWithResources(App& app) {
     }
     return outcome;
   } catch (const RunStopped& stop) {
-    app.boxes.Show("", stop.what());
-    // The novelties of a stopped run would be paid, and paid again by the re-run: take them back,
-    // and keep the trace rows that explain the stop.
-    if (res.in_transaction) TakeBackNovelties(app, last_id);
-    try {
-      EndTransaction(app, res);
-    } catch (const RunStopped&) {
-      (void)app.db.Rollback();
-    }
-    app.GLOBALRESPONSE = 2;
-    return RunOutcome::kStopped;
+    return EndStoppedRun(rs, app, res, stop, last_id);
   }
 }
 
 }  // namespace
 
 RunOutcome TAVIR(App& app) {
+  app.db.SetLockWait(app.options.lock_wait_seconds * 1000, [&app](const std::string& what) {
+    app.boxes.Show("", WaitingFor(what, app.options.lock_wait_seconds));
+  });
   RunOutcome outcome = RunWithResources(app);
   ReportBadDates(app);
   return outcome;

@@ -59,12 +59,13 @@ struct RunCounts {
 // What the command line asked for beyond the period itself.
 struct RunOptions {
   DeviceRequest device;
-  bool print_answer = false;  // the preview's answer when nobody can be asked
-  std::string preview_dir;    // empty: this user's preview folder in TMPDIR, reused
-  std::string lines_csv;      // empty: no detail-line export
-  bool dry_run = false;       // the whole run, nothing written to the database
-  bool quiet = false;         // no progress display
-  std::string record_reads;   // empty: no log of the run's reads (see outside/read_log.h)
+  bool print_answer = false;   // the preview's answer when nobody can be asked
+  std::string preview_dir;     // empty: this user's preview folder in TMPDIR, reused
+  std::string lines_csv;       // empty: no detail-line export
+  bool dry_run = false;        // the whole run, nothing written to the database
+  bool quiet = false;          // no progress display
+  std::string record_reads;    // empty: no log of the run's reads (see outside/read_log.h)
+  int lock_wait_seconds = 30;  // the longest wait for a lock another session holds
 };
 
 struct App {
@@ -102,6 +103,9 @@ struct App {
   // answers a failure, with its reason, when the choice cannot be used.
   std::function<Status(DeviceGlobals&)> choose_device;
   TestPause test_pause;  // the tests' hook; does nothing unless its variable is set
+  // A dry run on a database that cannot be written: the novelties and trace rows are counted and
+  // shown but not sent, since the database would refuse them and a dry run keeps none.
+  bool writes_withheld = false;
 };
 
 }  // namespace tavir

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/base/status.h"
 #include "outside/base/text.h"
 
 namespace tavir {
@@ -112,6 +113,14 @@ struct RunState {
   report::Report* report = nullptr;
   ProgressWindow* progress = nullptr;
   LinesCsv* lines = nullptr;  // the detail-line export, when asked for
+
+  // Where the run is, for the line that follows a stop message: the employee and the concept in
+  // hand, blank outside them.
+  std::string at_employee, at_concept;
+  // Novelties whose add the database refused; a run with any does not complete. The fault of the
+  // first refusal says why (a full disk, a lost connection), when the database tells.
+  std::int32_t failed_novelties = 0;
+  Fault failed_novelty_fault = Fault::kOther;
 
   // Adds a row to the concept list at its place in ascending concept order (after equal codes).
   void AddConcept(const RtrRecord& row);

@@ -7,6 +7,7 @@
 namespace tavir {
 
 void WriteTrace(App& app, const std::string& line) {
+  if (app.writes_withheld) return;
   auto& rru = app.t.RRU;
   rru.Clear();
   rru.rec.LINEA = Cut(line, 1500);

@@ -2,14 +2,17 @@
 
 namespace tavir {
 
-void StopRun(const std::string& message) { throw RunStopped(message); }
+void StopRun(const std::string& message, Fault fault) {
+  throw RunStopped(message, false, "", fault);
+}
 
 void StopOnRefusal(const Status& refusal, std::string_view table, std::string_view statement) {
   std::string message = std::to_string(refusal.code);
   if (!table.empty()) message.append(" ").append(table);
   message.append(" ").append(refusal.text);
   if (!statement.empty()) message.append(" ").append(statement);
-  StopRun(message);
+  throw RunStopped(message, true, std::string(table.empty() ? refusal.table : table),
+                   refusal.fault);
 }
 
 }  // namespace tavir

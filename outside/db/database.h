@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -59,6 +60,11 @@ class Database {
   virtual Status Begin() = 0;
   virtual Status Commit() = 0;
   virtual Status Rollback() = 0;
+
+  // Bounds every wait for a lock that another session holds to `timeout_ms`; past it the
+  // statement is refused with Fault::kLockTimeout. `on_wait`, when given, is told once per wait
+  // that lasts a second, with what the connection waits for, in words for the clerk.
+  virtual void SetLockWait(int timeout_ms, std::function<void(const std::string&)> on_wait) = 0;
 
   // Takes the exclusive lock of one payroll period (key names it) for as long as this connection
   // lives. False when another connection holds it; never waits.

@@ -18,13 +18,18 @@
 #include "outside/db/postgres_database.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -100,11 +105,26 @@ bool Succeeded(const PGresult* r) {
   return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK || s == PGRES_EMPTY_QUERY;
 }
 
+// The kind of fault behind a SQLSTATE; a connection that went bad is lost whatever the state.
+Fault FaultOf(PGconn* conn, const char* state) {
+  if (conn == nullptr || PQstatus(conn) == CONNECTION_BAD) return Fault::kConnectionLost;
+  const std::string_view s = state != nullptr ? state : "";
+  if (s == "55P03") return Fault::kLockTimeout;
+  if (s == "25006" || s == "42501") return Fault::kReadOnly;
+  if (s == "53100") return Fault::kDiskFull;
+  // Class 08 (connection exception) and the server ending the session (57P01 to 57P03).
+  if (s.starts_with("08") || s == "57P01" || s == "57P02" || s == "57P03") {
+    return Fault::kConnectionLost;
+  }
+  return Fault::kOther;
+}
+
 Status ErrorOf(PGconn* conn, const PGresult* r) {
   Status e;
   const char* state = r != nullptr ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
   const char* primary = r != nullptr ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
   e.code = CodeFromSqlState(state);
+  e.fault = FaultOf(conn, state);
   if (primary != nullptr) {
     e.text = primary;
   } else if (r != nullptr && *PQresultErrorMessage(r) != '\0') {
@@ -262,12 +282,70 @@ struct Session {
     PQfinish(conn);
   }
 
+  // Told once per statement whose answer takes more than a second (a lock another session holds:
+  // the run's own statements are small), with what the run waits for.
+  std::function<void(const std::string&)> on_wait;
+  std::string waiting_for;
+
   Result Run(const std::string& sql, const Params& params) const {
-    return Result(PQexecParams(conn, sql.c_str(), params.count(), nullptr, params.values(), nullptr,
-                               nullptr, 0));
+    if (!on_wait) {
+      return Result(PQexecParams(conn, sql.c_str(), params.count(), nullptr, params.values(),
+                                 nullptr, nullptr, 0));
+    }
+    if (PQsendQueryParams(conn, sql.c_str(), params.count(), nullptr, params.values(), nullptr,
+                          nullptr, 0) != 1) {
+      return Result(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
+    }
+    return LastResult();
   }
 
-  Result RunPlain(const char* sql) const { return Result(PQexec(conn, sql)); }
+  Result RunPlain(const char* sql) const {
+    if (!on_wait) return Result(PQexec(conn, sql));
+    if (PQsendQuery(conn, sql) != 1) return Result(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
+    return LastResult();
+  }
+
+  // The last result of the statements sent, as PQexec gives it: results stop at a failure.
+  Result LastResult() const {
+    Result last;
+    for (;;) {
+      Await();
+      Result r(PQgetResult(conn));
+      if (!r) break;
+      last = std::move(r);
+      if (PQstatus(conn) == CONNECTION_BAD) break;
+    }
+    return last;
+  }
+
+  // Waits until the server's answer is there, so that reading it does not block; a wait of more
+  // than a second is said once. Without a listener PQgetResult just blocks.
+  void Await() const {
+    if (!on_wait) return;
+    const auto start = std::chrono::steady_clock::now();
+    bool told = false;
+    while (PQisBusy(conn) == 1) {
+      const int fd = PQsocket(conn);
+      if (fd < 0) return;
+      pollfd p{fd, POLLIN, 0};
+      int timeout = -1;
+      if (!told) {
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - start)
+                                .count();
+        timeout = static_cast<int>(std::max<long>(0, 1000 - waited));
+      }
+      const int n = ::poll(&p, 1, timeout);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return;
+      if (n == 0) {
+        told = true;
+        on_wait(waiting_for);
+        continue;
+      }
+      if (PQconsumeInput(conn) != 1) return;
+    }
+  }
 
   // One statement of a pipeline; params may be null (no parameters).
   struct Step {
@@ -296,12 +374,14 @@ struct Session {
     }
     PQpipelineSync(conn);
     for (std::size_t k = 0; k < sent; ++k) {
+      Await();
       Result r(PQgetResult(conn));
       // The end of this statement's results.
       while (PGresult* more = PQgetResult(conn)) PQclear(more);
       results.push_back(std::move(r));
     }
     // The sync's own result, then the end of the pipeline.
+    Await();
     while (PGresult* r = PQgetResult(conn)) {
       const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
       PQclear(r);
@@ -390,7 +470,9 @@ class ServerCursor : public Cursor {
     if (done_) return false;
     auto session = session_.lock();
     if (!session) {
-      Fail(Status{-1, "the database connection is closed"});
+      Status gone{-1, "the database connection is closed"};
+      gone.fault = Fault::kConnectionLost;
+      Fail(std::move(gone));
       return false;
     }
     std::string fetch = "FETCH " + std::to_string(kFetchRows) + " FROM " + name_;
@@ -520,6 +602,15 @@ class PostgresDatabase : public Database {
     s.in_transaction = false;
     Result r = s.RunPlain("ROLLBACK");
     return Succeeded(r.get()) ? Status{} : ErrorOf(s.conn, r.get());
+  }
+
+  void SetLockWait(int timeout_ms, std::function<void(const std::string&)> on_wait) override {
+    Session& s = *session_;
+    Result r =
+        s.RunPlain(("SET lock_timeout = " + std::to_string(std::max(timeout_ms, 1))).c_str());
+    (void)r;
+    s.on_wait = std::move(on_wait);
+    s.waiting_for = "que otra sesion libere una tabla que la corrida necesita en " + display_;
   }
 
   bool TryLockPeriod(std::string_view key) override {

@@ -123,6 +123,9 @@ class RecordingDatabase : public Database {
     log_->Event(kEnd);
     return inner_->Rollback();
   }
+  void SetLockWait(int timeout_ms, std::function<void(const std::string&)> on_wait) override {
+    inner_->SetLockWait(timeout_ms, std::move(on_wait));
+  }
   bool TryLockPeriod(std::string_view key) override { return inner_->TryLockPeriod(key); }
   std::string AddedOrderColumn() const override { return inner_->AddedOrderColumn(); }
   std::string ConcatOperator() const override { return inner_->ConcatOperator(); }

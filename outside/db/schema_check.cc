@@ -15,12 +15,22 @@ struct NameCollector {
   void Real(const char* name, const double&) { names.push_back(name); }
 };
 
-// The first missing part of one table. The statement selects no row, so only the table's column
-// list is read.
+// The first missing part of one table, or empty. The statement selects no row, so only the
+// table's column list is read. A table that stays locked, or a connection that is lost, is said
+// as such, not as a missing table.
 template <class R>
 Status CheckTable(Database& db, bool surrogate_id) {
   std::unique_ptr<Cursor> rows;
-  if (!db.Query(std::string("SELECT * FROM ") + R::kTable + " WHERE 1 = 0", {}, rows).ok()) {
+  if (Status e = db.Query(std::string("SELECT * FROM ") + R::kTable + " WHERE 1 = 0", {}, rows);
+      !e.ok()) {
+    if (e.fault == Fault::kLockTimeout) {
+      Status locked = Status::Failure(std::string("La tabla ") + R::kTable +
+                                      " sigue bloqueada por otra sesion: no se escribio nada; " +
+                                      "corra el periodo de nuevo cuando la otra sesion termine");
+      locked.fault = e.fault;
+      return locked;
+    }
+    if (e.fault == Fault::kConnectionLost) return e;
     return Status::Failure(std::string("Falta la tabla ") + R::kTable + " en la base de datos");
   }
   std::set<std::string> present;
@@ -43,11 +53,10 @@ Status CheckTable(Database& db, bool surrogate_id) {
 }  // namespace
 
 Status CheckSchema(Database& db) {
-#define TAVIR_CHECK(NAME, Record) CheckTable<Record>(db, HasSurrogateId<Record>()),
-  for (const Status& missing : {TAVIR_ALL_TABLES(TAVIR_CHECK)}) {
+#define TAVIR_CHECK(NAME, Record) \
+  if (Status e = CheckTable<Record>(db, HasSurrogateId<Record>()); !e.ok()) return e;
+  TAVIR_ALL_TABLES(TAVIR_CHECK)
 #undef TAVIR_CHECK
-    if (!missing.ok()) return missing;
-  }
   return Status::Ok();
 }
 

@@ -9,7 +9,8 @@ namespace tavir {
 
 // Ok when every table and column is there; otherwise a failure whose text names the first missing
 // table or column, in table order ("Falta la tabla EMP en la base de datos", "Falta la columna
-// EMP.F_CAMBIO en la base de datos"). Reads no rows.
+// EMP.F_CAMBIO en la base de datos"). A table that stays locked past the lock wait fails with
+// Fault::kLockTimeout and a lost connection with its own refusal. Reads no rows.
 Status CheckSchema(Database& db);
 
 }  // namespace tavir

@@ -8,15 +8,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "outside/db/database.h"
@@ -48,10 +52,28 @@ struct Statement {
   ~Statement() { sqlite3_finalize(stmt); }
 };
 
+// The kind of fault behind a result code, by its primary code.
+Fault FaultOf(int code) {
+  switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return Fault::kLockTimeout;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      return Fault::kReadOnly;
+    case SQLITE_FULL:
+      return Fault::kDiskFull;
+    default:
+      return Fault::kOther;
+  }
+}
+
 Status ErrorOf(sqlite3* db) {
   int code = sqlite3_extended_errcode(db);
   if (code == SQLITE_OK) code = SQLITE_ERROR;
-  return Status{code, sqlite3_errmsg(db)};
+  Status e{code, sqlite3_errmsg(db)};
+  e.fault = FaultOf(code);
+  return e;
 }
 
 // 64-bit FNV-1a: a stable number for a period key.
@@ -184,6 +206,36 @@ bool LiteralsToParameters(std::string_view sql, std::span<const Value> params, s
   values = std::move(bound);
   return true;
 }
+
+// The wait for a lock another connection holds: SQLite asks again and again while the lock is
+// held; this answers after a growing pause, says once that the run waits when a second has gone,
+// and gives up when the time allowed has gone.
+struct BusyWait {
+  int timeout_ms = kBusyTimeoutMs;
+  std::function<void(const std::string&)> on_wait;
+  std::string what;
+  std::chrono::steady_clock::time_point start;
+  bool told = false;
+
+  static int Handle(void* self, int count) {
+    auto& w = *static_cast<BusyWait*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+      w.start = now;
+      w.told = false;
+    }
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - w.start).count();
+    if (waited >= w.timeout_ms) return 0;
+    if (!w.told && waited >= 1000 && w.on_wait) {
+      w.told = true;
+      w.on_wait(w.what);
+    }
+    const long pause = std::min<long>({1L + count * 5L, 100L, w.timeout_ms - waited});
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    return 1;
+  }
+};
 
 class SqliteCursor : public Cursor {
  public:
@@ -331,6 +383,7 @@ class SqliteDatabase : public Database {
     if (rc == SQLITE_OK) return {};
     Status e{sqlite3_extended_errcode(db_), message ? message : sqlite3_errmsg(db_)};
     if (e.code == SQLITE_OK) e.code = rc;
+    e.fault = FaultOf(e.code);
     sqlite3_free(message);
     return e;
   }
@@ -346,19 +399,32 @@ class SqliteDatabase : public Database {
       const char* file = sqlite3_db_filename(db_, "main");
       std::string path = file && *file ? file : path_;
       lock_fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+      // A database file this user may only read takes its period locks shared: such a run writes
+      // nothing, and is then refused as unwritable, not as a busy period.
+      if (lock_fd_ < 0 && (errno == EACCES || errno == EROFS)) {
+        lock_fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        lock_shared_ = true;
+      }
       if (lock_fd_ < 0) return false;
     }
     // An open-file-description lock belongs to this connection's descriptor, so two connections
     // of one process exclude each other too, and it ends when the descriptor is closed (the
     // connection ends or its process dies): nothing is left behind.
     struct flock lock {};
-    lock.l_type = F_WRLCK;
+    lock.l_type = lock_shared_ ? F_RDLCK : F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = kPeriodLockBase + static_cast<off_t>(HashKey(key) % kPeriodLockSlots);
     lock.l_len = 1;
     if (::fcntl(lock_fd_, F_OFD_SETLK, &lock) != 0) return false;
     locks_.insert(std::move(name));
     return true;
+  }
+
+  void SetLockWait(int timeout_ms, std::function<void(const std::string&)> on_wait) override {
+    wait_.timeout_ms = timeout_ms;
+    wait_.on_wait = std::move(on_wait);
+    wait_.what = "que otra sesion libere la base de datos " + path_;
+    sqlite3_busy_handler(db_, &BusyWait::Handle, &wait_);
   }
 
   std::string AddedOrderColumn() const override { return "rowid"; }
@@ -488,6 +554,8 @@ class SqliteDatabase : public Database {
   std::map<std::string, CacheList::iterator, std::less<>> index_;
   std::set<std::string> locks_;  // the period keys this connection holds
   int lock_fd_ = -1;             // the database file, opened for the period locks
+  bool lock_shared_ = false;     // lock_fd_ is open for reading only
+  BusyWait wait_;
 };
 
 // Runs a setup statement at open; false with the error text on failure.
@@ -530,7 +598,7 @@ std::unique_ptr<Database> OpenSqlite(const std::string& path, bool create, std::
     return nullptr;
   }
   sqlite3_extended_result_codes(raw, 1);
-  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  sqlite3_busy_timeout(raw, kBusyTimeoutMs);  // until SetLockWait gives the run's own bound
   std::string why;
   // The schema query reads the file's header, so a file that is not a database fails here and
   // not at the run's first statement. FULL sync keeps a committed run across a power loss.

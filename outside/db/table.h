@@ -42,11 +42,12 @@ class Table {
   // Blanks texts, zeroes numbers and dates.
   void Clear() { rec = R{}; }
 
-  // Sends a statement to the table; its rows are read with Next(). Error when refused.
+  // Sends a statement to the table; its rows are read with Next(). Error when refused; the error
+  // names this table.
   Status Send(std::string_view sql, std::span<const Value> params = {}) {
     cursor_.reset();
     map_.clear();
-    return db_->Query(sql, params, cursor_);
+    return Named(db_->Query(sql, params, cursor_));
   }
 
   // Reads the next row of the last statement into the buffer; false at the end. A row the
@@ -104,7 +105,7 @@ class Table {
     return found;
   }
 
-  // Adds the buffer as a new row. Error when refused.
+  // Adds the buffer as a new row. Error when refused; the error names this table.
   Status Add() {
     // The statement text depends on the table only: built once.
     static const std::string sql = [] {
@@ -119,7 +120,7 @@ class Table {
     add_params_.resize(kColumns);
     Writer w{&add_params_, nullptr, nullptr};
     R::Fields(w, rec);
-    return db_->Execute(sql, add_params_);
+    return Named(db_->Execute(sql, add_params_));
   }
 
   // Number of rows of the table (0 when it cannot be counted).
@@ -221,6 +222,11 @@ class Table {
       Slot() = m;
     }
   };
+
+  static Status Named(Status e) {
+    if (!e.ok()) e.table = R::kTable;
+    return e;
+  }
 
   void BuildMap() {
     std::vector<std::string> columns;

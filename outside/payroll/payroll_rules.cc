@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "outside/base/dates.h"
+#include "outside/base/stop.h"
 #include "outside/base/text.h"
 
 namespace tavir {
@@ -31,12 +32,16 @@ PayrollRules::PayrollRules(Database& db, Table<EmpRecord>& emp, Table<HslRecord>
 
 void PayrollRules::LoadConceptParameters() {
   std::unique_ptr<Cursor> rows;
-  if (!db_.Query("SELECT CONCEPTO, CLAVE, VALOR FROM VCP", {}, rows).ok()) return;
+  // A refused read would leave every concept without its parameters, a run of other figures.
+  if (Status e = db_.Query("SELECT CONCEPTO, CLAVE, VALOR FROM VCP", {}, rows); !e.ok()) {
+    StopOnRefusal(e, "VCP");
+  }
   while (rows->Next()) {
     std::string concepto = RTrim(table_detail::ValueToText(rows->Get(0)));
     concept_parameters_[std::move(concepto)].emplace(table_detail::ValueToText(rows->Get(1)),
                                                      table_detail::ValueToText(rows->Get(2)));
   }
+  if (Status e = rows->error(); !e.ok()) StopOnRefusal(e, "VCP");
 }
 
 std::string PayrollRules::LEERVSV(std::string_view key, int, std::string_view, std::string_view,
@@ -44,9 +49,11 @@ std::string PayrollRules::LEERVSV(std::string_view key, int, std::string_view, s
   std::unique_ptr<Cursor> rows;
   // CLAVE compares exactly: the case of a key counts, trailing blanks do not.
   Value param{RTrim(key)};
-  if (!db_.Query("SELECT VALOR FROM VSV WHERE CLAVE = ?", std::span<const Value>(&param, 1), rows)
-           .ok())
-    return std::string(default_value);
+  if (Status e = db_.Query("SELECT VALOR FROM VSV WHERE CLAVE = ?",
+                           std::span<const Value>(&param, 1), rows);
+      !e.ok()) {
+    StopOnRefusal(e, "VSV");
+  }
   while (rows->Next()) {
     std::string value = table_detail::ValueToText(rows->Get(0));
     if (IsBlank(value)) return std::string(default_value);
@@ -102,7 +109,12 @@ double PayrollRules::O_SALPRO(std::string_view group, std::string_view employee,
         " ACU.CONCEPTO IN (SELECT CAD.CONCEPTO FROM CAD WHERE CAD.AGRUPACION = ?)";
     std::unique_ptr<Cursor> rows;
     paid_key_.clear();
-    if (!db_.Query(kSql, params, rows).ok() || !rows->Next()) return 0.0;
+    // A refused sum is not a sum of 0: paying on it would pay what was paid already.
+    if (Status e = db_.Query(kSql, params, rows); !e.ok()) StopOnRefusal(e, "ACU");
+    if (!rows->Next()) {
+      if (Status e = rows->error(); !e.ok()) StopOnRefusal(e, "ACU");
+      return 0.0;
+    }
     paid_hours_ = table_detail::ValueToReal(rows->Get(0));
     paid_amount_ = table_detail::ValueToReal(rows->Get(1));
     paid_key_ = std::move(key);
@@ -138,7 +150,8 @@ double PayrollRules::O_TBTAG(std::string_view table, std::string_view control, s
   }
   sql += " ORDER BY COALESCE(TAG.DESDE, 0), " + db_.AddedOrderColumn();
   // The matching row goes into the TAG buffer.
-  if (!tag_.Send(sql, params).ok() || !tag_.Next()) return 0.0;
+  if (Status e = tag_.Send(sql, params); !e.ok()) StopOnRefusal(e);
+  if (!tag_.Next()) return 0.0;
   return years;
 }
 
@@ -148,7 +161,8 @@ int PayrollRules::O_CNSHSL() {
       "SELECT * FROM HSL WHERE HSL.Empleado = ? ORDER BY HSL.F_AUMENTO DESC NULLS LAST, " +
       db_.AddedOrderColumn() + " DESC";
   Value param{RTrim(emp_.rec.EMPLEADO)};
-  if (!hsl_.Send(sql, std::span<const Value>(&param, 1)).ok() || !hsl_.Next()) return 1;
+  if (Status e = hsl_.Send(sql, std::span<const Value>(&param, 1)); !e.ok()) StopOnRefusal(e);
+  if (!hsl_.Next()) return 1;
   return 0;
 }
 

@@ -7,7 +7,9 @@
 //   O_FCHCOMERCIAL  a date moved by commercial (30-day month) days
 //   O_TBTAG     seniority-table lookup into the TAG buffer
 //   O_CNSHSL    current salary row of the employee into the HSL buffer
-// No call reports an error to its caller: a refused statement reads as "nothing found".
+// A statement the database refuses stops the run (StopOnRefusal, naming the table): read as
+// "nothing found" it would give a default parameter, a paid sum of 0 or no salary row, and so a
+// wrong amount paid without a word.
 #pragma once
 
 #include <cstdint>

@@ -258,8 +258,10 @@ TEST_P(ConceptRules, LowerCaseAdditionalAndIncompleteAccumulation) {
   EXPECT_EQ(NoveltyShort(db()), (RowList{{"E1", "R100", "1", "600", "240", ""}}));
 }
 
-// A novelty that the database refuses: the message "Error <text> - <code>" on standard error,
-// the run goes on, the refused novelty's number is used up and the totals still count it.
+// A novelty that the database refuses: the message "Error <text> - <code>" on standard error and
+// the run goes on, so every refused novelty is said in one pass (the refused novelty's number is
+// used up: E3's is 3); but a run without all of its novelties is not posted: it takes back the
+// others, ends with status 3 and says how many were refused and that nothing was written.
 TEST_P(ConceptRules, RefusedNoveltyIsReportedAndTheRunGoesOn) {
   db().Exec(kBasePayroll);
   db().Exec(kMoreEmployees);
@@ -278,16 +280,23 @@ TEST_P(ConceptRules, RefusedNoveltyIsReportedAndTheRunGoesOn) {
       CREATE TRIGGER nvn_rechazo BEFORE INSERT ON NVN FOR EACH ROW EXECUTE FUNCTION nvn_rechazar();
     )sql");
   }
+  db().Exec(RunParams({{"Frt:Debug", "1"}}));
   RunResult r = RunPeriod(db());
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(
-      std::regex_search(r.err, std::regex("(^|\n)Error [^\n]*rechazado[^\n]* - -?[0-9]+\n")))
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_TRUE(std::regex_search(
+      r.err, std::regex("^Error [^\n]*rechazado[^\n]* - -?[0-9]+\nNo se pudieron agregar 1 de "
+                        "las 3 novedades de la corrida\nLa corrida se detuvo: no se escribio "
+                        "ninguna novedad\n$")))
       << r.err;
-  EXPECT_EQ(NoveltyShort(db()), (RowList{{"E1", "R100", "1", "600", "240", ""},
-                                         {"E3", "R100", "3", "600", "240", ""}}));
-  EXPECT_NE(r.out.find("Novedades escritas: 3  Valor: 2,400"), std::string::npos) << r.out;
-  // The refused employee's line is printed all the same.
+  EXPECT_TRUE(NoveltyShort(db()).empty());
+  EXPECT_EQ(r.out.find("Novedades:"), std::string::npos) << r.out;
+  // The refused employee's line is printed all the same, and E3 came after it.
   EXPECT_EQ(ReadLinesCsv(r.lines_csv).rows.size(), 3u);
+  // The trace rows that explain the run stay.
+  bool e3_traced = false;
+  for (const std::string& line : TraceLines(db()))
+    e3_traced |= line.find("E3") != std::string::npos;
+  EXPECT_TRUE(e3_traced);
 }
 
 // Amounts round to whole units on their 15-significant-digit form, halves away from zero: "CW"

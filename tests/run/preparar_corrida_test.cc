@@ -74,9 +74,10 @@ TEST_P(RunSetup, GroupingSkipsBlankAndUnknownConcepts) {
   EXPECT_EQ(NoveltyShort(db()), (RowList{{"E1", "A1", "1", "600", "240", ""}}));
 }
 
-// A missing calendar row is not an error: its dates are 0. Without the window's first period the
-// run trace shows an empty first date; without the current period the novelty has no dates and
-// a blank calendar code.
+// A missing calendar row of the retro window is not an error: its dates are 0, and without the
+// window's first period the run trace shows an empty first date. Without the current period the
+// run is refused before the first employee (a novelty without dates would be paid in no period):
+// status 2, the message names the period and the nearest ones, and nothing is written.
 TEST_P(RunSetup, MissingCalendarRowsGiveZeroDates) {
   {
     E2eDb db(GetParam());
@@ -96,20 +97,23 @@ TEST_P(RunSetup, MissingCalendarRowsGiveZeroDates) {
     db.Exec("DELETE FROM CPR WHERE MES = '07';");
     db.Exec(ConceptParams("R100", {{"Frt:TpRtr", "DS"}}));
     RunResult r = RunPeriod(db);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(db.Rows("SELECT VALOR, FECHA1, FECHA2, CODCPR FROM NVN"),
-              (RowList{{"600", "NULL", "NULL", ""}}));
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err,
+              "En Parametros: El periodo 2024/07/1 no esta en el calendario de nomina (CPR) del "
+              "tipo Q y la clase 1; el periodo mas cercano es 2024/06/2 (anterior)\n");
+    EXPECT_EQ(db.One("SELECT COUNT(*) FROM NVN"), "0");
+    EXPECT_EQ(r.out.find("Novedades:"), std::string::npos) << r.out;
   }
 }
 
 // Exit statuses: 0 completed; 3 a statement the database refuses: the stop message
-// "<code> <text>" on standard error and no novelty kept; 1 the command cannot start: a database
-// file that does not exist, a payroll table missing, no PRT row for the type and class, a missing
-// required option.
-// The refused statement is the salary history's: HSL keeps its columns (so the check before the
-// run passes) but cannot serve the run's statement. SQLite: HSL is a view whose employee column
-// is not JSON, so reading a row fails; PostgreSQL: F_AUMENTO is of type json, which has no
-// ordering, so "ORDER BY HSL.F_AUMENTO" is refused.
+// "<code> <text>" on standard error, a line saying where the run was (table, employee, concept)
+// and a closing line saying that nothing was written, and no novelty kept; 1 the command cannot
+// start: a database file that does not exist, a payroll table missing, no PRT row for the type and
+// class, a missing required option. The refused statement is the salary history's: HSL keeps its
+// columns (so the check before the run passes) but cannot serve the run's statement. SQLite: HSL is
+// a view whose employee column is not JSON, so reading a row fails; PostgreSQL: F_AUMENTO is of
+// type json, which has no ordering, so "ORDER BY HSL.F_AUMENTO" is refused.
 TEST_P(RunSetup, ExitStatuses) {
   db().Exec(kBasePayroll);
   db().Exec(ConceptParams("R100", {{"Frt:TpRtr", "DS"}}));
@@ -133,7 +137,11 @@ TEST_P(RunSetup, ExitStatuses) {
   }
   RunResult stopped = RunPeriod(refused);
   EXPECT_EQ(stopped.status, 3) << stopped.err;
-  EXPECT_TRUE(std::regex_search(stopped.err, std::regex("^-?[0-9]+ [^\n]+\n$"))) << stopped.err;
+  EXPECT_TRUE(std::regex_search(stopped.err,
+                                std::regex("^-?[0-9]+ [^\n]+\nTabla HSL, empleado E1, concepto "
+                                           "ninguno\nLa corrida se detuvo: no se escribio "
+                                           "ninguna novedad\n$")))
+      << stopped.err;
   EXPECT_TRUE(NoveltyShort(refused).empty());
 
   E2eDb gone(GetParam());
@@ -182,7 +190,7 @@ TEST_P(RunSetup, StopInTheMiddleKeepsNoNovelty) {
       CREATE FUNCTION hsl_rechazar(d DATE) RETURNS DATE AS $$
       BEGIN RAISE EXCEPTION 'rechazado'; END $$ LANGUAGE plpgsql;
       CREATE VIEW HSL AS SELECT Empleado, CASE WHEN Empleado = 'E2' THEN hsl_rechazar(F_AUMENTO)
-        ELSE F_AUMENTO END AS F_AUMENTO, SALARIO FROM HSL_DATOS;
+        ELSE F_AUMENTO END AS F_AUMENTO, SALARIO, ctid FROM HSL_DATOS;
     )sql");
   }
   db().Exec(ConceptParams("R100", {{"Frt:TpRtr", "DS"}}));
@@ -192,7 +200,8 @@ TEST_P(RunSetup, StopInTheMiddleKeepsNoNovelty) {
   EXPECT_TRUE(NoveltyShort(db()).empty());
   std::vector<std::string> trace = TraceLines(db());
   EXPECT_NE(std::find(trace.begin(), trace.end(), " empleado Despues de BuscarSlr E1 ChgSal# 1"),
-            trace.end());
+            trace.end())
+      << r.err;
   EXPECT_NE(std::find(trace.begin(), trace.end(), " empleado E2 ChgSal# 0"), trace.end());
 }
 
@@ -221,7 +230,7 @@ TEST_P(RunSetup, RefusedEmployeeStatementStopsWithTheStatement) {
   EXPECT_TRUE(std::regex_search(
       r.err, std::regex("(^|\n)-?[0-9]+ EMP [^\n]+  SELECT \\* FROM EMP  WHERE  EMP\\.TIPO_NOM "
                         "\\|\\|  EMP\\.CLASE_NOM = 'Q1' And EMP\\.Estado = '' ORDER BY "
-                        "EMP\\.APELLIDO\n$")))
+                        "EMP\\.APELLIDO\nTabla EMP, empleado ninguno, concepto ninguno\n")))
       << r.err;
   EXPECT_TRUE(NoveltyShort(db()).empty());
 }

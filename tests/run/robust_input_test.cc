@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "outside/base/decimal.h"
 #include "outside/db/schema.h"
 #include "support/e2e.h"
+#include "support/pdf_text.h"
 
 namespace tavir::testing {
 namespace {
@@ -25,6 +27,10 @@ struct InputCase {
   int status = 0;
   std::string message;  // a line standard error must hold; empty: anything
   int novelties = -1;   // the NVN rows afterwards; -1: any number
+  std::vector<std::string> period = {"2024", "07", "1"};  // --ano, --mes, --prd
+  bool other_user = false;  // the program runs as a user without rights of its own
+  // More checks of the database afterwards.
+  std::function<void(E2eDb&, const RunResult&)> check = nullptr;
 };
 
 // The concept's retroactive type: DS, the increase over every day of the window, needs no paid
@@ -63,6 +69,42 @@ InputCase BadDate(const std::string& name, const std::string& value, bool sqlite
           "Fecha no válida en EMP.F_CAMBIO; se toma como vacía",
           // No salary change date: the change does not count, so there is nothing to pay.
           0};
+}
+
+// A period that the calendar (CPR: 2024/06/1, 2024/06/2, 2024/07/1) does not hold: refused before
+// the first employee, naming the nearest periods.
+InputCase NotInCalendar(const std::string& name, std::vector<std::string> period,
+                        const std::string& nearest) {
+  InputCase c{"period_" + name,
+              false,
+              nullptr,
+              {},
+              2,
+              "En Parametros: El periodo " + period[0] + "/" + period[1] + "/" + period[2] +
+                  " no esta en el calendario de nomina (CPR) del tipo Q y la clase 1; " + nearest,
+              0};
+  c.period = std::move(period);
+  return c;
+}
+
+// The database file cannot be written by the user who runs the program (SQLite: the file is read
+// only and belongs to someone else; PostgreSQL: the database allows read-only transactions only).
+void MakeReadOnly(E2eDb& db, std::string&) {
+  namespace fs = std::filesystem;
+  // The run's own files (report, lines export) go to the scratch folder.
+  fs::permissions(db.dir(), fs::perms::all);
+  if (db.backend() == "sqlite") {
+    db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    fs::permissions(db.uri(),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (const char* side : {"-wal", "-shm"}) {
+      if (fs::exists(db.uri() + side)) fs::permissions(db.uri() + side, fs::perms::all);
+    }
+  } else {
+    db.Exec(
+        "DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET default_transaction_read_only = on', "
+        "current_database()); END $$;");
+  }
 }
 
 // A parameter text in the run parameter and the concept parameters that read numbers.
@@ -191,7 +233,91 @@ std::vector<InputCase> Cases() {
        "En Parametros: Tipo de Nomina sin Horas por Dia o Dias por Mes",
        0},
       {"dry_run", false, Sql(RunParams({{"Frt:Debug", "1"}})), {"--dry-run"}, 0, "", 0},
+      NotInCalendar("year_2030", {"2030", "07", "1"},
+                    "el periodo mas cercano es 2024/07/1 (anterior)"),
+      NotInCalendar("month_13", {"2024", "13", "1"},
+                    "el periodo mas cercano es 2024/07/1 (anterior)"),
+      NotInCalendar("year_letters", {"abcd", "07", "1"},
+                    "el periodo mas cercano es 2024/07/1 (anterior)"),
+      NotInCalendar("before_the_calendar", {"2023", "12", "1"},
+                    "el periodo mas cercano es 2024/06/1 (siguiente)"),
+      NotInCalendar("between_periods", {"2024", "06", "3"},
+                    "los periodos mas cercanos son 2024/06/2 (anterior) y 2024/07/1 (siguiente)"),
   };
+  // The paid-lines sum of the payroll-rules library refused (ACU is a view whose dates of E1's
+  // rows cannot be computed): the run stops and says so, instead of reading a sum of 0 and paying
+  // what was paid already.
+  cases.push_back(
+      {"refused_paid_sum",
+       false,
+       [](E2eDb& db, std::string&) {
+         const std::string failing = db.backend() == "sqlite"
+                                         ? "abs(-9223372036854775807 - (length(EMPLEADO) - 1))"
+                                         : "FECHA + 1 / (length(EMPLEADO) - 2)";
+         db.Exec(
+             "INSERT INTO ACU (EMPLEADO, TIPO_NOM, CLASE_NOM, CONCEPTO, FECHA, VALOR, HORAS) "
+             "VALUES ('E1', 'Q', '1', 'R100', '2024-06-20', 500, 8);"
+             "INSERT INTO CAD (AGRUPACION, CONCEPTO) VALUES ('PAG', 'R100');"
+             "INSERT INTO VCP (CONCEPTO, CLAVE, VALOR) VALUES ('R100', 'Frt:AgrPago', 'PAG');"
+             "ALTER TABLE ACU RENAME TO ACU_DATOS;"
+             "CREATE VIEW ACU AS SELECT EMPLEADO, TIPO_NOM, CLASE_NOM, CONCEPTO, CASE WHEN "
+             "EMPLEADO = 'E1' THEN " +
+             failing + " ELSE FECHA END AS FECHA, VALOR, HORAS FROM ACU_DATOS;");
+       },
+       {},
+       3,
+       "Tabla ACU, empleado E1, concepto R100",
+       0});
+  // Given without its leading zero, the month is the calendar's "07": the novelty is stored under
+  // the calendar's code with the period's dates, and the report's header shows them.
+  InputCase no_zero{"period_without_leading_zero", false, nullptr, {}, 0, "", 1};
+  no_zero.period = {"2024", "7", "01"};
+  no_zero.check = [](E2eDb& db, const RunResult&) {
+    EXPECT_EQ(db.Rows("SELECT ANO, MES, PRD, FECHA1, FECHA2, CODCPR FROM NVN"),
+              (RowList{{"2024", "07", "1", "2024-07-15", "2024-07-15", "C3"}}));
+    const std::vector<std::string> pages = PdfPages(db.dir() + "/Novedades de Retroactividad.pdf");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(std::regex_search(
+        pages[0], std::regex("Periodo de Pago : Del +01\\.07\\.2024 +Al +15\\.07\\.2024")))
+        << pages[0];
+  };
+  cases.push_back(no_zero);
+  // The calendar writes the month both ways: "007" fits both, so the run asks for the code.
+  InputCase ambiguous{"period_fits_two_calendar_periods",
+                      false,
+                      Sql("INSERT INTO CPR (TIPO_NOM, CLASE_NOM, ANO, MES, PRD, F_INICIO, F_FIN) "
+                          "VALUES ('Q', '1', '2024', '7', '1', '2024-07-01', '2024-07-15');"),
+                      {},
+                      2,
+                      "En Parametros: El periodo 2024/007/1 puede ser 2024/07/1 o 2024/7/1 en el "
+                      "calendario de nomina (CPR) del tipo Q y la clase 1; escribalo como el "
+                      "calendario lo escribe",
+                      0};
+  ambiguous.period = {"2024", "007", "1"};
+  cases.push_back(ambiguous);
+  // A database the run cannot write is refused before the first employee, with its reason, and
+  // once: not one refused novelty after another. A dry run on it goes through.
+  InputCase read_only{"read_only_database",
+                      false,
+                      MakeReadOnly,
+                      {},
+                      1,
+                      "No se puede escribir en la base de datos",
+                      0};
+  read_only.other_user = true;
+  read_only.check = [](E2eDb&, const RunResult& r) {
+    EXPECT_EQ(r.err.find("Error "), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Novedades:"), std::string::npos) << r.out;
+  };
+  cases.push_back(read_only);
+  InputCase read_only_dry{
+      "read_only_database_dry_run", false, MakeReadOnly, {"--dry-run"}, 0, "", 0};
+  read_only_dry.other_user = true;
+  read_only_dry.check = [](E2eDb&, const RunResult& r) {
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("Novedades: 1  Valor: 600"), std::string::npos) << r.out;
+  };
+  cases.push_back(read_only_dry);
   return cases;
 }
 
@@ -209,12 +335,11 @@ TEST_P(RobustInputTest, EachBadInputEndsWithItsMessageOrReading) {
     if (c.prepare) c.prepare(db, db_arg);
     const std::string csv = db.dir() + "/lineas.csv";
     std::vector<std::string> args = {
-        "run",    "--db",        db_arg,    "--tipo",     "Q",       "--clase",
-        "1",      "--ano",       "2024",    "--mes",      "07",      "--prd",
-        "1",      "--device",    "preview", "--no-print", "--quiet", "--preview-dir",
-        db.dir(), "--lines-csv", csv};
+        "run",     "--db",       db_arg,    "--tipo",        "Q",      "--clase",     "1",
+        "--ano",   c.period[0],  "--mes",   c.period[1],     "--prd",  c.period[2],   "--device",
+        "preview", "--no-print", "--quiet", "--preview-dir", db.dir(), "--lines-csv", csv};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
-    RunResult r = RunTavir(args);
+    RunResult r = RunTavir(args, c.other_user);
     EXPECT_EQ(r.status, c.status) << r.err;
     if (!c.message.empty()) {
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -236,6 +361,7 @@ TEST_P(RobustInputTest, EachBadInputEndsWithItsMessageOrReading) {
     }
     EXPECT_EQ(r.err.find("nan"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("inf"), std::string::npos) << r.err;
+    if (c.check) c.check(db, r);
   }
 }
 
@@ -304,15 +430,22 @@ TEST_P(RobustInputTest, StoppedRunKeepsItsTraceRowsAndTakesBackItsNovelties) {
   const std::string failing = GetParam() == "sqlite"
                                   ? "abs(-9223372036854775807 - (length(Empleado) - 1))"
                                   : "1 / (length(Empleado) - 2)";
+  // A PostgreSQL view has no ctid of its own; the salary lookup orders by it.
+  const std::string added_order = GetParam() == "sqlite" ? "" : ", ctid";
   db.Exec(
       "INSERT INTO EMP (EMPLEADO, APELLIDO, NOMBRE, TIPO_NOM, CLASE_NOM, Estado, F_ANTIGUEDAD, "
       "F_CAMBIO) VALUES ('E2', 'Zapata', 'Eva', 'Q', '1', '', '2020-01-01', '2024-06-16');"
       "INSERT INTO HSL (Empleado, F_AUMENTO, SALARIO) VALUES ('E2', '2023-01-01', 3000);"
       "ALTER TABLE HSL RENAME TO HSL_DATOS;"
       "CREATE VIEW HSL AS SELECT Empleado, F_AUMENTO, CASE WHEN Empleado = 'E2' THEN " +
-      failing + " ELSE SALARIO END AS SALARIO FROM HSL_DATOS;");
+      failing + " ELSE SALARIO END AS SALARIO" + added_order + " FROM HSL_DATOS;");
   RunResult r = RunPeriod(db);
   EXPECT_EQ(r.status, 3) << r.err;
+  // The refusal's own message, then where the run was: E2's salary lookup, before any concept.
+  EXPECT_NE(r.err.find("\nTabla HSL, empleado E2, concepto ninguno\nLa corrida se detuvo: no se "
+                       "escribio ninguna novedad\n"),
+            std::string::npos)
+      << r.err;
   EXPECT_EQ(r.out.find("Novedades:"), std::string::npos) << r.out;
   EXPECT_EQ(db.One("SELECT COUNT(*) FROM NVN"), "0");
   EXPECT_NE(db.One("SELECT COUNT(*) FROM RRU"), "0");
@@ -320,6 +453,38 @@ TEST_P(RobustInputTest, StoppedRunKeepsItsTraceRowsAndTakesBackItsNovelties) {
   bool e1_traced = false;
   for (const std::string& line : TraceLines(db)) e1_traced |= line.find("E1") != std::string::npos;
   EXPECT_TRUE(e1_traced);
+}
+
+// A statement refused inside a concept: the line after the refusal names the table, the employee
+// and the concept. Concept R100 is of the vacation type V, so each employee's vacations are read;
+// VAC is a view whose row of E2 cannot be computed (E1 has none), so E1 is paid, then E2's
+// vacation statement is refused in R100.
+TEST_P(RobustInputTest, RefusalInsideAConceptNamesTheTableTheEmployeeAndTheConcept) {
+  E2eDb db(GetParam());
+  if (db.skipped()) GTEST_SKIP() << "TAVIR_TEST_PG_URI is not set";
+  db.Exec(kBasePayroll);
+  db.Exec("INSERT INTO VCP (CONCEPTO, CLAVE, VALOR) VALUES ('R100', 'Frt:TpRtr', 'V');");
+  const std::string failing = GetParam() == "sqlite"
+                                  ? "abs(-9223372036854775807 - (length(EMPLEADO) - 1))"
+                                  : "F_Sal + 1 / (length(EMPLEADO) - 2)";
+  db.Exec(
+      "INSERT INTO EMP (EMPLEADO, APELLIDO, NOMBRE, TIPO_NOM, CLASE_NOM, Estado, F_ANTIGUEDAD, "
+      "F_CAMBIO) VALUES ('E2', 'Zapata', 'Eva', 'Q', '1', '', '2020-01-01', '2024-06-16');"
+      "INSERT INTO HSL (Empleado, F_AUMENTO, SALARIO) VALUES ('E2', '2023-01-01', 3000), "
+      "('E2', '2024-06-16', 3600);"
+      "INSERT INTO VAC (EMPLEADO, ANO, ESTADO, F_Sal, F_Reg) VALUES "
+      "('E2', '2024', '1', '2024-06-20', '2024-06-25');"
+      "ALTER TABLE VAC RENAME TO VAC_DATOS;"
+      "CREATE VIEW VAC AS SELECT EMPLEADO, ANO, ESTADO, CASE WHEN EMPLEADO = 'E2' THEN " +
+      failing + " ELSE F_Sal END AS F_Sal, F_Reg FROM VAC_DATOS;");
+  RunResult r = RunPeriod(db);
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.err.find(" VAC "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\nTabla VAC, empleado E2, concepto R100\nLa corrida se detuvo: no se "
+                       "escribio ninguna novedad\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(db.One("SELECT COUNT(*) FROM NVN"), "0");
 }
 
 // A row that cannot be read in the middle of the employee rows is not their end: the run stops

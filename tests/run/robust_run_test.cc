@@ -4,12 +4,22 @@
 // nothing. The runs stop midway through the test hook TAVIR_TEST_PAUSE_AFTER (run/test_pause.h):
 // the program stops itself after that many employees, inside its transaction and holding the
 // period lock, so the tests wait for a state, never for a time.
+//
+// Faults from outside, each leaving the database as it was before the run (or, past the commit,
+// the novelties posted and said so): a lock another session holds past the run's wait (from
+// before the run, or taken midway), the connection dropped by the server midway, a disk that
+// fills while the novelties are written, and a disk that fills while the report is written,
+// before the commit (nothing posted) and after it. The full disks are small tmpfs
+// filesystems mounted by the test (as root; elsewhere those tests are skipped, and fail under CI).
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -235,6 +245,282 @@ TEST_P(RobustRunTest, SecondRunOfABusyPeriodIsRefusedAndWritesNothing) {
   int status = first.Wait();
   ASSERT_TRUE(WIFEXITED(status)) << first.Err();
   EXPECT_EQ(WEXITSTATUS(status), 0) << first.Err();
+  EXPECT_EQ(NoveltyRows(db()), ReferenceNovelties());
+}
+
+// A small filesystem of its own (tmpfs with a size limit), mounted at a fresh folder for the
+// test's life. mounted() is false where the test may not mount (not root).
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& dir, std::size_t bytes, const char* owner = nullptr) : dir_(dir) {
+    std::filesystem::create_directories(dir_);
+    std::string options = "size=" + std::to_string(bytes);
+    if (owner != nullptr) {
+      if (const struct passwd* pw = getpwnam(owner)) {
+        options +=
+            ",mode=0700,uid=" + std::to_string(pw->pw_uid) + ",gid=" + std::to_string(pw->pw_gid);
+      }
+    } else {
+      options += ",mode=0777";
+    }
+    mounted_ = mount("tmpfs", dir_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+};
+
+// Skips the test where a filesystem cannot be mounted; under CI that is a failure.
+#define TAVIR_NEED_MOUNT(disk)                                                     \
+  if (!(disk).mounted()) {                                                         \
+    if (std::getenv("CI") != nullptr) FAIL() << "cannot mount a small tmpfs here"; \
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";                \
+  }
+
+// Every row of a query on the database `target` names.
+RowList RowsOf(const std::string& target, const std::string& sql) {
+  std::string error;
+  auto db = OpenDatabase(target, false, error);
+  EXPECT_TRUE(db) << error;
+  RowList out;
+  if (!db) return out;
+  std::unique_ptr<Cursor> rows;
+  Status e = db->Query(sql, {}, rows);
+  EXPECT_TRUE(e.ok()) << e.text;
+  if (!e.ok()) return out;
+  while (rows->Next()) {
+    std::vector<std::string> row;
+    for (int c = 0; c < rows->ColumnCount(); ++c) row.push_back(ValueText(rows->Get(c)));
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+const char kAllNovelties[] = "SELECT * FROM NVN ORDER BY ID";
+
+// A novelty of an earlier run, so that "as before the run" is more than an empty table.
+const char kEarlierNovelty[] =
+    "INSERT INTO NVN (TIPO_NOM, CLASE_NOM, SECUENCIA, ANO, MES, PRD, EMPLEADO, CONCEPTO, VALOR) "
+    "VALUES ('XX', 'YY', 1, '2020', '01', '01', 'ANTERIOR', 'R000', 1234);";
+
+// Another session holds the lock the run needs (SQLite: the database's write lock; PostgreSQL:
+// NVN locked exclusively). After a second the run says what it waits for; after --lock-wait it
+// ends with status 2 and a message, having written nothing.
+TEST_P(RobustRunTest, LockHeldByAnotherSessionIsWaitedForBoundedAndSaid) {
+  DemoPeriod period = FillDemo(db());
+  db().Exec(kEarlierNovelty);
+  const RowList before = NoveltyRows(db());
+  ASSERT_TRUE(db().db().Begin().ok());
+  if (db().backend() == "postgresql") {
+    ASSERT_TRUE(db().db().Execute("LOCK TABLE NVN IN ACCESS EXCLUSIVE MODE").ok());
+  }
+  std::vector<std::string> args = RunArgs(db(), period);
+  args.insert(args.end(), {"--lock-wait", "2"});
+  RunResult r = RunTavir(args);
+  ASSERT_TRUE(db().db().Rollback().ok());
+  EXPECT_EQ(r.status, 2) << r.err;
+  const std::string waiting = db().backend() == "sqlite"
+                                  ? "Esperando que otra sesion libere la base de datos "
+                                  : "Esperando que otra sesion libere una tabla que la corrida "
+                                    "necesita en ";
+  EXPECT_NE(r.err.find(waiting), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(hasta 2 s)...\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("bloqueada por otra sesion"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("no se escribio nada"), std::string::npos) << r.err;
+  // Said once, not once per attempt.
+  EXPECT_EQ(r.err.find(waiting), r.err.rfind(waiting)) << r.err;
+  EXPECT_EQ(r.out.find("Novedades:"), std::string::npos) << r.out;
+  EXPECT_EQ(NoveltyRows(db()), before);
+}
+
+// A lock taken by another session midway, on a table the run comes to only later: NVN has an
+// audit trigger that writes to a table of its own for the run's last novelty, and another session
+// locks that table while the run is paused. The add waits, says so after a second, is refused
+// when --lock-wait has gone, and the run goes on to its end; then it ends with status 3, saying
+// why and that nothing was written, and a re-run equals an uninterrupted one. PostgreSQL only: a
+// SQLite run holds the database's write lock from before its first employee.
+TEST_P(RobustRunTest, LockTakenMidwayEndsTheRunBoundedAndLeavesTheDatabaseAsBefore) {
+  if (GetParam() != "postgresql") {
+    GTEST_SKIP() << "a SQLite run holds the database's write lock from its start";
+  }
+  const RowList reference = ReferenceNovelties();
+  ASSERT_FALSE(reference.empty());
+  const std::string last = std::to_string(reference.size());
+  DemoPeriod period = FillDemo(db());
+  db().Exec(kEarlierNovelty);
+  db().Exec(
+      "CREATE TABLE NVN_AUDITORIA (SECUENCIA INTEGER);"
+      "CREATE FUNCTION nvn_auditar() RETURNS trigger AS $$ BEGIN "
+      "INSERT INTO NVN_AUDITORIA VALUES (NEW.SECUENCIA); RETURN NEW; END $$ LANGUAGE plpgsql;"
+      "CREATE TRIGGER nvn_auditoria BEFORE INSERT ON NVN FOR EACH ROW WHEN (NEW.SECUENCIA = " +
+      last + ") EXECUTE FUNCTION nvn_auditar();");
+  const RowList before = NoveltyRows(db());
+  std::vector<std::string> args = RunArgs(db(), period);
+  args.insert(args.end(), {"--lock-wait", "2"});
+  {
+    BackgroundRun run(args, kEmployees / 3, db().dir());
+    ASSERT_TRUE(run.WaitUntilPaused()) << run.Err();
+    ASSERT_TRUE(db().db().Begin().ok());
+    ASSERT_TRUE(db().db().Execute("LOCK TABLE NVN_AUDITORIA IN ACCESS EXCLUSIVE MODE").ok());
+    run.Continue();
+    const int status = run.Wait();
+    ASSERT_TRUE(db().db().Rollback().ok());
+    ASSERT_TRUE(WIFEXITED(status)) << run.Err();
+    EXPECT_EQ(WEXITSTATUS(status), 3) << run.Err();
+    const std::string err = run.Err();
+    const std::string waiting =
+        "Esperando que otra sesion libere una tabla que la corrida "
+        "necesita en ";
+    EXPECT_NE(err.find(waiting), std::string::npos) << err;
+    EXPECT_EQ(err.find(waiting), err.rfind(waiting)) << err;
+    EXPECT_NE(err.find("No se pudieron agregar 1 de las " + last + " novedades de la corrida\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("Otra sesion retuvo un bloqueo de la base de datos mas de 2 s: la corrida "
+                       "no se completo y no se escribio ninguna novedad"),
+              std::string::npos)
+        << err;
+  }
+  EXPECT_EQ(NoveltyRows(db()), before);
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM NVN_AUDITORIA"), "0");
+  RunResult rerun = RunTavir(RunArgs(db(), period));
+  ASSERT_EQ(rerun.status, 0) << rerun.err;
+  RowList after = NoveltyRows(db());
+  ASSERT_FALSE(after.empty());
+  after.erase(after.begin());  // the earlier run's novelty
+  EXPECT_EQ(after, reference);
+}
+
+// The server ends the run's session midway (pg_terminate_backend while the run is paused): the
+// run stops with status 3 and says that the connection was lost and nothing was written; the
+// database holds what it held before, and a re-run gives the novelties of an uninterrupted run.
+TEST_P(RobustRunTest, ConnectionDroppedMidwayStopsTheRunAndARerunEqualsAnUninterruptedOne) {
+  if (GetParam() != "postgresql") GTEST_SKIP() << "a SQLite database has no connection to lose";
+  DemoPeriod period = FillDemo(db());
+  const RowList before = NoveltyRows(db());
+  {
+    BackgroundRun run(RunArgs(db(), period), kEmployees / 3, db().dir());
+    ASSERT_TRUE(run.WaitUntilPaused()) << run.Err();
+    EXPECT_EQ(db().One("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
+                       "datname = current_database() AND pid <> pg_backend_pid()"),
+              "1");
+    WaitForOtherSessionsToEnd();
+    run.Continue();
+    int status = run.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << run.Err();
+    EXPECT_EQ(WEXITSTATUS(status), 3) << run.Err();
+    EXPECT_NE(run.Err().find("Se perdio la conexion con la base de datos: la corrida no se "
+                             "completo y no se escribio ninguna novedad"),
+              std::string::npos)
+        << run.Err();
+  }
+  EXPECT_EQ(NoveltyRows(db()), before);
+  RunResult rerun = RunTavir(RunArgs(db(), period));
+  ASSERT_EQ(rerun.status, 0) << rerun.err;
+  EXPECT_EQ(NoveltyRows(db()), ReferenceNovelties());
+}
+
+// The disk fills while the novelties are written. SQLite: the database file on a filesystem with
+// room for little more than the file itself, so the commit cannot write the novelties' pages.
+// PostgreSQL: NVN in a tablespace on such a filesystem, so the adds fail one after another. The
+// run stops with status 3 and says why; NVN is as before, and the SQLite file is sound.
+TEST_P(RobustRunTest, DiskFullWhileTheNoveltiesAreWrittenLeavesTheDatabaseAsBefore) {
+  namespace fs = std::filesystem;
+  const std::string mount_dir = db().dir() + "/disco";
+  if (GetParam() == "sqlite") {
+    DemoPeriod period = FillDemo(db());
+    db().Exec(kEarlierNovelty);
+    db().Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    const std::size_t size = fs::file_size(db().uri());
+    // The file, the WAL index (32 KB) and a few pages more.
+    SmallDisk disk(mount_dir, size + 48 * 1024);
+    TAVIR_NEED_MOUNT(disk);
+    const std::string target = disk.dir() + "/payroll.db";
+    fs::copy_file(db().uri(), target);
+    const RowList before = RowsOf(target, kAllNovelties);
+    std::vector<std::string> args = RunArgs(db(), period);
+    args[2] = target;
+    RunResult r = RunTavir(args);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("El disco de la base de datos esta lleno: la corrida no se completo y no "
+                         "se escribio ninguna novedad"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("Novedades:"), std::string::npos) << r.out;
+    EXPECT_EQ(RowsOf(target, kAllNovelties), before);
+    EXPECT_EQ(RowsOf(target, "PRAGMA integrity_check"), (RowList{{"ok"}}));
+    return;
+  }
+  // The server's user must reach the tablespace's folder.
+  fs::permissions(db().dir(),
+                  fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  SmallDisk disk(mount_dir, 64 * 1024, "postgres");
+  TAVIR_NEED_MOUNT(disk);
+  const std::string tablespace = "tavir_small_" + std::to_string(getpid());
+  {
+    E2eDb target(GetParam());
+    DemoPeriod period = FillDemo(target);
+    target.Exec(kEarlierNovelty);
+    target.Exec("CREATE TABLESPACE " + tablespace + " LOCATION '" + disk.dir() + "'");
+    target.Exec("ALTER TABLE NVN SET TABLESPACE " + tablespace);
+    const RowList before = NoveltyRows(target);
+    RunResult r = RunTavir(RunArgs(target, period));
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("No se pudieron agregar "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("El disco de la base de datos esta lleno: la corrida no se completo y no "
+                         "se escribio ninguna novedad"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(NoveltyRows(target), before);
+  }
+  std::string error;
+  auto server = OpenDatabase(std::getenv("TAVIR_TEST_PG_URI"), false, error);
+  ASSERT_TRUE(server) << error;
+  EXPECT_TRUE(server->Execute("DROP TABLESPACE " + tablespace).ok());
+}
+
+// The disk of the run's own files (TMPDIR: the report's pages while the run goes on) fills before
+// the commit: the run stops with status 3 and says why; nothing is posted.
+TEST_P(RobustRunTest, DiskFullWhileTheReportIsWrittenBeforeTheCommitPostsNothing) {
+  DemoPeriod period = FillDemo(db());
+  db().Exec(kEarlierNovelty);
+  const RowList before = NoveltyRows(db());
+  SmallDisk disk(db().dir() + "/temporal", 16 * 1024);
+  TAVIR_NEED_MOUNT(disk);
+  RunResult r = RunTavir(RunArgs(db(), period), false, {"TMPDIR=" + disk.dir()});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.err.find("No se pudo escribir el reporte: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("La corrida se detuvo: no se escribio ninguna novedad"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out.find("Novedades:"), std::string::npos) << r.out;
+  EXPECT_EQ(NoveltyRows(db()), before);
+}
+
+// The disk that receives the report fills after the novelties are committed: they stay posted
+// (equal to an uninterrupted run's), the run ends with status 4 and says that the novelties are
+// posted and that running the period again would add them again.
+TEST_P(RobustRunTest, DiskFullWhileTheReportIsWrittenAfterTheCommitKeepsTheNovelties) {
+  DemoPeriod period = FillDemo(db());
+  SmallDisk disk(db().dir() + "/vista", 4096);
+  TAVIR_NEED_MOUNT(disk);
+  std::vector<std::string> args = RunArgs(db(), period);
+  args.back() = disk.dir() + "/previa";  // --preview-dir
+  RunResult r = RunTavir(args);
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_NE(r.err.find("Las novedades quedaron registradas en " + db().uri() +
+                       ", pero el reporte no se pudo entregar: No se pudo copiar el reporte a la "
+                       "vista previa en " +
+                       disk.dir() + "/previa. No corra el periodo de nuevo"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find("Novedades: "), std::string::npos) << r.out;
   EXPECT_EQ(NoveltyRows(db()), ReferenceNovelties());
 }
 

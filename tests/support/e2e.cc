@@ -1,7 +1,9 @@
 #include "support/e2e.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,7 +135,8 @@ std::string E2eDb::One(const std::string& sql) {
   return rows[0][0];
 }
 
-RunResult RunTavir(const std::vector<std::string>& args) {
+RunResult RunTavir(const std::vector<std::string>& args, bool as_other_user,
+                   const std::vector<std::string>& env) {
   RunResult result;
   ScratchDir io;
   const std::string out_path = io.File("stdout"), err_path = io.File("stderr");
@@ -156,6 +159,18 @@ RunResult RunTavir(const std::vector<std::string>& args) {
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
+    for (const std::string& entry : env) {
+      const std::size_t eq = entry.find('=');
+      if (eq == std::string::npos) _exit(125);
+      setenv(entry.substr(0, eq).c_str(), entry.c_str() + eq + 1, 1);
+    }
+    if (as_other_user && geteuid() == 0) {
+      const struct passwd* nobody = getpwnam("nobody");
+      if (nobody == nullptr || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+          setuid(nobody->pw_uid) != 0) {
+        _exit(126);
+      }
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }

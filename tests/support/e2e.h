@@ -69,8 +69,12 @@ struct RunResult {
   std::string preview_dir;  // --preview-dir of a RunPeriod
 };
 
-// Runs the tavir binary with the arguments (no shell), stdin from /dev/null.
-RunResult RunTavir(const std::vector<std::string>& args);
+// Runs the tavir binary with the arguments (no shell), stdin from /dev/null. With as_other_user
+// the program runs as a user without rights of its own (nobody) when the tests run as root, so
+// that file permissions hold for it; otherwise as the tests' own user. `env` ("NAME=value" each)
+// is set for the program only.
+RunResult RunTavir(const std::vector<std::string>& args, bool as_other_user = false,
+                   const std::vector<std::string>& env = {});
 
 // `tavir run --db <db> --tipo Q --clase 1 --ano 2024 --mes 07 --prd 1 --device preview --no-print
 // --quiet --preview-dir <scratch> --lines-csv <scratch>/lines-N.csv` plus `extra`; `period` gives
