@@ -289,7 +289,7 @@ TEST_P(ConceptRules, RefusedNoveltyIsReportedAndTheRunGoesOn) {
                         "ninguna novedad\n$")))
       << r.err;
   EXPECT_TRUE(NoveltyShort(db()).empty());
-  EXPECT_EQ(r.out.find("Novedades:"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Novedades escritas:"), std::string::npos) << r.out;
   // The refused employee's line is printed all the same, and E3 came after it.
   EXPECT_EQ(ReadLinesCsv(r.lines_csv).rows.size(), 3u);
   // The trace rows that explain the run stay.

@@ -102,7 +102,7 @@ TEST_P(RunSetup, MissingCalendarRowsGiveZeroDates) {
               "En Parametros: El periodo 2024/07/1 no esta en el calendario de nomina (CPR) del "
               "tipo Q y la clase 1; el periodo mas cercano es 2024/06/2 (anterior)\n");
     EXPECT_EQ(db.One("SELECT COUNT(*) FROM NVN"), "0");
-    EXPECT_EQ(r.out.find("Novedades:"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Novedades escritas:"), std::string::npos) << r.out;
   }
 }
 

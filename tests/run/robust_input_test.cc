@@ -307,7 +307,7 @@ std::vector<InputCase> Cases() {
   read_only.other_user = true;
   read_only.check = [](E2eDb&, const RunResult& r) {
     EXPECT_EQ(r.err.find("Error "), std::string::npos) << r.err;
-    EXPECT_EQ(r.out.find("Novedades:"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Novedades escritas:"), std::string::npos) << r.out;
   };
   cases.push_back(read_only);
   InputCase read_only_dry{
@@ -315,7 +315,7 @@ std::vector<InputCase> Cases() {
   read_only_dry.other_user = true;
   read_only_dry.check = [](E2eDb&, const RunResult& r) {
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(r.out.find("Novedades: 1  Valor: 600"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Novedades calculadas: 1  Valor: 600"), std::string::npos) << r.out;
   };
   cases.push_back(read_only_dry);
   return cases;
@@ -446,7 +446,7 @@ TEST_P(RobustInputTest, StoppedRunKeepsItsTraceRowsAndTakesBackItsNovelties) {
                        "escribio ninguna novedad\n"),
             std::string::npos)
       << r.err;
-  EXPECT_EQ(r.out.find("Novedades:"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Novedades escritas:"), std::string::npos) << r.out;
   EXPECT_EQ(db.One("SELECT COUNT(*) FROM NVN"), "0");
   EXPECT_NE(db.One("SELECT COUNT(*) FROM RRU"), "0");
   // The trace explains the run up to the stop: E1's concept was computed.

@@ -238,7 +238,7 @@ TEST_P(RobustRunTest, SecondRunOfABusyPeriodIsRefusedAndWritesNothing) {
                             "/" + period.prd),
             std::string::npos)
       << second.err;
-  EXPECT_EQ(second.out.find("Novedades:"), std::string::npos) << second.out;
+  EXPECT_EQ(second.out.find("Novedades escritas:"), std::string::npos) << second.out;
   EXPECT_EQ(db().One("SELECT COUNT(*) FROM NVN"), "0");
 
   first.Continue();
@@ -335,7 +335,7 @@ TEST_P(RobustRunTest, LockHeldByAnotherSessionIsWaitedForBoundedAndSaid) {
   EXPECT_NE(r.err.find("no se escribio nada"), std::string::npos) << r.err;
   // Said once, not once per attempt.
   EXPECT_EQ(r.err.find(waiting), r.err.rfind(waiting)) << r.err;
-  EXPECT_EQ(r.out.find("Novedades:"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Novedades escritas:"), std::string::npos) << r.out;
   EXPECT_EQ(NoveltyRows(db()), before);
 }
 
@@ -452,7 +452,7 @@ TEST_P(RobustRunTest, DiskFullWhileTheNoveltiesAreWrittenLeavesTheDatabaseAsBefo
                          "se escribio ninguna novedad"),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(r.out.find("Novedades:"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Novedades escritas:"), std::string::npos) << r.out;
     EXPECT_EQ(RowsOf(target, kAllNovelties), before);
     EXPECT_EQ(RowsOf(target, "PRAGMA integrity_check"), (RowList{{"ok"}}));
     return;
@@ -499,7 +499,7 @@ TEST_P(RobustRunTest, DiskFullWhileTheReportIsWrittenBeforeTheCommitPostsNothing
   EXPECT_NE(r.err.find("No se pudo escribir el reporte: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("La corrida se detuvo: no se escribio ninguna novedad"), std::string::npos)
       << r.err;
-  EXPECT_EQ(r.out.find("Novedades:"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Novedades escritas:"), std::string::npos) << r.out;
   EXPECT_EQ(NoveltyRows(db()), before);
 }
 
@@ -514,13 +514,12 @@ TEST_P(RobustRunTest, DiskFullWhileTheReportIsWrittenAfterTheCommitKeepsTheNovel
   args.back() = disk.dir() + "/previa";  // --preview-dir
   RunResult r = RunTavir(args);
   EXPECT_EQ(r.status, 4) << r.err;
-  EXPECT_NE(r.err.find("Las novedades quedaron registradas en " + db().uri() +
-                       ", pero el reporte no se pudo entregar: No se pudo copiar el reporte a la "
-                       "vista previa en " +
-                       disk.dir() + "/previa. No corra el periodo de nuevo"),
+  EXPECT_NE(r.err.find("Las novedades ya están registradas en la base de datos, pero el reporte "
+                       "no se entregó: no se pudo copiar el reporte a la carpeta " +
+                       disk.dir() + "/previa. No repita la corrida"),
             std::string::npos)
       << r.err;
-  EXPECT_NE(r.out.find("Novedades: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Novedades escritas: "), std::string::npos) << r.out;
   EXPECT_EQ(NoveltyRows(db()), ReferenceNovelties());
 }
 
