@@ -57,16 +57,16 @@ std::string TypeAndClass(const App& app) {
 }
 
 std::string NotInCalendar(const App& app, const Period& wanted, std::vector<Period> calendar) {
-  std::string text = "El periodo " + Shown(wanted) + " no esta en el calendario de nomina (CPR) " +
+  std::string text = "El período " + Shown(wanted) + " no está en el calendario de nómina (CPR) " +
                      TypeAndClass(app);
-  if (calendar.empty()) return text + ", que no tiene ningun periodo";
+  if (calendar.empty()) return text + ", que no tiene ningún período";
   std::sort(calendar.begin(), calendar.end(), Before);
   const auto next = std::upper_bound(calendar.begin(), calendar.end(), wanted, Before);
   std::vector<std::string> nearest;
   if (next != calendar.begin()) nearest.push_back(Shown(*std::prev(next)) + " (anterior)");
   if (next != calendar.end()) nearest.push_back(Shown(*next) + " (siguiente)");
-  if (nearest.size() == 1) return text + "; el periodo mas cercano es " + nearest[0];
-  return text + "; los periodos mas cercanos son " + nearest[0] + " y " + nearest[1];
+  if (nearest.size() == 1) return text + "; el período más cercano es " + nearest[0];
+  return text + "; los períodos más cercanos son " + nearest[0] + " y " + nearest[1];
 }
 
 }  // namespace
@@ -107,10 +107,10 @@ PeriodCheck ResolvePeriod(App& app, std::string& message) {
   }
   if (loose.size() > 1) {
     std::sort(loose.begin(), loose.end(), Before);
-    message = "El periodo " + Shown(wanted) + " puede ser " + Shown(loose[0]);
+    message = "El período " + Shown(wanted) + " puede ser " + Shown(loose[0]);
     for (std::size_t i = 1; i < loose.size(); ++i) message += " o " + Shown(loose[i]);
-    message += " en el calendario de nomina (CPR) " + TypeAndClass(app) +
-               "; escribalo como el calendario lo escribe";
+    message += " en el calendario de nómina (CPR) " + TypeAndClass(app) +
+               "; escríbalo como el calendario lo escribe";
     return PeriodCheck::kNotInCalendar;
   }
   message = NotInCalendar(app, wanted, std::move(calendar));

@@ -25,35 +25,35 @@ std::string WhereStopped(const RunState& rs, const RunStopped& stop) {
 }
 
 std::string StoppedNothingWritten(Fault fault, const App& app) {
-  const std::string end = "la corrida no se completo y no se escribio ninguna novedad";
+  const std::string end = "la corrida no se completó y no se escribió ninguna novedad";
   switch (fault) {
     case Fault::kConnectionLost:
-      return "Se perdio la conexion con la base de datos: " + end +
-             "; corra el periodo de nuevo cuando la base de datos responda";
+      return "Se perdió la conexión con la base de datos: " + end +
+             "; corra el período de nuevo cuando la base de datos responda";
     case Fault::kDiskFull:
-      return "El disco de la base de datos esta lleno: " + end +
-             "; libere espacio y corra el periodo de nuevo";
+      return "El disco de la base de datos está lleno: " + end +
+             "; libere espacio y corra el período de nuevo";
     case Fault::kLockTimeout:
-      return "Otra sesion retuvo un bloqueo de la base de datos mas de " + Seconds(app) + ": " +
-             end + "; corra el periodo de nuevo cuando la otra sesion termine";
+      return "Otra sesión retuvo un bloqueo de la base de datos más de " + Seconds(app) + ": " +
+             end + "; corra el período de nuevo cuando la otra sesión termine";
     case Fault::kReadOnly:
       return "La base de datos no admite escritura: " + end;
     case Fault::kOther:
       break;
   }
-  return "La corrida se detuvo: no se escribio ninguna novedad";
+  return "La corrida se detuvo: no se escribió ninguna novedad";
 }
 
 std::string CannotStart(const Status& e, const App& app) {
   const std::string db = app.db.DisplayName();
   switch (e.fault) {
     case Fault::kLockTimeout:
-      return "La base de datos " + db + " sigue bloqueada por otra sesion despues de " +
-             Seconds(app) + " de espera: no se escribio nada; corra el periodo de nuevo cuando " +
-             "la otra sesion termine";
+      return "La base de datos " + db + " sigue bloqueada por otra sesión después de " +
+             Seconds(app) + " de espera: no se escribió nada; corra el período de nuevo cuando " +
+             "la otra sesión termine";
     case Fault::kReadOnly:
       return "No se puede escribir en la base de datos " + db + " (" + e.text +
-             "): no se escribio nada; para ver el resultado sin escribir use --dry-run";
+             "): no se escribió nada; para ver el resultado sin escribir use --dry-run";
     default:
       return std::to_string(e.code) + " " + e.text;
   }

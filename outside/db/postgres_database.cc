@@ -610,7 +610,7 @@ class PostgresDatabase : public Database {
         s.RunPlain(("SET lock_timeout = " + std::to_string(std::max(timeout_ms, 1))).c_str());
     (void)r;
     s.on_wait = std::move(on_wait);
-    s.waiting_for = "que otra sesion libere una tabla que la corrida necesita en " + display_;
+    s.waiting_for = "que otra sesión libere una tabla que la corrida necesita en " + display_;
   }
 
   bool TryLockPeriod(std::string_view key) override {

@@ -25,8 +25,8 @@ Status CheckTable(Database& db, bool surrogate_id) {
       !e.ok()) {
     if (e.fault == Fault::kLockTimeout) {
       Status locked = Status::Failure(std::string("La tabla ") + R::kTable +
-                                      " sigue bloqueada por otra sesion: no se escribio nada; " +
-                                      "corra el periodo de nuevo cuando la otra sesion termine");
+                                      " sigue bloqueada por otra sesión: no se escribió nada; " +
+                                      "corra el período de nuevo cuando la otra sesión termine");
       locked.fault = e.fault;
       return locked;
     }

@@ -423,7 +423,7 @@ class SqliteDatabase : public Database {
   void SetLockWait(int timeout_ms, std::function<void(const std::string&)> on_wait) override {
     wait_.timeout_ms = timeout_ms;
     wait_.on_wait = std::move(on_wait);
-    wait_.what = "que otra sesion libere la base de datos " + path_;
+    wait_.what = "que otra sesión libere la base de datos " + path_;
     sqlite3_busy_handler(db_, &BusyWait::Handle, &wait_);
   }
 

@@ -285,7 +285,7 @@ TEST_P(ConceptRules, RefusedNoveltyIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_TRUE(std::regex_search(
       r.err, std::regex("^Error [^\n]*rechazado[^\n]* - -?[0-9]+\nNo se pudieron agregar 1 de "
-                        "las 3 novedades de la corrida\nLa corrida se detuvo: no se escribio "
+                        "las 3 novedades de la corrida\nLa corrida se detuvo: no se escribió "
                         "ninguna novedad\n$")))
       << r.err;
   EXPECT_TRUE(NoveltyShort(db()).empty());

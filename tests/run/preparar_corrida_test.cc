@@ -99,8 +99,8 @@ TEST_P(RunSetup, MissingCalendarRowsGiveZeroDates) {
     RunResult r = RunPeriod(db);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(r.err,
-              "En Parametros: El periodo 2024/07/1 no esta en el calendario de nomina (CPR) del "
-              "tipo Q y la clase 1; el periodo mas cercano es 2024/06/2 (anterior)\n");
+              "En Parametros: El período 2024/07/1 no está en el calendario de nómina (CPR) del "
+              "tipo Q y la clase 1; el período más cercano es 2024/06/2 (anterior)\n");
     EXPECT_EQ(db.One("SELECT COUNT(*) FROM NVN"), "0");
     EXPECT_EQ(r.out.find("Novedades escritas:"), std::string::npos) << r.out;
   }
@@ -139,7 +139,7 @@ TEST_P(RunSetup, ExitStatuses) {
   EXPECT_EQ(stopped.status, 3) << stopped.err;
   EXPECT_TRUE(std::regex_search(stopped.err,
                                 std::regex("^-?[0-9]+ [^\n]+\nTabla HSL, empleado E1, concepto "
-                                           "ninguno\nLa corrida se detuvo: no se escribio "
+                                           "ninguno\nLa corrida se detuvo: no se escribió "
                                            "ninguna novedad\n$")))
       << stopped.err;
   EXPECT_TRUE(NoveltyShort(refused).empty());

@@ -80,8 +80,8 @@ InputCase NotInCalendar(const std::string& name, std::vector<std::string> period
               nullptr,
               {},
               2,
-              "En Parametros: El periodo " + period[0] + "/" + period[1] + "/" + period[2] +
-                  " no esta en el calendario de nomina (CPR) del tipo Q y la clase 1; " + nearest,
+              "En Parametros: El período " + period[0] + "/" + period[1] + "/" + period[2] +
+                  " no está en el calendario de nómina (CPR) del tipo Q y la clase 1; " + nearest,
               0};
   c.period = std::move(period);
   return c;
@@ -234,15 +234,15 @@ std::vector<InputCase> Cases() {
        0},
       {"dry_run", false, Sql(RunParams({{"Frt:Debug", "1"}})), {"--dry-run"}, 0, "", 0},
       NotInCalendar("year_2030", {"2030", "07", "1"},
-                    "el periodo mas cercano es 2024/07/1 (anterior)"),
+                    "el período más cercano es 2024/07/1 (anterior)"),
       NotInCalendar("month_13", {"2024", "13", "1"},
-                    "el periodo mas cercano es 2024/07/1 (anterior)"),
+                    "el período más cercano es 2024/07/1 (anterior)"),
       NotInCalendar("year_letters", {"abcd", "07", "1"},
-                    "el periodo mas cercano es 2024/07/1 (anterior)"),
+                    "el período más cercano es 2024/07/1 (anterior)"),
       NotInCalendar("before_the_calendar", {"2023", "12", "1"},
-                    "el periodo mas cercano es 2024/06/1 (siguiente)"),
+                    "el período más cercano es 2024/06/1 (siguiente)"),
       NotInCalendar("between_periods", {"2024", "06", "3"},
-                    "los periodos mas cercanos son 2024/06/2 (anterior) y 2024/07/1 (siguiente)"),
+                    "los períodos más cercanos son 2024/06/2 (anterior) y 2024/07/1 (siguiente)"),
   };
   // The paid-lines sum of the payroll-rules library refused (ACU is a view whose dates of E1's
   // rows cannot be computed): the run stops and says so, instead of reading a sum of 0 and paying
@@ -289,8 +289,8 @@ std::vector<InputCase> Cases() {
                           "VALUES ('Q', '1', '2024', '7', '1', '2024-07-01', '2024-07-15');"),
                       {},
                       2,
-                      "En Parametros: El periodo 2024/007/1 puede ser 2024/07/1 o 2024/7/1 en el "
-                      "calendario de nomina (CPR) del tipo Q y la clase 1; escribalo como el "
+                      "En Parametros: El período 2024/007/1 puede ser 2024/07/1 o 2024/7/1 en el "
+                      "calendario de nómina (CPR) del tipo Q y la clase 1; escríbalo como el "
                       "calendario lo escribe",
                       0};
   ambiguous.period = {"2024", "007", "1"};
@@ -443,7 +443,7 @@ TEST_P(RobustInputTest, StoppedRunKeepsItsTraceRowsAndTakesBackItsNovelties) {
   EXPECT_EQ(r.status, 3) << r.err;
   // The refusal's own message, then where the run was: E2's salary lookup, before any concept.
   EXPECT_NE(r.err.find("\nTabla HSL, empleado E2, concepto ninguno\nLa corrida se detuvo: no se "
-                       "escribio ninguna novedad\n"),
+                       "escribió ninguna novedad\n"),
             std::string::npos)
       << r.err;
   EXPECT_EQ(r.out.find("Novedades escritas:"), std::string::npos) << r.out;
@@ -481,7 +481,7 @@ TEST_P(RobustInputTest, RefusalInsideAConceptNamesTheTableTheEmployeeAndTheConce
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find(" VAC "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("\nTabla VAC, empleado E2, concepto R100\nLa corrida se detuvo: no se "
-                       "escribio ninguna novedad\n"),
+                       "escribió ninguna novedad\n"),
             std::string::npos)
       << r.err;
   EXPECT_EQ(db.One("SELECT COUNT(*) FROM NVN"), "0");

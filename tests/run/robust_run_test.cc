@@ -326,13 +326,13 @@ TEST_P(RobustRunTest, LockHeldByAnotherSessionIsWaitedForBoundedAndSaid) {
   ASSERT_TRUE(db().db().Rollback().ok());
   EXPECT_EQ(r.status, 2) << r.err;
   const std::string waiting = db().backend() == "sqlite"
-                                  ? "Esperando que otra sesion libere la base de datos "
-                                  : "Esperando que otra sesion libere una tabla que la corrida "
+                                  ? "Esperando que otra sesión libere la base de datos "
+                                  : "Esperando que otra sesión libere una tabla que la corrida "
                                     "necesita en ";
   EXPECT_NE(r.err.find(waiting), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("(hasta 2 s)...\n"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("bloqueada por otra sesion"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("no se escribio nada"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("bloqueada por otra sesión"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("no se escribió nada"), std::string::npos) << r.err;
   // Said once, not once per attempt.
   EXPECT_EQ(r.err.find(waiting), r.err.rfind(waiting)) << r.err;
   EXPECT_EQ(r.out.find("Novedades escritas:"), std::string::npos) << r.out;
@@ -375,15 +375,15 @@ TEST_P(RobustRunTest, LockTakenMidwayEndsTheRunBoundedAndLeavesTheDatabaseAsBefo
     EXPECT_EQ(WEXITSTATUS(status), 3) << run.Err();
     const std::string err = run.Err();
     const std::string waiting =
-        "Esperando que otra sesion libere una tabla que la corrida "
+        "Esperando que otra sesión libere una tabla que la corrida "
         "necesita en ";
     EXPECT_NE(err.find(waiting), std::string::npos) << err;
     EXPECT_EQ(err.find(waiting), err.rfind(waiting)) << err;
     EXPECT_NE(err.find("No se pudieron agregar 1 de las " + last + " novedades de la corrida\n"),
               std::string::npos)
         << err;
-    EXPECT_NE(err.find("Otra sesion retuvo un bloqueo de la base de datos mas de 2 s: la corrida "
-                       "no se completo y no se escribio ninguna novedad"),
+    EXPECT_NE(err.find("Otra sesión retuvo un bloqueo de la base de datos más de 2 s: la corrida "
+                       "no se completó y no se escribió ninguna novedad"),
               std::string::npos)
         << err;
   }
@@ -415,8 +415,8 @@ TEST_P(RobustRunTest, ConnectionDroppedMidwayStopsTheRunAndARerunEqualsAnUninter
     int status = run.Wait();
     ASSERT_TRUE(WIFEXITED(status)) << run.Err();
     EXPECT_EQ(WEXITSTATUS(status), 3) << run.Err();
-    EXPECT_NE(run.Err().find("Se perdio la conexion con la base de datos: la corrida no se "
-                             "completo y no se escribio ninguna novedad"),
+    EXPECT_NE(run.Err().find("Se perdió la conexión con la base de datos: la corrida no se "
+                             "completó y no se escribió ninguna novedad"),
               std::string::npos)
         << run.Err();
   }
@@ -448,8 +448,8 @@ TEST_P(RobustRunTest, DiskFullWhileTheNoveltiesAreWrittenLeavesTheDatabaseAsBefo
     args[2] = target;
     RunResult r = RunTavir(args);
     EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_NE(r.err.find("El disco de la base de datos esta lleno: la corrida no se completo y no "
-                         "se escribio ninguna novedad"),
+    EXPECT_NE(r.err.find("El disco de la base de datos está lleno: la corrida no se completó y no "
+                         "se escribió ninguna novedad"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.out.find("Novedades escritas:"), std::string::npos) << r.out;
@@ -474,8 +474,8 @@ TEST_P(RobustRunTest, DiskFullWhileTheNoveltiesAreWrittenLeavesTheDatabaseAsBefo
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("No se pudieron agregar "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("El disco de la base de datos esta lleno: la corrida no se completo y no "
-                         "se escribio ninguna novedad"),
+    EXPECT_NE(r.err.find("El disco de la base de datos está lleno: la corrida no se completó y no "
+                         "se escribió ninguna novedad"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(NoveltyRows(target), before);
@@ -497,7 +497,7 @@ TEST_P(RobustRunTest, DiskFullWhileTheReportIsWrittenBeforeTheCommitPostsNothing
   RunResult r = RunTavir(RunArgs(db(), period), false, {"TMPDIR=" + disk.dir()});
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find("No se pudo escribir el reporte: "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("La corrida se detuvo: no se escribio ninguna novedad"), std::string::npos)
+  EXPECT_NE(r.err.find("La corrida se detuvo: no se escribió ninguna novedad"), std::string::npos)
       << r.err;
   EXPECT_EQ(r.out.find("Novedades escritas:"), std::string::npos) << r.out;
   EXPECT_EQ(NoveltyRows(db()), before);
