@@ -85,7 +85,9 @@ TEST_P(ReportDelivery, PrintingThroughTheSpoolerSaysThePrinterTheJobAndTheCopies
 TEST_P(ReportDelivery, PrinterWithoutANameIsTheServersDefaultPrinter) {
   TAVIR_NEED_SERVER(PrintServer::Available(), "the CUPS test server");
   ScopedEnv server("CUPS_SERVER", PrintServer::Address());
-  // Only this test prints to the default printer: the others have printers of their own.
+  // Only this test prints to the default printer (the others have printers of their own); its
+  // run on the other backend waits.
+  PrintServer::DefaultPrinterHeld held;
   RunResult r = Run({"--device", "printer", "--print"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string job = JobIdIn(r.out);

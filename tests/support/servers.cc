@@ -1,5 +1,7 @@
 #include "support/servers.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -42,6 +44,19 @@ std::string PrintServer::Address() { return Env("TAVIR_TEST_CUPS_SERVER"); }
 
 std::string PrintServer::DefaultOutput() {
   return Env("TAVIR_TEST_CUPS_DIR") + "/out/" + DefaultPrinter() + ".pdf";
+}
+
+PrintServer::DefaultPrinterHeld::DefaultPrinterHeld() {
+  const std::string lock = Env("TAVIR_TEST_CUPS_DIR") + "/out/default-printer.lock";
+  fd_ = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  EXPECT_GE(fd_, 0) << "cannot open " << lock;
+  if (fd_ >= 0) {
+    EXPECT_EQ(flock(fd_, LOCK_EX), 0) << "cannot lock " << lock;
+  }
+}
+
+PrintServer::DefaultPrinterHeld::~DefaultPrinterHeld() {
+  if (fd_ >= 0) close(fd_);
 }
 
 PrintServer::Printer::Printer() {

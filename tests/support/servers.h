@@ -40,6 +40,19 @@ class PrintServer {
   static std::string DefaultPrinter() { return "tavir-pdf"; }
   static std::string DefaultOutput();
 
+  // Holds the default printer for one test: tests that print to it (the same test on each
+  // backend, run in parallel by ctest) would otherwise write its one output file at once.
+  class DefaultPrinterHeld {
+   public:
+    DefaultPrinterHeld();
+    ~DefaultPrinterHeld();
+    DefaultPrinterHeld(const DefaultPrinterHeld&) = delete;
+    DefaultPrinterHeld& operator=(const DefaultPrinterHeld&) = delete;
+
+   private:
+    int fd_ = -1;
+  };
+
   // A printer of the test's own on the private server (the generic PDF driver on a file: device
   // in a scratch folder), removed again at the end; tests printing in parallel never share one.
   class Printer {
