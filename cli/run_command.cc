@@ -91,17 +91,35 @@ int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
   const bool terminal_in = isatty(STDIN_FILENO) == 1;
   const bool terminal_err = isatty(STDERR_FILENO) == 1;
   App app(*db, request.options, terminal_in ? &std::cin : nullptr, out, err, terminal_err);
-  InterruptWatch interrupts(request.options.dry_run, HowToGetTheReportAgain());
+  // The run's number is known once its journal row is open; the run then names it here.
+  InterruptWatch interrupts(request.options.dry_run, HowToGetTheReportAgain(app));
   app.interrupts = &interrupts;
+  if (!PositionPeriod(app, request, err)) return 1;
 
+  RunOutcome outcome = TAVIR(app);
+  if (app.journal_run != 0) out << "Corrida " << app.journal_run << '\n';
+  if (outcome == RunOutcome::kCompleted || outcome == RunOutcome::kNotDelivered) {
+    out.flush();
+    SaySummary(app, request.options.dry_run, out);
+  }
+  if (outcome == RunOutcome::kNotDelivered) {
+    out.flush();
+    err << NotDeliveredMessage(app, app.undelivered, request.options.dry_run) << '\n';
+  }
+  return static_cast<int>(outcome);
+}
+
+}  // namespace
+
+bool PositionPeriod(App& app, const RunRequest& request, std::ostream& err) {
   auto& prt = app.t.PRT;
   prt.Clear();
   prt.rec.TIPO_NOM = request.tipo;
   prt.rec.CLASE_NOM = request.clase;
   if (!prt.FetchByKey()) {
     err << "No hay parámetros de retroactivo (PRT) para el tipo " << RTrim(request.tipo)
-        << " y la clase " << RTrim(request.clase) << " en " << db->DisplayName() << '\n';
-    return 1;
+        << " y la clase " << RTrim(request.clase) << " en " << app.db.DisplayName() << '\n';
+    return false;
   }
   auto& nom = app.t.NOM;
   nom.Clear();
@@ -116,21 +134,9 @@ int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
   app.GLO.PRD = request.prd;
   app.GLO.EMPRESA = request.empresa;
   app.GLO.USUARIO = request.usuario;
-  app.GLO.DRIVERPEGAR = db->ConcatOperator();
-
-  RunOutcome outcome = TAVIR(app);
-  if (outcome == RunOutcome::kCompleted || outcome == RunOutcome::kNotDelivered) {
-    out.flush();
-    SaySummary(app, request.options.dry_run, out);
-  }
-  if (outcome == RunOutcome::kNotDelivered) {
-    out.flush();
-    err << NotDeliveredMessage(app.undelivered, request.options.dry_run) << '\n';
-  }
-  return static_cast<int>(outcome);
+  app.GLO.DRIVERPEGAR = app.db.ConcatOperator();
+  return true;
 }
-
-}  // namespace
 
 int RunCommand(const RunRequest& request, std::ostream& out, std::ostream& err) {
   try {

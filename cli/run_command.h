@@ -21,4 +21,8 @@ struct RunRequest {
 // SIGTERM end a run with 130 and 143 before its commit, with 4 after it.
 int RunCommand(const RunRequest& request, std::ostream& out, std::ostream& err);
 
+// Positions the PRT and NOM buffers for the request's type and class and sets GLO:TIPO_NOM ..
+// GLO:USUARIO, as a run needs them. False (said on `err`) when there is no PRT row.
+bool PositionPeriod(App& app, const RunRequest& request, std::ostream& err);
+
 }  // namespace tavir

@@ -8,7 +8,13 @@
 #include <iostream>
 
 #include "cli/demo_command.h"
+#include "cli/diff_command.h"
+#include "cli/explain_command.h"
+#include "cli/reprint_command.h"
+#include "cli/revert_command.h"
 #include "cli/run_command.h"
+#include "cli/runs_command.h"
+#include "cli/show_command.h"
 #include "outside/db/database.h"
 #include "outside/db/schema.h"
 
@@ -97,8 +103,9 @@ std::string SpanishParseError(const CLI::ParseError& e, const std::string& first
   if (what.rfind("A subcommand is required", 0) == 0 ||
       what.rfind("Requires at least 1 subcommand", 0) == 0) {
     if (!first_word.empty())
-      return "subcomando desconocido: " + first_word + " (use init-db, run o demo)";
-    return "falta el subcomando: init-db, run o demo";
+      return "subcomando desconocido: " + first_word +
+             " (use init-db, run, runs, show, revert, reprint, diff, explain o demo)";
+    return "falta el subcomando: init-db, run, runs, show, revert, reprint, diff, explain o demo";
   }
   if (ends_with(" is required")) return "falta la opción " + before(" is required");
   if (what.rfind("The following argument was not expected: ", 0) == 0) {
@@ -214,6 +221,93 @@ int TavirMain(int argc, char** argv) {
   r->add_option("--record-reads", run.options.record_reads,
                 "Registra cada lectura de la corrida en ARCHIVO")
       ->group("");
+  auto* replace_flag = r->add_flag("--replace", run.options.replace,
+                                   "Retira las novedades que una corrida anterior del período "
+                                   "dejó para estos empleados y conceptos, y agrega las nuevas");
+  r->add_flag("--again", run.options.again,
+              "Agrega las novedades aunque una corrida anterior del período ya las haya dejado")
+      ->excludes(replace_flag);
+
+  const char* kDbHelp = "Archivo SQLite (o sqlite:RUTA) o URI postgresql://";
+  // A journal's subcommand, in the help's group, with the Spanish help flag and the statuses.
+  auto journal_command = [&cli](const char* name, const char* what) {
+    auto* c = cli.add_subcommand(name, what);
+    c->group("Subcomandos");
+    c->set_help_flag("-h,--help", "Muestra esta ayuda y termina");
+    c->footer(kExitStatuses);
+    return c;
+  };
+  RunsRequest runs;
+  auto* rs = journal_command("runs", "Lista las corridas del diario, la más reciente primero");
+  rs->add_option("--db", runs.db, kDbHelp)->required();
+  rs->add_option("--tipo", runs.filter.tipo, "Solo las corridas de este tipo de nómina");
+  rs->add_option("--clase", runs.filter.clase, "Solo las corridas de esta clase de nómina");
+  rs->add_option("--ano", runs.filter.ano, "Solo las corridas de este año");
+  rs->add_option("--mes", runs.filter.mes, "Solo las corridas de este mes");
+  rs->add_option("--prd", runs.filter.prd, "Solo las corridas de este período");
+  rs->add_option("--estado", runs.estado,
+                 "Solo las corridas que terminaron así: completada, cancelada, detenida, prueba")
+      ->type_name("ESTADO");
+  rs->add_option("--limit", runs.filter.limit, "A lo sumo N corridas (por omisión 50)")
+      ->check(CLI::Range(1, 1000000).description(""))
+      ->type_name("N");
+
+  ShowRequest show;
+  auto* sh = journal_command("show", "El registro y los totales de una corrida");
+  sh->add_option("--db", show.db, kDbHelp)->required();
+  sh->add_option("run", show.run, "Número de la corrida")->required()->type_name("CORRIDA");
+  sh->add_option("--lines-csv", show.lines_csv,
+                 "Escribe además las líneas impresas de la corrida en ARCHIVO (CSV)")
+      ->type_name("ARCHIVO");
+
+  RevertRequest revert;
+  revert.usuario = LoginName();
+  auto* rv = journal_command("revert", "Retira las novedades de una corrida que siguen en NVN");
+  rv->add_option("--db", revert.db, kDbHelp)->required();
+  rv->add_option("run", revert.run, "Número de la corrida")->required()->type_name("CORRIDA");
+  rv->add_option("--usuario", revert.usuario,
+                 "Usuario registrado con la reversión (por omisión: el de la sesión)");
+
+  ReprintRequest reprint;
+  auto* rp = journal_command("reprint", "Imprime otra vez el reporte de una corrida, del diario");
+  rp->add_option("--db", reprint.db, kDbHelp)->required();
+  rp->add_option("run", reprint.run, "Número de la corrida")->required()->type_name("CORRIDA");
+  rp->add_option("--device", reprint.options.device.device,
+                 "preview | printer[=NOMBRE] | disk=ARCHIVO | metafile=BASE")
+      ->type_name("DESTINO");
+  rp->add_option("--copies", reprint.options.device.copies, "Número de copias (1 a 999)")
+      ->check(CLI::Range(1, 999).description(""))
+      ->type_name("N");
+  bool reprint_print = false;
+  rp->add_flag("--print", reprint_print,
+               "Imprime tras la vista previa cuando nadie puede contestar");
+  rp->add_option("--preview-dir", reprint.options.preview_dir,
+                 "Carpeta del PDF y las páginas de la vista previa")
+      ->type_name("CARPETA");
+
+  DiffRequest diff;
+  auto* df = journal_command(
+      "diff", "Compara las líneas de dos corridas, o de una corrida y una corrida de ahora");
+  df->add_option("--db", diff.db, kDbHelp)->required();
+  df->add_option("run_a", diff.run_a, "Número de la corrida")->required()->type_name("CORRIDA");
+  df->add_option("run_b", diff.run_b, "Número de la segunda corrida")->type_name("CORRIDA");
+  df->add_flag("--dry-run", diff.dry_run,
+               "Compara con lo que imprimiría ahora una corrida del mismo período");
+  df->add_option("--csv", diff.csv, "Escribe las diferencias en ARCHIVO (CSV)")
+      ->type_name("ARCHIVO");
+
+  ExplainRequest explain;
+  auto* ex = journal_command("explain", "Cómo se calculan las líneas de un empleado, paso a paso");
+  ex->add_option("--db", explain.period.db, kDbHelp)->required();
+  ex->add_option("run", explain.run, "Número de la corrida (su período; si no, --tipo .. --prd)")
+      ->type_name("CORRIDA");
+  ex->add_option("--tipo", explain.period.tipo, "Tipo de nómina");
+  ex->add_option("--clase", explain.period.clase, "Clase de nómina");
+  ex->add_option("--ano", explain.period.ano, "Año del período");
+  ex->add_option("--mes", explain.period.mes, "Mes del período");
+  ex->add_option("--prd", explain.period.prd, "Período");
+  ex->add_option("--empleado", explain.empleado, "Empleado")->required();
+  ex->add_option("--concepto", explain.concepto, "Solo este concepto");
 
   DemoRequest demo;
   auto* d = cli.add_subcommand(
@@ -246,6 +340,15 @@ int TavirMain(int argc, char** argv) {
     return RunCommand(run, std::cout, std::cerr);
   }
   if (*d) return DemoCommand(demo, std::cout, std::cerr);
+  if (*rs) return RunsCommand(runs, std::cout, std::cerr);
+  if (*sh) return ShowCommand(show, std::cout, std::cerr);
+  if (*rv) return RevertCommand(revert, std::cout, std::cerr);
+  if (*df) return DiffCommand(diff, std::cout, std::cerr);
+  if (*ex) return ExplainCommand(explain, std::cout, std::cerr);
+  if (*rp) {
+    reprint.options.print_answer = reprint_print;
+    return ReprintCommand(reprint, std::cout, std::cerr);
+  }
   return 1;
 }
 

@@ -10,6 +10,12 @@
 namespace tavir {
 namespace {
 
+// An explanation processes its one employee only; every other candidate is passed over.
+bool PassedOver(const App& app) {
+  return !app.options.only_employee.empty() &&
+         !SameText(app.t.EMP.rec.EMPLEADO, app.options.only_employee);
+}
+
 void SelectByPayroll(RunState& rs, App& app) {
   const PrtRecord& prt = app.t.PRT.rec;
   std::string& filter = rs.LOC.FILTER;
@@ -28,6 +34,8 @@ void SelectByPayroll(RunState& rs, App& app) {
     StopOnRefusal(e, "EMP", statement);
   }
   while (emp.Next()) {
+    rs.employees_read += 1;
+    if (PassedOver(app)) continue;
     ProcesarEmpleado(rs, app);
     app.test_pause.AfterEmployee();
   }
@@ -47,6 +55,7 @@ void SelectByGrouping(RunState& rs, App& app) {
   std::unordered_set<std::string> seen;
   auto& emp = app.t.EMP;
   while (ogr.Next()) {
+    rs.employees_read += 1;
     std::string member = RTrim(ogr.rec.EMPLEADO);
     if (!seen.insert(member).second) continue;
     emp.Clear();
@@ -54,6 +63,7 @@ void SelectByGrouping(RunState& rs, App& app) {
     if (!emp.FetchByKey()) continue;
     if (!SameText(RTrim(emp.rec.TIPO_NOM) + RTrim(emp.rec.CLASE_NOM), prt.Nomina)) continue;
     if (Upper(rs.RUN.IncRet) != "S" && !IsBlank(emp.rec.Estado)) continue;
+    if (PassedOver(app)) continue;
     ProcesarEmpleado(rs, app);
     app.test_pause.AfterEmployee();
   }

@@ -1,5 +1,6 @@
 #include "methods/calc_valor_rtr.h"
 
+#include <cctype>
 #include <string_view>
 
 #include "methods/calc_antes_despues.h"
@@ -191,31 +192,77 @@ void ValueOfUnlistedCode(const Figures& x) {
 struct TypeRule {
   std::string_view code;
   void (*value)(const Figures&);
+  // The formula's total in symbols, for explanations: DA, DD days before and after, Ant, Act
+  // daily salaries, F factor, Pagado and HorasPag paid value and hours, Hrs_Dia, Pct seniority
+  // percentage, Int Frt:FctInt, FPgd Frt:FactorPgd, OB the other base's component.
+  std::string_view symbols;
 };
 
 // The type codes ("Frt:TpRtr", upper-cased and right-trimmed) and their formulas.
 constexpr TypeRule kTypeRules[] = {
-    {"V", ValueByDays},
-    {"DF", ValueByDays},
-    {"VU", ValueIncreaseWithOtherBase},
-    {"VN", ValueByDaysLessPaidHours},
-    {"H", ValueDailyIncrease},
-    {"P", ValuePaidGrown},
-    {"T", ValueSeniority},
-    {"TN", ValueSeniorityIncrease},
-    {"DS", ValueIncreaseAllDays},
-    {"DD", ValueIncreaseDaysBefore},
-    {"HE", ValuePaidTenth},
-    {"PV", ValuePaidRaised},
-    {"BV", ValuePaidPerDayRaised},
-    {"CW", ValueIncreaseDaysAfter},
+    {"V", ValueByDays, "(DA x Ant + DD x Act) x F"},
+    {"DF", ValueByDays, "(DA x Ant + DD x Act) x F"},
+    {"VU", ValueIncreaseWithOtherBase, "(Act - Ant) x DD x F + OB"},
+    {"VN", ValueByDaysLessPaidHours, "(DA x Ant + DD x Act) x F"},
+    {"H", ValueDailyIncrease, "(Act - Ant) x F"},
+    {"P", ValuePaidGrown, "Pagado x FPgd + Pagado"},
+    {"T", ValueSeniority, "Pct / 100 x (DA x Ant + DD x Act) x Int / 100 x F"},
+    {"TN", ValueSeniorityIncrease, "Pct / 100 x (Act - Ant) x (DA + DD) x Int / 100 x F"},
+    {"DS", ValueIncreaseAllDays, "(Act - Ant) x (DA + DD) x F"},
+    {"DD", ValueIncreaseDaysBefore, "(Act - Ant) x DA x F"},
+    {"HE", ValuePaidTenth, "Pagado x F / 10"},
+    {"PV", ValuePaidRaised, "Act x Pagado / Ant x F"},
+    {"BV", ValuePaidPerDayRaised, "Act x (Pagado / (HorasPag / Hrs_Dia) x DD x F) / Ant x F"},
+    {"CW", ValueIncreaseDaysAfter, "DD x (Act - Ant) x F"},
 };
 
-void (*FormulaOf(std::string_view code))(const Figures&) {
+constexpr TypeRule kUnlistedCode{"", ValueOfUnlistedCode, "HorasPag / Hrs_Dia x Act x F"};
+
+const TypeRule& RuleOf(std::string_view code) {
   for (const TypeRule& rule : kTypeRules) {
-    if (rule.code == code) return rule.value;
+    if (rule.code == code) return rule;
   }
-  return ValueOfUnlistedCode;
+  return kUnlistedCode;
+}
+
+// The value a formula's symbol stands for, once the formula has run.
+double SymbolValue(std::string_view symbol, const Figures& x) {
+  if (symbol == "DA") return x.da;
+  if (symbol == "DD") return x.dd;
+  if (symbol == "Ant") return x.ant;
+  if (symbol == "Act") return x.act;
+  if (symbol == "F") return x.f;
+  if (symbol == "Pagado") return x.pag;
+  if (symbol == "HorasPag") return x.hpag;
+  if (symbol == "Hrs_Dia") return x.hd;
+  if (symbol == "Pct") return x.app.t.TAG.rec.PORCENTAJE;
+  if (symbol == "Int") return x.rs.FRT.FCTINT;
+  if (symbol == "FPgd") return x.rs.FRT.FACTORPGD;
+  if (symbol == "OB") return x.w.ValorObase;
+  return 0;
+}
+
+// The formula with each symbol replaced by the figure the run used.
+std::string FiguresPutIn(std::string_view symbols, const Figures& x) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < symbols.size()) {
+    std::size_t end = at;
+    while (end < symbols.size() &&
+           (std::isalnum(static_cast<unsigned char>(symbols[end])) || symbols[end] == '_')) {
+      ++end;
+    }
+    if (end == at) {
+      out += symbols[at++];
+      continue;
+    }
+    const std::string_view word = symbols.substr(at, end - at);
+    out += word == "x" || std::isdigit(static_cast<unsigned char>(word[0]))
+               ? std::string(word)
+               : FormatNumber(SymbolValue(word, x));
+    at = end;
+  }
+  return out;
 }
 
 }  // namespace
@@ -240,7 +287,12 @@ RetroAnswer CalcValorRtr(RunState& rs, App& app) {
                         w.w_DD,
                         r.VLRPGDCPT,
                         r.HORPGDCPT};
-  FormulaOf(code)(figures);
+  const TypeRule& rule = RuleOf(code);
+  rule.value(figures);
+  if (app.formula_capture) {
+    app.formula_capture->push_back({RTrim(r.CONCEPTO), code, std::string(rule.symbols),
+                                    FiguresPutIn(rule.symbols, figures), r.VLRTTLCPT});
+  }
 
   r.VLRTTLCPT = RoundHalfAwayFromZero(r.VLRTTLCPT, 0);
   rs.LOC.HRSRETCPT = RoundHalfAwayFromZero(r.HORANTCPT + r.HORACTCPT, 2);

@@ -86,6 +86,8 @@ void WriteNovelty(RunState& rs, App& app) {
     // Said here and counted, so that every refused novelty is reported in one pass and the run
     // then takes back the others instead of completing without them.
     if (rs.failed_novelties++ == 0) rs.failed_novelty_fault = e.fault;
+  } else if (app.novelty_capture) {
+    app.novelty_capture->push_back(n);
   }
   app.GLO.NUMERO += 1;
   app.GLO.VALORES += n.VALOR;

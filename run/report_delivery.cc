@@ -1,5 +1,8 @@
 #include "run/report_delivery.h"
 
+#include <cctype>
+#include <string_view>
+
 #include "outside/base/text.h"
 
 namespace tavir {
@@ -20,6 +23,22 @@ std::string PrinterName(const std::string& device) {
 void Undelivered(App& app, const char* caption, const std::string& why) {
   app.boxes.Show(caption, why);
   if (app.undelivered.empty()) app.undelivered = why;
+}
+
+// A word the shell takes as it stands: quoted when it holds anything but letters, digits and
+// the few signs of paths and options.
+std::string ShellWord(const std::string& word) {
+  bool plain = !word.empty();
+  for (unsigned char c : word) {
+    if (!std::isalnum(c) &&
+        std::string_view("/._-=:@+,").find(static_cast<char>(c)) == std::string_view::npos) {
+      plain = false;
+    }
+  }
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 }  // namespace
@@ -65,21 +84,26 @@ void PrintAndSay(App& app, bool print, const std::string& pdf_path, int pages) {
            << Copies(receipt.copies) << " de " << Pages(pages) << '\n';
 }
 
-std::string HowToGetTheReportAgain() {
-  return "No repita la corrida: registraría las novedades otra vez. El reporte podrá obtenerse de "
-         "nuevo con el comando de reimpresión del diario de corridas cuando esté disponible (esta "
-         "versión aún no lo tiene); mientras tanto, repita la corrida con los mismos datos y "
-         "--dry-run: da el mismo reporte sin escribir en la base de datos.";
+std::string HowToGetTheReportAgain(const App& app) {
+  const std::string device =
+      app.options.device.device.empty() ? "DESTINO" : ShellWord(app.options.device.device);
+  const std::string run = app.journal_run > 0 ? std::to_string(app.journal_run) : "CORRIDA";
+  std::string said =
+      "No repita la corrida: registraría las novedades otra vez. El reporte se obtiene de nuevo, "
+      "del diario de corridas y sin tocar las novedades, con: tavir reprint " +
+      run + " --db " + ShellWord(app.db.DisplayName()) + " --device " + device;
+  if (app.journal_run <= 0) said += " (tavir runs da el número de la corrida)";
+  return said + ".";
 }
 
-std::string NotDeliveredMessage(const std::string& why, bool dry_run) {
+std::string NotDeliveredMessage(const App& app, const std::string& why, bool dry_run) {
   std::string reason = why;
   while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
   if (dry_run) {
     return "El reporte no se entregó: " + reason + ". Nada se escribió en la base de datos.";
   }
   return "Las novedades ya están registradas en la base de datos, pero el reporte no se entregó: " +
-         reason + ". " + HowToGetTheReportAgain();
+         reason + ". " + HowToGetTheReportAgain(app);
 }
 
 void SayLinesNotWritten(App& app, const std::string& why) { Undelivered(app, "", why); }

@@ -27,14 +27,15 @@ void PrintAndSay(App& app, bool print, const std::string& pdf_path, int pages);
 
 // How to get the report of a run whose novelties are posted without posting them again: the one
 // place that says it, for the message of a report not delivered and of a run interrupted after
-// its commit.
-std::string HowToGetTheReportAgain();
+// its commit. Names the command that reprints the run from the journal, with the run's number
+// once its journal row is open (App::journal_run), its database and its destination.
+std::string HowToGetTheReportAgain(const App& app);
 
 // The closing message of a run that completed but did not deliver its report (exit status 4),
 // with `why` it was not delivered: the novelties are posted, so the run must not be repeated,
 // and how to get the report without posting them again. The one place that says how. A dry run
 // says only that nothing was written.
-std::string NotDeliveredMessage(const std::string& why, bool dry_run);
+std::string NotDeliveredMessage(const App& app, const std::string& why, bool dry_run);
 
 // After the detail-line export was closed: a file that could not be written whole, and why.
 void SayLinesNotWritten(App& app, const std::string& why);

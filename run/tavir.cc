@@ -14,6 +14,7 @@
 #include "outside/desk/preview.h"
 #include "outside/desk/progress.h"
 #include "outside/report/report.h"
+#include "run/journal.h"
 #include "run/period_check.h"
 #include "run/preparar_corrida.h"
 #include "run/report_delivery.h"
@@ -43,8 +44,7 @@ struct RunResources {
 };
 
 std::string PeriodKey(const App& app) {
-  return "TAVIR " + app.GLO.TIPO_NOM + "|" + app.GLO.CLASE_NOM + "|" + app.GLO.ANO + "|" +
-         app.GLO.MES + "|" + app.GLO.PRD;
+  return PeriodLockKey(app.GLO.TIPO_NOM, app.GLO.CLASE_NOM, app.GLO.ANO, app.GLO.MES, app.GLO.PRD);
 }
 
 // The highest novelty ID before the run, so that a stopped run can take back its own novelties
@@ -265,12 +265,33 @@ void DeliverReport(RunState& rs, App& app, RunResources& res) {
   }
 }
 
+// An explanation of one concept keeps only that concept in the list. False (said) when the run
+// has no such concept.
+bool KeepOnlyConcept(RunState& rs, App& app) {
+  const std::string& only = app.options.only_concept;
+  if (only.empty()) return true;
+  std::erase_if(rs.RTR_LIST,
+                [&only](const RtrRecord& row) { return !SameCode(row.CONCEPTO, only); });
+  if (!rs.RTR_LIST.empty()) return true;
+  app.boxes.Show("En Parametros", "El concepto " + RTrim(only) + " no esta en la corrida");
+  TerminarCorrida(rs, app);
+  return false;
+}
+
 // The run from its setup to its end; the entry around it owns the resources and the transaction.
-RunOutcome RunSteps(RunState& rs, App& app, RunResources& res) {
+RunOutcome RunSteps(RunState& rs, App& app, RunResources& res, RunJournal& journal,
+                    std::int64_t last_id) {
   if (!PrepareRun(rs, app)) return RunOutcome::kCancelled;
+  if (!KeepOnlyConcept(rs, app)) return RunOutcome::kCancelled;
+  // Paying a period's employees and concepts twice is refused before the first employee.
+  if (!journal.GuardDoublePay(rs)) {
+    TerminarCorrida(rs, app);
+    return RunOutcome::kCancelled;
+  }
   if (!ChooseDevice(rs, app)) return RunOutcome::kCancelled;
   OpenProgress(rs, app, res);
   OpenReport(rs, app, res);
+  rs.kept_lines = &journal;
   SeleccionarEmpleados(rs, app);
   // The procedure goes on after a refused novelty; a run without all of its novelties must not
   // be posted as complete, nor one whose report could not be written.
@@ -279,6 +300,7 @@ RunOutcome RunSteps(RunState& rs, App& app, RunResources& res) {
     StopRun("No se pudo escribir el reporte: " + error.text);
   }
   rs.RUN.Status = 1;
+  journal.Complete(rs, last_id);
   EndTransaction(app, res);
   DeliverReport(rs, app, res);
   return RunOutcome::kCompleted;
@@ -363,13 +385,17 @@ bool BeginRun(App& app, RunResources& res, RunOutcome& outcome) {
 
 // The stop said as one: the stop's message, where the run was when a statement was refused, and
 // the closing line; the run's novelties taken back and its trace rows kept.
-RunOutcome EndStoppedRun(RunState& rs, App& app, RunResources& res, const RunStopped& stop,
-                         std::int64_t last_id) {
+RunOutcome EndStoppedRun(RunState& rs, App& app, RunResources& res, RunJournal& journal,
+                         const RunStopped& stop, std::int64_t last_id) {
   app.boxes.Show("", stop.what());
   if (stop.refusal()) app.boxes.Show("", WhereStopped(rs, stop));
   // The novelties of a stopped run would be paid, and paid again by the re-run: take them back,
   // and keep the trace rows that explain the stop.
-  if (res.in_transaction) TakeBackNovelties(app, last_id);
+  // The journal keeps the run's row with its status and nothing else of it.
+  if (res.in_transaction) {
+    TakeBackNovelties(app, last_id);
+    journal.EndWithout(rs, kRunStopped);
+  }
   try {
     EndTransaction(app, res);
   } catch (const RunStopped&) {
@@ -377,6 +403,7 @@ RunOutcome EndStoppedRun(RunState& rs, App& app, RunResources& res, const RunSto
   }
   // A commit that failed may leave its transaction open; nothing of it may stay.
   if (res.committing) (void)app.db.Rollback();
+  journal.RecordDryRun(rs, kRunStopped);
   app.boxes.Show("", StoppedNothingWritten(stop.fault(), app));
   app.GLOBALRESPONSE = 2;
   return RunOutcome::kStopped;
@@ -390,16 +417,24 @@ RunOutcome RunWithResources(App& app) {
   if (!LockPeriod(app)) return RunOutcome::kCancelled;
   RunOutcome not_started = RunOutcome::kStopped;
   if (!BeginRun(app, res, not_started)) return not_started;
+  RunJournal journal(app);
   const std::int64_t last_id = LastNoveltyId(app.db);
   try {
-    RunOutcome outcome = RunSteps(rs, app, res);
+    journal.Open();
+    app.journal_run = journal.run();
+    if (app.interrupts) app.interrupts->SetReportAgain(HowToGetTheReportAgain(app));
+    RunOutcome outcome = RunSteps(rs, app, res, journal, last_id);
+    if (outcome != RunOutcome::kCompleted && res.in_transaction) {
+      journal.EndWithout(rs, kRunCancelled);
+    }
     EndTransaction(app, res);
+    journal.RecordDryRun(rs, outcome == RunOutcome::kCompleted ? kRunDry : kRunCancelled);
     if (outcome == RunOutcome::kCompleted && !app.undelivered.empty()) {
       return RunOutcome::kNotDelivered;
     }
     return outcome;
   } catch (const RunStopped& stop) {
-    return EndStoppedRun(rs, app, res, stop, last_id);
+    return EndStoppedRun(rs, app, res, journal, stop, last_id);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "outside/base/interrupt.h"
 #include "outside/base/status.h"
@@ -18,9 +19,12 @@
 #include "outside/desk/message_box.h"
 #include "outside/desk/printer.h"
 #include "outside/payroll/payroll_rules.h"
+#include "state/formula_used.h"
 #include "state/test_pause.h"
 
 namespace tavir {
+
+class PrintedLineKeeper;
 
 // The payroll tables of the run, each with its record buffer, named as the run names them.
 struct PayrollTables {
@@ -66,6 +70,14 @@ struct RunOptions {
   bool quiet = false;          // no progress display
   std::string record_reads;    // empty: no log of the run's reads (see outside/read_log.h)
   int lock_wait_seconds = 30;  // the longest wait for a lock another session holds
+  // A period whose novelties an earlier run still holds: take those back (replace) or add the
+  // novelties again (again). Neither: the run is cancelled.
+  bool replace = false;
+  bool again = false;
+  bool journal_dry_run = true;  // a dry run gets its journal row (not for internal dry runs)
+  // Explaining one employee: only that employee is processed, only that concept when given.
+  std::string only_employee;
+  std::string only_concept;
 };
 
 struct App {
@@ -106,6 +118,12 @@ struct App {
   // A dry run on a database that cannot be written: the novelties and trace rows are counted and
   // shown but not sent, since the database would refuse them and a dry run keeps none.
   bool writes_withheld = false;
+  // When set, trace lines go here instead of RRU, and each novelty added is copied here.
+  std::vector<std::string>* trace_capture = nullptr;
+  std::vector<NvnRecord>* novelty_capture = nullptr;
+  PrintedLineKeeper* line_watch = nullptr;              // also sees every printed line when set
+  std::vector<FormulaUsed>* formula_capture = nullptr;  // each concept's formula, when set
+  std::int64_t journal_run = 0;  // the run's number in the run journal (0: none yet, or dry)
 };
 
 }  // namespace tavir

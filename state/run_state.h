@@ -19,6 +19,15 @@ class Report;
 }
 class ProgressWindow;
 class LinesCsv;
+struct RunState;
+
+// Keeps each printed detail line besides the report (the run journal).
+class PrintedLineKeeper {
+ public:
+  virtual ~PrintedLineKeeper() = default;
+  // The line the report prints for the RTR buffer now, of that employee.
+  virtual void Keep(const std::string& empleado, const RunState& rs) = 0;
+};
 
 // Per-concept parameters. Fixed texts hold exactly their width; bounded texts at most theirs.
 struct FrtRecord {
@@ -112,7 +121,9 @@ struct RunState {
   // Output handles, owned by the entry for the run's lifetime.
   report::Report* report = nullptr;
   ProgressWindow* progress = nullptr;
-  LinesCsv* lines = nullptr;  // the detail-line export, when asked for
+  LinesCsv* lines = nullptr;                // the detail-line export, when asked for
+  PrintedLineKeeper* kept_lines = nullptr;  // the journal of the printed lines, when kept
+  std::int64_t employees_read = 0;          // candidates the selection read
 
   // Where the run is, for the line that follows a stop message: the employee and the concept in
   // hand, blank outside them.

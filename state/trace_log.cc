@@ -7,6 +7,10 @@
 namespace tavir {
 
 void WriteTrace(App& app, const std::string& line) {
+  if (app.trace_capture) {
+    app.trace_capture->push_back(Cut(line, 1500));
+    return;
+  }
   if (app.writes_withheld) return;
   auto& rru = app.t.RRU;
   rru.Clear();

@@ -11,8 +11,8 @@
 
 namespace tavir {
 
-// Adds one trace line (cut to 1500 characters). A failed add is ignored: tracing never changes
-// what the run does.
+// Adds one trace line (cut to 1500 characters), or keeps it in the application's trace capture
+// when one is set. A failed add is ignored: tracing never changes what the run does.
 void WriteTrace(App& app, const std::string& line);
 
 // A real in the trace form: shortest decimal that reads back the same, fixed notation.

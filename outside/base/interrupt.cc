@@ -45,11 +45,17 @@ void InterruptWatch::RemoveOnInterrupt(const std::string& dir) {
   dirs_.push_back(dir);
 }
 
+void InterruptWatch::SetReportAgain(std::string report_again) {
+  std::lock_guard<std::mutex> lock(report_again_mutex_);
+  report_again_ = std::move(report_again);
+}
+
 std::string InterruptWatch::Message(int signal_number, Phase phase) const {
   const std::string what = signal_number == SIGINT ? "Ctrl-C" : "SIGTERM";
   if (dry_run_ || phase == Phase::kNothingWritten) {
     return "Corrida interrumpida (" + what + "): no se escribió nada en la base de datos.";
   }
+  std::lock_guard<std::mutex> lock(report_again_mutex_);
   return "Corrida interrumpida (" + what +
          ") después de registrar las novedades: ya están en la base de datos y el reporte puede no "
          "haberse entregado. " +

@@ -35,6 +35,8 @@ class InterruptWatch {
   InterruptWatch& operator=(const InterruptWatch&) = delete;
 
   void SetPhase(Phase phase) { phase_.store(phase); }
+  // What the line after the commit adds on getting the report, once it is better known.
+  void SetReportAgain(std::string report_again);
   // A folder that is the run's own scratch: removed when a signal ends the process.
   void RemoveOnInterrupt(const std::string& dir);
 
@@ -45,6 +47,7 @@ class InterruptWatch {
   void Watch();
 
   bool dry_run_;
+  mutable std::mutex report_again_mutex_;
   std::string report_again_;
   std::atomic<Phase> phase_{Phase::kNothingWritten};
   std::atomic<bool> stopping_{false};

@@ -152,3 +152,13 @@ bool OnPath(const std::string& name) {
 }
 
 }  // namespace tavir
+
+namespace tavir {
+
+std::string HostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
+
+}  // namespace tavir

@@ -25,4 +25,7 @@ ProcessResult RunProgram(const std::vector<std::string>& args, const std::string
 // True when `name` is an executable file in one of the folders of PATH.
 bool OnPath(const std::string& name);
 
+// This machine's host name; empty when it cannot be read.
+std::string HostName();
+
 }  // namespace tavir

@@ -1,8 +1,8 @@
 // The record buffers of the payroll tables: one struct per table whose members are the table's
 // columns (EmpRecord::F_CAMBIO reads like EMP:F_CAMBIO), with the table's name, its key and a
 // field visitor that shows every column in column order with its kind and width. The one list of
-// the tables (TAVIR_RUN_TABLES, TAVIR_ALL_TABLES) is at the end: the schema, its check, the
-// application's tables and the run's end all walk it.
+// the tables (TAVIR_RUN_TABLES, TAVIR_JOURNAL_TABLES, TAVIR_ALL_TABLES) is at the end: the
+// schema, its check, the application's tables and the run's end all walk it.
 #pragma once
 
 #include <array>
@@ -13,9 +13,12 @@ namespace tavir {
 
 // Field visitors see every column of a record in column order.
 //   v.Text(name, member, width); v.Date(name, member); v.Real(name, member);
+//   v.Whole(name, member) (64-bit whole numbers; only TAVIR's own tables have them).
+// A text of width 0 has no width limit (TAVIR's own long texts).
 #define TAVIR_TEXT(name, width) v.Text(#name, r.name, width)
 #define TAVIR_DATE(name) v.Date(#name, r.name)
 #define TAVIR_REAL(name) v.Real(#name, r.name)
+#define TAVIR_WHOLE(name) v.Whole(#name, r.name)
 
 struct EmpRecord {
   static constexpr const char* kTable = "EMP";
@@ -342,9 +345,109 @@ struct VcpRecord {
   }
 };
 
+// TAVIR's own tables: the run journal. One JRN row per run (completed, cancelled, stopped or dry)
+// and per reversal, with what the report's header showed and the totals; the ID is the run
+// number. JNV ties the novelties a run added to its run by their NVN keys, as ranges of
+// consecutive keys (one range for a run alone on its database); JLN keeps the printed lines of a
+// completed run, in print order, in blocks of lines-export rows.
+struct JrnRecord {
+  static constexpr const char* kTable = "JRN";
+  static constexpr bool kSurrogateId = true;
+  static constexpr std::array<const char*, 0> kKey = {};
+  std::string ACTION, TIPO_NOM, CLASE_NOM, ANO, MES, PRD;
+  std::string CPT_RET, AGRUP_CPT, EMP_GROUP, EMP_GROUP_DATA;
+  std::int64_t MODE = 0;
+  std::string USER_NAME, HOST, VERSION, STARTED, ENDED, STATUS, MESSAGE;
+  std::int64_t EMP_READ = 0, EMP_PROCESSED = 0, EMP_PRINTED = 0, LINES = 0, NOVELTIES = 0;
+  double VALUE_TOTAL = 0, HOURS_TOTAL = 0;
+  std::string OPTIONS;
+  std::int64_t REF_RUN = 0, GONE = 0;
+  std::string EMPRESA, USUARIO, TITINF, NOMINA;
+  std::int32_t FECHA = 0;
+  std::int64_t HORA = 0;
+  std::int32_t DIAINI = 0, DIAFIN = 0, FCHINI = 0, FCHFNL = 0;
+  std::int64_t LANDSCAPE = 0, SLCFONT = 0;
+  std::string FONT_FACE;
+  std::int64_t FONT_SIZE = 0, FONT_COLOR = 0, FONT_STYLE = 0;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(ACTION, 8);
+    TAVIR_TEXT(TIPO_NOM, 4);
+    TAVIR_TEXT(CLASE_NOM, 4);
+    TAVIR_TEXT(ANO, 4);
+    TAVIR_TEXT(MES, 2);
+    TAVIR_TEXT(PRD, 2);
+    TAVIR_TEXT(CPT_RET, 4);
+    TAVIR_TEXT(AGRUP_CPT, 20);
+    TAVIR_TEXT(EMP_GROUP, 20);
+    TAVIR_TEXT(EMP_GROUP_DATA, 20);
+    TAVIR_WHOLE(MODE);
+    TAVIR_TEXT(USER_NAME, 40);
+    TAVIR_TEXT(HOST, 64);
+    TAVIR_TEXT(VERSION, 20);
+    TAVIR_TEXT(STARTED, 19);
+    TAVIR_TEXT(ENDED, 19);
+    TAVIR_TEXT(STATUS, 12);
+    TAVIR_TEXT(MESSAGE, 255);
+    TAVIR_WHOLE(EMP_READ);
+    TAVIR_WHOLE(EMP_PROCESSED);
+    TAVIR_WHOLE(EMP_PRINTED);
+    TAVIR_WHOLE(LINES);
+    TAVIR_WHOLE(NOVELTIES);
+    TAVIR_REAL(VALUE_TOTAL);
+    TAVIR_REAL(HOURS_TOTAL);
+    TAVIR_TEXT(OPTIONS, 255);
+    TAVIR_WHOLE(REF_RUN);
+    TAVIR_WHOLE(GONE);
+    TAVIR_TEXT(EMPRESA, 40);
+    TAVIR_TEXT(USUARIO, 40);
+    TAVIR_TEXT(TITINF, 60);
+    TAVIR_TEXT(NOMINA, 29);
+    TAVIR_DATE(FECHA);
+    TAVIR_WHOLE(HORA);
+    TAVIR_DATE(DIAINI);
+    TAVIR_DATE(DIAFIN);
+    TAVIR_DATE(FCHINI);
+    TAVIR_DATE(FCHFNL);
+    TAVIR_WHOLE(LANDSCAPE);
+    TAVIR_WHOLE(SLCFONT);
+    TAVIR_TEXT(FONT_FACE, 40);
+    TAVIR_WHOLE(FONT_SIZE);
+    TAVIR_WHOLE(FONT_COLOR);
+    TAVIR_WHOLE(FONT_STYLE);
+  }
+};
+
+struct JnvRecord {
+  static constexpr const char* kTable = "JNV";
+  static constexpr std::array<const char*, 2> kKey = {"RUN", "FIRST_ID"};
+  std::int64_t RUN = 0, FIRST_ID = 0, LAST_ID = 0;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_WHOLE(RUN);
+    TAVIR_WHOLE(FIRST_ID);
+    TAVIR_WHOLE(LAST_ID);
+  }
+};
+
+struct JlnRecord {
+  static constexpr const char* kTable = "JLN";
+  static constexpr std::array<const char*, 2> kKey = {"RUN", "BLOCK"};
+  std::int64_t RUN = 0, BLOCK = 0, LINE_COUNT = 0;
+  std::string CSV;  // lines-export rows in the compact number form, each ending in CRLF
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_WHOLE(RUN);
+    TAVIR_WHOLE(BLOCK);
+    TAVIR_WHOLE(LINE_COUNT);
+    TAVIR_TEXT(CSV, 0);
+  }
+};
+
 #undef TAVIR_TEXT
 #undef TAVIR_DATE
 #undef TAVIR_REAL
+#undef TAVIR_WHOLE
 
 // The tables the run opens, in its order of opening: X(NAME, Record) for each.
 #define TAVIR_RUN_TABLES(X) \
@@ -367,12 +470,19 @@ struct VcpRecord {
   X(NOM, NomRecord)         \
   X(RRU, RruRecord)
 
-// Every table of the payroll database: the run's, then the parameter tables that the
-// payroll-rules library reads.
+// TAVIR's own tables: the run journal.
+#define TAVIR_JOURNAL_TABLES(X) \
+  X(JRN, JrnRecord)             \
+  X(JNV, JnvRecord)             \
+  X(JLN, JlnRecord)
+
+// Every table of the payroll database: the run's, the parameter tables that the payroll-rules
+// library reads, and TAVIR's own.
 #define TAVIR_ALL_TABLES(X) \
   TAVIR_RUN_TABLES(X)       \
   X(VSV, VsvRecord)         \
-  X(VCP, VcpRecord)
+  X(VCP, VcpRecord)         \
+  TAVIR_JOURNAL_TABLES(X)
 
 // Whether the table's rows carry a surrogate key ID that the database assigns (NVN, RRU).
 template <class R>

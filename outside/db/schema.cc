@@ -22,12 +22,17 @@ struct ColumnWriter {
   }
   // Texts compare without trailing blanks on both backends: SQLite through the RTRIM collation,
   // PostgreSQL through CHAR(n), whose comparisons ignore trailing blanks.
+  // A long text (width 0) is TEXT on PostgreSQL too: CHAR(n) would pad it.
   void Text(const char* name, const std::string&, int width) {
-    Add(name, postgres ? fmt::format("CHAR({}) NOT NULL DEFAULT ''", width)
+    Add(name, postgres ? (width > 0 ? fmt::format("CHAR({}) NOT NULL DEFAULT ''", width)
+                                    : std::string("TEXT NOT NULL DEFAULT ''"))
                        : std::string("TEXT COLLATE RTRIM NOT NULL DEFAULT ''"));
   }
   void Date(const char* name, const std::int32_t&) { Add(name, "DATE"); }
   void Real(const char* name, const double&) { Add(name, postgres ? "DOUBLE PRECISION" : "REAL"); }
+  void Whole(const char* name, const std::int64_t&) {
+    Add(name, postgres ? "BIGINT NOT NULL DEFAULT 0" : "INTEGER NOT NULL DEFAULT 0");
+  }
 };
 
 template <class R>
@@ -61,7 +66,8 @@ struct IndexSpec {
 // for every row added.
 // The employee selection compares the joined type and class ("EMP.TIPO_NOM || EMP.CLASE_NOM"),
 // which only an index on that expression serves; both backends match it to the statement.
-constexpr std::array<IndexSpec, 12> kIndexes = {{
+// The journal finds the earlier runs of a period.
+constexpr std::array<IndexSpec, 13> kIndexes = {{
     {"EMP_TIPO_CLASE", "EMP", "TIPO_NOM, CLASE_NOM, Estado, APELLIDO"},
     {"EMP_NOMINA", "EMP", "(TIPO_NOM || CLASE_NOM), Estado, APELLIDO"},
     {"OGR_AGRUPACION", "OGR", "AGRUPACION, DATO, OFICIO"},
@@ -75,6 +81,7 @@ constexpr std::array<IndexSpec, 12> kIndexes = {{
     // Covers the paid sums: value and hours come from the index without reading the rows.
     {"ACU_CONCEPTO", "ACU", "EMPLEADO, TIPO_NOM, CLASE_NOM, CONCEPTO, FECHA, VALOR, HORAS"},
     {"ACU_FECHA", "ACU", "EMPLEADO, TIPO_NOM, CLASE_NOM, FECHA"},
+    {"JRN_PERIODO", "JRN", "TIPO_NOM, CLASE_NOM, ANO, MES, PRD"},
 }};
 
 }  // namespace

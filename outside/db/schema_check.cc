@@ -13,6 +13,7 @@ struct NameCollector {
   void Text(const char* name, const std::string&, int) { names.push_back(name); }
   void Date(const char* name, const std::int32_t&) { names.push_back(name); }
   void Real(const char* name, const double&) { names.push_back(name); }
+  void Whole(const char* name, const std::int64_t&) { names.push_back(name); }
 };
 
 // The first missing part of one table, or empty. The statement selects no row, so only the

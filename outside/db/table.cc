@@ -30,6 +30,15 @@ double ValueToReal(const Value& v) {
   return d;
 }
 
+std::int64_t ValueToWhole(const Value& v) {
+  if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
+  const double d = std::trunc(ValueToReal(v));
+  // Reals beyond the 64-bit range are clamped to it.
+  if (d >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
+  if (d <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(d);
+}
+
 std::int32_t ValueToDay(const Value& v, bool* bad) {
   if (std::holds_alternative<std::monostate>(v)) return 0;
   if (const auto* s = std::get_if<std::string>(&v)) {
@@ -58,7 +67,9 @@ Value TextToValue(const std::string& text, int width) {
 
 void PutText(Value& slot, const std::string& text, int width) {
   // One copy: the text up to its width, without its trailing blanks.
-  const std::string_view kept = RTrimmed(CutView(text, static_cast<std::size_t>(width)));
+  // Width 0: a long text without a limit.
+  const std::string_view kept =
+      RTrimmed(width > 0 ? CutView(text, static_cast<std::size_t>(width)) : std::string_view(text));
   if (auto* held = std::get_if<std::string>(&slot)) {
     held->assign(kept);
   } else {

@@ -22,6 +22,8 @@ std::string ValueToText(const Value& v);
 // The same, taking the text over from a value that is not needed afterwards.
 std::string ValueToText(Value&& v);
 double ValueToReal(const Value& v);
+// A whole number; reals are truncated toward zero, texts read as their leading number.
+std::int64_t ValueToWhole(const Value& v);
 // Day number of a stored date value; a value that is not a date gives 0 and sets *bad.
 std::int32_t ValueToDay(const Value& v, bool* bad);
 Value TextToValue(const std::string& text, int width);
@@ -123,6 +125,35 @@ class Table {
     return Named(db_->Execute(sql, add_params_));
   }
 
+  // Writes the buffer over the row whose surrogate key ID is `id` (tables with an ID only). Error
+  // when refused.
+  Status UpdateById(std::int64_t id) {
+    static_assert(HasSurrogateId<R>());
+    static const std::string sql = [] {
+      std::vector<Value> unused;
+      std::string cols, marks;
+      Writer w{&unused, &cols, &marks};
+      R r{};
+      R::Fields(w, r);
+      // "A, B" becomes "A = ?, B = ?".
+      std::string sets;
+      std::size_t from = 0;
+      while (from <= cols.size()) {
+        std::size_t comma = cols.find(", ", from);
+        if (comma == std::string::npos) comma = cols.size();
+        if (!sets.empty()) sets += ", ";
+        sets += cols.substr(from, comma - from) + " = ?";
+        from = comma + 2;
+      }
+      return std::string("UPDATE ") + R::kTable + " SET " + sets + " WHERE ID = ?";
+    }();
+    std::vector<Value> params;
+    Writer w{&params, nullptr, nullptr};
+    R::Fields(w, rec);
+    params.emplace_back(id);
+    return db_->Execute(sql, params);
+  }
+
   // Number of rows of the table (0 when it cannot be counted).
   long Records() {
     std::unique_ptr<Cursor> rows;
@@ -156,6 +187,10 @@ class Table {
       int c = Col();
       if (c >= 0) m = table_detail::ValueToReal(t->cursor_->Get(c));
     }
+    void Whole(const char*, std::int64_t& m) {
+      int c = Col();
+      if (c >= 0) m = table_detail::ValueToWhole(t->cursor_->Get(c));
+    }
   };
   struct Mapper {
     Table* t;
@@ -174,6 +209,7 @@ class Table {
     void Text(const char* n, const std::string&, int) { Add(n); }
     void Date(const char* n, const std::int32_t&) { Add(n); }
     void Real(const char* n, const double&) { Add(n); }
+    void Whole(const char* n, const std::int64_t&) { Add(n); }
   };
   struct KeyCollector {
     std::vector<Value>* out;
@@ -189,6 +225,9 @@ class Table {
       if (IsKey(n)) out->push_back(table_detail::DayToValue(m));
     }
     void Real(const char* n, const double& m) {
+      if (IsKey(n)) out->push_back(m);
+    }
+    void Whole(const char* n, const std::int64_t& m) {
       if (IsKey(n)) out->push_back(m);
     }
   };
@@ -221,6 +260,10 @@ class Table {
       Col(n);
       Slot() = m;
     }
+    void Whole(const char* n, const std::int64_t& m) {
+      Col(n);
+      Slot() = m;
+    }
   };
 
   static Status Named(Status e) {
@@ -249,6 +292,7 @@ class Table {
     void Text(const char*, const std::string&, int) { ++n; }
     void Date(const char*, const std::int32_t&) { ++n; }
     void Real(const char*, const double&) { ++n; }
+    void Whole(const char*, const std::int64_t&) { ++n; }
   };
   static inline const std::size_t kColumns = [] {
     Counter c;

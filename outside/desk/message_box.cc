@@ -13,6 +13,7 @@ void MessageBoxes::Show(std::string_view caption, std::string_view text) {
     if (c == '\n' || c == '\r') c = ' ';
   }
   *out_ << line << '\n';
+  last_ = line;
   out_->flush();
 }
 

@@ -14,9 +14,12 @@ class MessageBoxes {
   explicit MessageBoxes(std::ostream& out) : out_(&out) {}
   // Shows one message. Embedded line breaks are turned into blanks, so a message stays one line.
   void Show(std::string_view caption, std::string_view text);
+  // The last message shown, as its line reads (empty when none was shown).
+  const std::string& last() const { return last_; }
 
  private:
   std::ostream* out_;
+  std::string last_;
 };
 
 }  // namespace tavir

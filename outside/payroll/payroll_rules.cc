@@ -46,6 +46,9 @@ void PayrollRules::LoadConceptParameters() {
 
 std::string PayrollRules::LEERVSV(std::string_view key, int, std::string_view, std::string_view,
                                   std::string_view default_value) {
+  if (!forced_.empty()) {
+    if (auto it = forced_.find(RTrimmed(key)); it != forced_.end()) return it->second;
+  }
   std::unique_ptr<Cursor> rows;
   // CLAVE compares exactly: the case of a key counts, trailing blanks do not.
   Value param{RTrim(key)};
@@ -65,6 +68,9 @@ std::string PayrollRules::LEERVSV(std::string_view key, int, std::string_view, s
 const std::string& PayrollRules::VARCPTGEN(std::string_view concepto, std::string_view,
                                            std::string_view, std::string_view key, int) {
   static const std::string kMissing;
+  if (!forced_.empty()) {
+    if (auto it = forced_.find(RTrimmed(key)); it != forced_.end()) return it->second;
+  }
   // The run asks for several parameters of one concept after another: the concept's own
   // parameters are found once and kept until another concept is asked for.
   const std::string_view c = RTrimmed(concepto);
@@ -77,6 +83,10 @@ const std::string& PayrollRules::VARCPTGEN(std::string_view concepto, std::strin
   if (last_parameters_ == nullptr) return kMissing;
   auto it = last_parameters_->find(RTrimmed(key));
   return it == last_parameters_->end() ? kMissing : it->second;
+}
+
+void PayrollRules::ForceParameter(std::string key, std::string value) {
+  forced_[std::move(key)] = std::move(value);
 }
 
 std::string PayrollRules::FNSQLFMT(std::string_view text) {

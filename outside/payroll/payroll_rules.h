@@ -46,6 +46,10 @@ class PayrollRules {
                  int trace);
   int O_CNSHSL();
 
+  // From now on LEERVSV, and VARCPTGEN for every concept, answer `value` for `key` (an
+  // explanation switches the trace on this way without touching VSV or VCP).
+  void ForceParameter(std::string key, std::string value);
+
  private:
   void LoadConceptParameters();
 
@@ -70,6 +74,7 @@ class PayrollRules {
   // The last paid sums: the hours and the amount of one grouping, employee and range come from
   // one statement, since callers ask for both in a row. The run never writes ACU.
   std::string paid_key_;
+  Parameters forced_;
   double paid_hours_ = 0, paid_amount_ = 0;
 };
 

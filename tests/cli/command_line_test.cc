@@ -23,8 +23,14 @@ TEST(CommandLine, ArgumentErrorsAreSpanish) {
     return args;
   };
   const Case kCases[] = {
-      {{}, "tavir: falta el subcomando: init-db, run o demo"},
-      {{"correr"}, "tavir: subcomando desconocido: correr (use init-db, run o demo)"},
+      {{},
+       "tavir: falta el subcomando: init-db, run, runs, show, revert, reprint, diff, explain o "
+       "demo"},
+      {{"correr"},
+       "tavir: subcomando desconocido: correr (use init-db, run, runs, show, revert, reprint, "
+       "diff, explain o demo)"},
+      {run({"--prd", "1", "--replace", "--again"}),
+       "tavir: --replace no se puede usar junto con --again"},
       {run({}), "tavir: falta la opción --prd"},
       {run({"--prd"}), "tavir: falta el valor de --prd"},
       {run({"--prd", "1", "--copies", "0"}),

@@ -184,9 +184,9 @@ TEST_P(ReportOutput, ThePreviewAnswerDecidesWhetherTheSpoolerGetsTheReport) {
   ASSERT_EQ(no.status, 0) << no.err;
   EXPECT_EQ(JobIdIn(no.out), "") << no.out;
   EXPECT_FALSE(std::ifstream(printer.output()).good());
-  // The same period again: its novelties are written a second time, which this test ignores.
+  // The same period again (told to add its novelties a second time, which this test ignores).
   RunResult yes = RunTavir(Args(p, {"--device", "printer=" + printer.name(), "--copies", "2",
-                                    "--print", "--preview-dir", db().dir() + "/b"}));
+                                    "--print", "--preview-dir", db().dir() + "/b", "--again"}));
   ASSERT_EQ(yes.status, 0) << yes.err;
   ASSERT_TRUE(PrintServer::WaitForJob(JobIdIn(yes.out))) << yes.out;
   // The printed file is the report, twice.
@@ -202,7 +202,7 @@ TEST_P(ReportOutput, DiskDestinationWritesThePdfOnlyWhenPrinting) {
   RunResult no = RunTavir(Args(p, {"--device", "disk=" + pdf, "--no-print"}));
   ASSERT_EQ(no.status, 0) << no.err;
   EXPECT_FALSE(std::ifstream(pdf).good());
-  RunResult yes = RunTavir(Args(p, {"--device", "disk=" + pdf, "--print"}));
+  RunResult yes = RunTavir(Args(p, {"--device", "disk=" + pdf, "--print", "--again"}));
   ASSERT_EQ(yes.status, 0) << yes.err;
   EXPECT_EQ(ReadWholeFile(pdf).substr(0, 5), "%PDF-");
 }

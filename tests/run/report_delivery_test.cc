@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "support/e2e.h"
 #include "support/pdf_text.h"
@@ -131,9 +132,13 @@ TEST_P(ReportDelivery, UndeliveredReportAfterTheCommitEndsWithItsOwnStatus) {
   };
   TAVIR_NEED_SERVER(PrintServer::Available(), "the CUPS test server");
   int posted = 0;
+  std::string last_run;
   for (const auto& c : kCases) {
     ScopedEnv server("CUPS_SERVER", c.server.empty() ? PrintServer::Address() : c.server);
-    RunResult r = Run(c.args);
+    // The same period each time, told to post its novelty again.
+    std::vector<std::string> args = c.args;
+    args.push_back("--again");
+    RunResult r = Run(args);
     EXPECT_EQ(r.status, 4) << c.name << "\n" << r.err;
     EXPECT_NE(r.err.find(c.why), std::string::npos) << c.name << "\n" << r.err;
     EXPECT_NE(r.err.find("Las novedades ya están registradas en la base de datos, pero el reporte "
@@ -141,14 +146,17 @@ TEST_P(ReportDelivery, UndeliveredReportAfterTheCommitEndsWithItsOwnStatus) {
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("No repita la corrida"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("comando de reimpresión"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("repita la corrida con los mismos datos y --dry-run"), std::string::npos)
-        << r.err;
+    // The message names the command that reprints this run, with its number.
+    std::smatch number;
+    ASSERT_TRUE(std::regex_search(r.out, number, std::regex("Corrida ([0-9]+)\n"))) << r.out;
+    last_run = number[1];
+    EXPECT_NE(r.err.find("con: tavir reprint " + last_run + " --db "), std::string::npos) << r.err;
     EXPECT_EQ(Novelties(), std::to_string(++posted)) << c.name;
   }
-  // As the message says, a dry run of the posted period gives the report and posts nothing more.
+  // As the message says, the reprint gives the report and posts nothing more.
   const std::string again = dir + "/again.pdf";
-  RunResult reprint = Run({"--device", "disk=" + again, "--print", "--dry-run"});
+  RunResult reprint = RunTavir({"reprint", last_run, "--db", db().uri(), "--device",
+                                "disk=" + again, "--print", "--preview-dir", dir + "/reprinted"});
   EXPECT_EQ(reprint.status, 0) << reprint.err;
   EXPECT_EQ(PdfPageCount(again), 1);
   EXPECT_EQ(Novelties(), std::to_string(posted));

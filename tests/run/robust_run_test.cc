@@ -216,7 +216,7 @@ TEST_P(RobustRunTest, InterruptedAfterTheCommitSaysTheNoveltiesArePosted) {
   ASSERT_TRUE(WIFEXITED(status)) << run.Err();
   EXPECT_EQ(WEXITSTATUS(status), 4);
   for (const char* said : {"Corrida interrumpida (SIGTERM) después de registrar las novedades",
-                           "No repita la corrida", "comando de reimpresión", "--dry-run"}) {
+                           "No repita la corrida", "con: tavir reprint 1 --db "}) {
     EXPECT_NE(run.Err().find(said), std::string::npos) << said << "\n" << run.Err();
   }
   EXPECT_EQ(db().One("SELECT COUNT(*) FROM NVN"), reference);
@@ -521,6 +521,33 @@ TEST_P(RobustRunTest, DiskFullWhileTheReportIsWrittenAfterTheCommitKeepsTheNovel
       << r.err;
   EXPECT_NE(r.out.find("Novedades escritas: "), std::string::npos) << r.out;
   EXPECT_EQ(NoveltyRows(db()), ReferenceNovelties());
+}
+
+// A run replacing an earlier run's novelties takes them back in its own transaction: killed
+// midway, it leaves the earlier novelties as they were and no trace of itself in the journal;
+// run to its end, it leaves exactly the novelties of one run.
+TEST_P(RobustRunTest, KilledReplacingRunLeavesTheEarlierNoveltiesUntouched) {
+  DemoPeriod period = FillDemo(db());
+  RunResult first = RunTavir(RunArgs(db(), period));
+  ASSERT_EQ(first.status, 0) << first.err;
+  const RowList before = NoveltyRows(db());
+  ASSERT_GT(before.size(), static_cast<std::size_t>(kEmployees));
+  std::vector<std::string> replace = RunArgs(db(), period);
+  replace.push_back("--replace");
+  {
+    BackgroundRun run(replace, kEmployees / 2, db().dir());
+    ASSERT_TRUE(run.WaitUntilPaused()) << run.Err();
+    run.KillHard();
+    ASSERT_TRUE(WIFSIGNALED(run.Wait()));
+  }
+  WaitForOtherSessionsToEnd();
+  EXPECT_EQ(NoveltyRows(db()), before);
+  EXPECT_EQ(db().Rows("SELECT ID, STATUS FROM JRN"), (RowList{{"1", "completed"}}));
+
+  RunResult replaced = RunTavir(replace);
+  ASSERT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(NoveltyRows(db()), before);
+  EXPECT_EQ(db().One("SELECT REF_RUN FROM JRN WHERE STATUS = 'completed' AND ID > 1"), "1");
 }
 
 TAVIR_E2E_BACKENDS(RobustRunTest);

@@ -43,8 +43,9 @@ TEST_P(TextsAndReruns, QuotesNamesAndNumbering) {
                    {"E'2", "R100", "2", "600", "240", ""}};
   EXPECT_EQ(NoveltyShort(db()), first);
 
-  // A second run of the same period adds its novelties again, numbered from 1 again.
-  RunResult again = RunPeriod(db());
+  // A second run of the same period told to add its novelties again (--again, the procedure's
+  // own behaviour) adds them again, numbered from 1 again.
+  RunResult again = RunPeriod(db(), {"--again"});
   ASSERT_EQ(again.status, 0) << again.err;
   RowList both = first;
   both.push_back({"E1", "R100", "1", "600", "240", ""});

@@ -14,9 +14,9 @@ namespace {
 using testing::DbFixture;
 using testing::RowList;
 
-const char* const kTables[] = {"EMP", "OGR", "PRT", "NOM", "TNM", "CPR", "CPT",
-                               "CAD", "HSL", "VAC", "HVA", "EMR", "VLD", "TAG",
-                               "ACU", "TEV", "NVN", "RRU", "VSV", "VCP"};
+const char* const kTables[] = {"EMP", "OGR", "PRT", "NOM", "TNM", "CPR", "CPT", "CAD",
+                               "HSL", "VAC", "HVA", "EMR", "VLD", "TAG", "ACU", "TEV",
+                               "NVN", "RRU", "VSV", "VCP", "JRN", "JNV", "JLN"};
 
 // Column names in order, from a record's field visitor.
 struct NameCollector {
@@ -24,6 +24,7 @@ struct NameCollector {
   void Text(const char* n, const std::string&, int) { names.push_back(n); }
   void Date(const char* n, const std::int32_t&) { names.push_back(n); }
   void Real(const char* n, const double&) { names.push_back(n); }
+  void Whole(const char* n, const std::int64_t&) { names.push_back(n); }
 };
 
 template <class R>
@@ -163,6 +164,29 @@ TEST(Schema, PostgresStatementsUseFixedWidthTexts) {
   EXPECT_NE(nvn.find("ID BIGSERIAL PRIMARY KEY"), std::string::npos) << nvn;
   EXPECT_NE(tnm.find("Hrs_Dia DOUBLE PRECISION"), std::string::npos) << tnm;
   for (const auto& s : pg) EXPECT_EQ(s.find("RTRIM"), std::string::npos) << s;
+}
+
+// The journal's run numbers and novelty keys are whole numbers; its blocks of lines are long
+// texts, never padded to a width.
+TEST(Schema, JournalColumnsAreWholeNumbersAndLongTexts) {
+  std::string jln, jrn;
+  for (const auto& s : SchemaStatements("postgresql")) {
+    if (s.find("EXISTS JLN (") != std::string::npos) jln = s;
+    if (s.find("EXISTS JRN (") != std::string::npos) jrn = s;
+  }
+  EXPECT_NE(jln.find("RUN BIGINT NOT NULL DEFAULT 0"), std::string::npos) << jln;
+  EXPECT_NE(jln.find("CSV TEXT NOT NULL DEFAULT ''"), std::string::npos) << jln;
+  EXPECT_NE(jln.find("PRIMARY KEY (RUN, BLOCK)"), std::string::npos) << jln;
+  EXPECT_NE(jrn.find("ID BIGSERIAL PRIMARY KEY"), std::string::npos) << jrn;
+  DbFixture f;
+  const std::string block(70000, 'x');
+  ASSERT_TRUE(f.db()
+                  .Execute("INSERT INTO JLN (RUN, BLOCK, LINE_COUNT, CSV) VALUES (1, 1, 2, ?)",
+                           std::vector<Value>{Value(block)})
+                  .ok());
+  EXPECT_EQ(f.One("SELECT LENGTH(CSV) FROM JLN"), "70000");
+  EXPECT_EQ(f.Rows("SELECT type FROM pragma_table_info('JNV')"),
+            (RowList{{"INTEGER"}, {"INTEGER"}, {"INTEGER"}}));
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#include "cli/diff_command.h"
+
+#include "cli/journal_access.h"
+#include "outside/base/text.h"
+#include "run/run_diff.h"
+
+namespace tavir {
+namespace {
+
+// The printed lines of a completed run; false (said) when it has none.
+bool RunLines(Database& db, std::int64_t id, JournalRun& run, std::vector<PrintedLine>& lines,
+              std::ostream& err) {
+  if (!FindRun(db, id, run, err)) return false;
+  if (!SameText(run.rec.ACTION, kActionRun) || !SameText(run.rec.STATUS, kRunCompleted)) {
+    err << "La corrida " << id << " no tiene lineas (" << StatusWord(run.rec) << ")\n";
+    return false;
+  }
+  if (!LoadLines(db, id, lines)) {
+    err << "No se pueden leer las lineas de la corrida " << id << '\n';
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int DiffCommand(const DiffRequest& request, std::ostream& out, std::ostream& err) {
+  if (request.dry_run == (request.run_b != 0)) {
+    err << "Indique dos corridas, o una corrida y --dry-run\n";
+    return 1;
+  }
+  auto db = OpenJournalDatabase(request.db, err);
+  if (!db) return 1;
+  JournalRun a;
+  std::vector<PrintedLine> before;
+  if (!RunLines(*db, request.run_a, a, before, err)) return LoadRun(*db, request.run_a, a) ? 2 : 1;
+  std::vector<PrintedLine> after;
+  std::string after_name;
+  if (request.dry_run) {
+    DryRunCapture now;
+    if (!DryRunNow(*db, SamePeriod(request.db, a.rec), false, now, err)) return 1;
+    if (now.outcome != RunOutcome::kCompleted) return static_cast<int>(now.outcome);
+    after = std::move(now.lines);
+    after_name = "ahora";
+  } else {
+    JournalRun b;
+    if (!RunLines(*db, request.run_b, b, after, err)) {
+      return LoadRun(*db, request.run_b, b) ? 2 : 1;
+    }
+    after_name = "corrida " + std::to_string(b.id);
+  }
+  const RunDiff diff = DiffLines(before, after);
+  const std::string before_name = "corrida " + std::to_string(a.id);
+  if (request.csv.empty()) {
+    WriteDiffText(diff, before_name, after_name, out);
+    return 0;
+  }
+  std::string error;
+  if (!WriteDiffCsv(diff, request.csv, error)) {
+    err << error << '\n';
+    return 1;
+  }
+  out << diff.changes.size() << " diferencias en " << request.csv << '\n';
+  return 0;
+}
+
+}  // namespace tavir

@@ -1,0 +1,23 @@
+// `tavir diff RUN_A RUN_B`, and `tavir diff RUN --dry-run` (what a run of the same period now
+// would change): per employee and concept, the lines added, removed and changed with their
+// amounts, and the totals; as text, or as CSV with --csv FILE.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace tavir {
+
+struct DiffRequest {
+  std::string db;
+  std::int64_t run_a = 0, run_b = 0;  // run_b 0 with dry_run: a run now
+  bool dry_run = false;
+  std::string csv;  // empty: text on standard output
+};
+
+// Exit status: 0 compared, 2 a run has no lines (not completed) or the dry run was cancelled,
+// 3 the dry run was stopped, 1 no such run, no database or the file not written.
+int DiffCommand(const DiffRequest& request, std::ostream& out, std::ostream& err);
+
+}  // namespace tavir

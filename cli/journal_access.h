@@ -1,0 +1,48 @@
+// What the journal's commands (runs, show, revert, reprint, diff, explain) share: the database
+// opened and checked as `run` opens it, and a run number read from the command line.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "cli/run_command.h"
+#include "outside/db/database.h"
+#include "run/explain.h"
+#include "run/journal.h"
+#include "run/tavir.h"
+
+namespace tavir {
+
+// The database of `target`, with every table the run and the journal use. Null (said on `err`)
+// when it cannot be opened or a table or column is missing.
+std::unique_ptr<Database> OpenJournalDatabase(const std::string& target, std::ostream& err);
+
+// The run `id` of the journal; false (said on `err`) when there is none.
+bool FindRun(Database& db, std::int64_t id, JournalRun& run, std::ostream& err);
+
+// The period of a run as the clerk writes it: "Q 1 2024/07/1".
+std::string PeriodText(const JrnRecord& run);
+
+// What a dry run gave: its printed lines and, when asked for, its trace lines and the novelties
+// it would have added.
+struct DryRunCapture {
+  std::vector<PrintedLine> lines;
+  std::vector<std::string> trace;
+  std::vector<NvnRecord> novelties;
+  std::vector<ConceptSnapshot> printed;  // with the trace: the state each line was printed with
+  RunOutcome outcome = RunOutcome::kStopped;
+};
+
+// A dry run of the request's period on `db` as it is now: the report to a private preview
+// folder, nothing written and nothing recorded in the journal. With `trace` both trace switches
+// are on and the lines are kept in memory instead of RRU. False (said on `err`) when the period
+// cannot be run (no PRT row, a folder cannot be made); the run's own messages go to `err`.
+bool DryRunNow(Database& db, RunRequest request, bool trace, DryRunCapture& capture,
+               std::ostream& err);
+
+// The request of a run of the same period as the journal's `run`, with its company and user.
+RunRequest SamePeriod(const std::string& db, const JrnRecord& run);
+
+}  // namespace tavir

@@ -1,0 +1,20 @@
+// `tavir runs`: the runs of the journal, newest first, optionally of one period or status.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "run/journal.h"
+
+namespace tavir {
+
+struct RunsRequest {
+  std::string db;
+  RunListFilter filter;
+  std::string estado;  // "completada", "cancelada", "detenida", "prueba" or blank
+};
+
+// Exit status: 0 listed, 1 the database cannot be read or the status is not known.
+int RunsCommand(const RunsRequest& request, std::ostream& out, std::ostream& err);
+
+}  // namespace tavir

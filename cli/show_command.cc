@@ -1,0 +1,96 @@
+#include "cli/show_command.h"
+
+#include <fstream>
+
+#include "cli/journal_access.h"
+#include "outside/base/dates.h"
+#include "outside/base/decimal.h"
+#include "outside/base/text.h"
+
+namespace tavir {
+namespace {
+
+std::string OrDash(const std::string& text) {
+  const std::string t = RTrim(text);
+  return t.empty() ? "-" : t;
+}
+
+void ShowReversal(const JournalRun& r, std::ostream& out) {
+  out << "Reversion " << r.id << " de la corrida " << r.rec.REF_RUN << '\n'
+      << "Periodo: " << PeriodText(r.rec) << '\n'
+      << "Usuario: " << OrDash(r.rec.USER_NAME) << " en " << OrDash(r.rec.HOST) << " (tavir "
+      << RTrim(r.rec.VERSION) << ")\n"
+      << "Fecha: " << RTrim(r.rec.STARTED) << '\n'
+      << "Novedades retiradas: " << r.rec.NOVELTIES
+      << "  Valor: " << FormatNumber(r.rec.VALUE_TOTAL)
+      << "  Horas: " << FormatNumber(RoundHalfAwayFromZero(r.rec.HOURS_TOTAL, 2)) << '\n'
+      << "Ya no estaban (consumidas por una nomina): " << r.rec.GONE << '\n';
+}
+
+void ShowRun(Database& db, const JournalRun& r, std::ostream& out) {
+  const JrnRecord& j = r.rec;
+  out << "Corrida " << r.id << " (" << StatusWord(j) << ")\n"
+      << "Periodo: " << PeriodText(j) << "  Nomina: " << OrDash(j.NOMINA) << '\n'
+      << "Concepto: " << OrDash(j.CPT_RET) << "  Agrupacion de conceptos: " << OrDash(j.AGRUP_CPT)
+      << "  Modo: " << j.MODE << '\n'
+      << "Empleados por: "
+      << (IsBlank(j.EMP_GROUP) ? std::string("nomina")
+                               : "agrupacion " + RTrim(j.EMP_GROUP) + " " + RTrim(j.EMP_GROUP_DATA))
+      << '\n'
+      << "Usuario: " << OrDash(j.USER_NAME) << " en " << OrDash(j.HOST) << " (tavir "
+      << RTrim(j.VERSION) << ")\n"
+      << "Inicio: " << OrDash(j.STARTED) << "  Fin: " << OrDash(j.ENDED) << '\n'
+      << "Opciones: " << OrDash(j.OPTIONS) << '\n'
+      << "Mensaje: " << OrDash(j.MESSAGE) << '\n'
+      << "Empleados leidos: " << j.EMP_READ << "  procesados: " << j.EMP_PROCESSED
+      << "  impresos: " << j.EMP_PRINTED << '\n'
+      << "Lineas impresas: " << j.LINES << '\n'
+      << "Novedades: " << j.NOVELTIES << "  Valor: " << FormatNumber(j.VALUE_TOTAL)
+      << "  Horas: " << FormatNumber(RoundHalfAwayFromZero(j.HOURS_TOTAL, 2)) << '\n';
+  if (j.DIAINI > 0 || j.FCHINI > 0) {
+    out << "Periodo de pago: " << FormatDate(j.DIAINI) << " al " << FormatDate(j.DIAFIN)
+        << "  Retroactividad: " << FormatDate(j.FCHINI) << " al " << FormatDate(j.FCHFNL) << '\n';
+  }
+  if (j.REF_RUN != 0) {
+    out << "Reemplaza la corrida " << j.REF_RUN << " (" << j.GONE << " novedades retiradas)\n";
+  }
+  if (!SameText(j.STATUS, kRunCompleted)) return;
+  out << "Novedades aun en NVN: " << HeldNovelties(db, r.id) << " de " << j.NOVELTIES << '\n';
+  if (std::int64_t by = ReplacedBy(db, r.id); by != 0) {
+    out << "Reemplazada por la corrida " << by << '\n';
+  }
+  if (std::int64_t by = RevertedBy(db, r.id); by != 0) {
+    out << "Revertida por la corrida " << by << '\n';
+  }
+}
+
+}  // namespace
+
+int ShowCommand(const ShowRequest& request, std::ostream& out, std::ostream& err) {
+  auto db = OpenJournalDatabase(request.db, err);
+  if (!db) return 1;
+  JournalRun run;
+  if (!FindRun(*db, request.run, run, err)) return 1;
+  if (SameText(run.rec.ACTION, kActionRevert)) {
+    ShowReversal(run, out);
+  } else {
+    ShowRun(*db, run, out);
+  }
+  if (request.lines_csv.empty()) return 0;
+  std::string csv;
+  if (!LoadLinesCsv(*db, run.id, csv)) {
+    err << "No se pueden leer las lineas de la corrida " << run.id << '\n';
+    return 1;
+  }
+  std::ofstream file(request.lines_csv, std::ios::binary | std::ios::trunc);
+  file << kLinesCsvHeader << csv;
+  file.close();
+  if (!file) {
+    err << "No se puede escribir el archivo de lineas " << request.lines_csv << '\n';
+    return 1;
+  }
+  out << "Lineas en " << request.lines_csv << '\n';
+  return 0;
+}
+
+}  // namespace tavir

@@ -1,0 +1,360 @@
+#include "run/explain.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "methods/day_counts.h"
+#include "outside/base/dates.h"
+#include "outside/base/decimal.h"
+#include "outside/base/text.h"
+
+namespace tavir {
+namespace {
+
+struct Label {
+  const char* text;   // as the trace writes it, blanks included
+  const char* words;  // what it is, in words
+};
+
+// The trace's labels and their meaning.
+constexpr std::array<Label, 89> kLabels = {{
+    {" SlrDiaAnt$ ", "salario diario anterior"},
+    {" SlrDiaAct$ ", "salario diario actual"},
+    {" rtr:SlrAnt ", "salario hora anterior"},
+    {" rtr:SlrAct ", "salario hora actual"},
+    {" loc:SlrHorAnt ", "salario hora anterior"},
+    {" loc:SlrHorAct ", "salario hora actual"},
+    {" loc:SinFAum ", "sin fecha de aumento"},
+    {" loc:fecha ", "fecha de ultimo salario (Frt:Fecha)"},
+    {" ChgSal# ", "cambio de salario"},
+    {" w_DA$ ", "dias antes del cambio"},
+    {" w_DD$ ", "dias despues del cambio"},
+    {" Dias Antes ", "dias antes del cambio"},
+    {" Dias Despues ", "dias despues del cambio"},
+    {" Fecha Inicial ", "desde"},
+    {" Fecha Final ", "hasta"},
+    {" Fecha Cambio ", "fecha de cambio"},
+    {" FECHA CAMBIO ", "fecha de cambio"},
+    {" Frt:TpRtr - No esta en la lista ", "tipo no listado"},
+    {" Frt:TpRtr ", "tipo de calculo"},
+    {" Frt:Factor ", "factor"},
+    {" Frt:VerFecHVA ", "ver vacaciones historicas"},
+    {" Frt:FPagoCpr ", "pago por calendario de la retroactividad"},
+    {" Frt:AgrPago ", "agrupacion de lo pagado"},
+    {" Frt:ValFVac ", "validar fecha de vacaciones"},
+    {" Frt:VerFSalR ", "ver fecha de salida"},
+    {" Frt:FIniRtr ", "inicio de la retroactividad"},
+    {" Frt:FFinRtr ", "fin de la retroactividad"},
+    {" Frt:Npag ", "no pagar"},
+    {" Frt:Debug ", "traza"},
+    {" Rpt:FchIni ", "retroactividad desde"},
+    {" Rpt:FchFnl ", "retroactividad hasta"},
+    {" Rpt:DiaIni ", "periodo de pago desde"},
+    {" Rpt:DiaFin ", "periodo de pago hasta"},
+    {" emp:f_antiguedad ", "fecha de ingreso"},
+    {" f_ini$ ", "inicio del pago"},
+    {" Pago Valor ", "valor pagado"},
+    {" Pago en Horas ", "horas pagadas"},
+    {" Rtr:VlrPgdCpt ", "valor pagado"},
+    {" rtr:HorPgdCpt ", "horas pagadas"},
+    {" Rtr:Concepto ", "concepto"},
+    {" RTR:Concepto ", "concepto"},
+    {" Rtr:Descripcion ", "descripcion"},
+    {" rtr:FctBsc ", "factor basico"},
+    {" Rtr:HorAntCpt ", "horas antes"},
+    {" rtr:HorActCpt ", "horas despues"},
+    {" Rtr:VlrTtlCpt ", "total debido"},
+    {" Valor Total ", "total debido"},
+    {" Valor Pagado ", "valor pagado"},
+    {" Valor Retrocactivo ", "reajuste"},
+    {" Horas pagadas ", "horas pagadas"},
+    {" VALOR ACTUAL ", "total debido"},
+    {" SALARIO DIA ACTUAL ", "salario diario actual"},
+    {" VALOR PAGADO ", "valor pagado"},
+    {" SALARIO DIA ANTER  ", "salario diario anterior"},
+    {" Valor pagado actual ", "valor pagado por dia y dias despues"},
+    {" total pago ", "pagado en la ventana"},
+    {" horas total pagadas ", "horas pagadas"},
+    {" TNM:Hrs_Dia ", "horas por dia"},
+    {" Slr_Act_Dia ", "salario diario actual"},
+    {" Dias Promedio ", "dias del promedio"},
+    {" Antiguedad ", "fecha de ingreso"},
+    {" divisor ", "divisor"},
+    {" Promedio Dividido ", "promedio por dia"},
+    {" Promedio ", "suma del promedio"},
+    {" fvac$ ", "vacaciones en la ventana"},
+    {" FchSalVac$ ", "salida a vacaciones"},
+    {" FchRegVac$ ", "ultimo dia de vacaciones"},
+    {" HVA:F_Reg_R ", "regreso"},
+    {" HVA:F_Sal_R ", "salida"},
+    {" FILTRADO HVA ", "consulta de vacaciones historicas"},
+    {" FILTRADO VAC ", "consulta de vacaciones"},
+    {" Buscar Antiguedad del ", "antiguedad del"},
+    {" Dias de Antiguedad del ", "antiguedad contada del"},
+    {" al ", "al"},
+    {" Dias Ano ", "dias por ano"},
+    {" Tabla Antiguedad ", "tabla de antiguedad"},
+    {" Antiguedad Vigente ", "ingreso vigente"},
+    {" Dias Trabajados por Multiples Retiros ", "dias de empleos anteriores"},
+    {" FRT:VerEMR ", "ver empleos anteriores"},
+    {" Cumplimiento ", "aniversario"},
+    {" Tabla ant: ", "tabla"},
+    {" Tipo_ctl: ", "control"},
+    {" w_TAnt# ", "anos de antiguedad"},
+    {" ValorObase$ ", "componente de otra base"},
+    {" ValorDespues$ ", "valor diario despues"},
+    {" ValorAntes$ ", "valor diario antes"},
+    {" DIASPER$ ", "dias del periodo"},
+    {" Inicia Concepto ", "inicia el concepto"},
+    {" Empleado ", "empleado"},
+}};
+
+// A trace line as "words: value" pairs; a text the table does not know stays as it is.
+std::string InWords(const std::string& line) {
+  std::vector<std::pair<std::string, std::string>> parts;
+  std::size_t at = 0;
+  std::string pending;
+  auto label_at = [&line](std::size_t i) -> const Label* {
+    const Label* best = nullptr;
+    for (const Label& l : kLabels) {
+      const std::string_view t = l.text;
+      if (line.compare(i, t.size(), t) == 0 && (!best || t.size() > std::strlen(best->text))) {
+        best = &l;
+      }
+    }
+    return best;
+  };
+  while (at < line.size()) {
+    if (const Label* l = label_at(at)) {
+      if (!parts.empty()) parts.back().second = RTrim(pending);
+      pending.clear();
+      parts.emplace_back(l->words, "");
+      at += std::strlen(l->text);
+      continue;
+    }
+    pending += line[at++];
+  }
+  if (parts.empty()) return RTrim(line);
+  parts.back().second = RTrim(pending);
+  std::string out;
+  for (const auto& [words, value] : parts) {
+    if (!out.empty()) out += "; ";
+    out += words;
+    std::string v = value;
+    v.erase(0, v.find_first_not_of(' '));
+    if (!v.empty()) out += ": " + v;
+  }
+  return out;
+}
+
+std::string N(double v) { return FormatNumber(v); }
+std::string D(std::int32_t day) { return day > 0 ? FormatDate(day) : "(sin fecha)"; }
+
+// The value a labelled item of the trace holds, from the first line that has it.
+std::string TraceValue(const std::vector<std::string>& lines, const std::string& label) {
+  for (const std::string& l : lines) {
+    std::size_t at = l.find(label);
+    if (at == std::string::npos) continue;
+    at += label.size();
+    std::size_t end = l.find(' ', at);
+    return l.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  }
+  return "";
+}
+
+void ExplainSalaries(const ExplainFacts& f, const std::vector<std::string>& employee_trace,
+                     std::ostream& out) {
+  const double per_hour = f.dias_mes * f.hrs_dia;
+  out << "Salarios (HSL), salario hora = salario / (Dias_Mes " << N(f.dias_mes) << " x Hrs_Dia "
+      << N(f.hrs_dia) << " = " << N(per_hour) << "):\n";
+  std::size_t before = f.salaries.size(), latest = f.salaries.size();
+  for (std::size_t i = 0; i < f.salaries.size(); ++i) {
+    if (f.salaries[i].F_AUMENTO < f.emp.F_CAMBIO) before = i;
+    latest = i;
+  }
+  for (std::size_t i = 0; i < f.salaries.size(); ++i) {
+    const HslRecord& h = f.salaries[i];
+    out << "  " << D(h.F_AUMENTO) << "  " << N(h.SALARIO) << "  (hora "
+        << N(SafeDivide(h.SALARIO, per_hour)) << ")";
+    if (i == before) out << "  <- anterior: la ultima fila antes de la fecha de cambio";
+    if (i == latest) out << "  <- actual: la fila mas reciente";
+    out << '\n';
+  }
+  if (f.salaries.empty()) out << "  (ninguna fila: salario 0)\n";
+  out << "Salario hora anterior " << TraceValue(employee_trace, " loc:SlrHorAnt ") << ", actual "
+      << TraceValue(employee_trace, " loc:SlrHorAct ") << '\n';
+}
+
+// The rule that decided whether the change counts, with its figures.
+void ExplainChangeRule(const ExplainFacts& f, const std::vector<std::string>& setup,
+                       const std::vector<std::string>& employee_trace, bool counts,
+                       std::ostream& out) {
+  const std::string sin_faum = TraceValue(employee_trace, " loc:SinFAum ");
+  const std::string fecha = TraceValue(employee_trace, " loc:fecha ");
+  out << "Fecha de cambio (EMP.F_CAMBIO) " << D(f.emp.F_CAMBIO) << ": ";
+  if (f.emp.F_CAMBIO <= 0) {
+    out << "sin fecha de cambio no hay cambio de salario";
+  } else if (Upper(sin_faum) == "S") {
+    out << "Frt:SinFAum es S, el cambio cuenta sin mirar su fecha";
+  } else if (!fecha.empty()) {
+    out << "Frt:Fecha es " << fecha << ", el cambio cuenta solo en esa fecha";
+  } else {
+    out << "cuenta si cae en la retroactividad del " << TraceValue(setup, " Rpt:FchIni ") << " al "
+        << TraceValue(setup, " Rpt:FchFnl ");
+  }
+  out << (counts ? " -> el cambio cuenta\n" : " -> el cambio no cuenta\n");
+}
+
+void ExplainPrinted(const ExplainFacts& f, const ConceptSnapshot& s, std::ostream& out) {
+  const PrintedLine& l = s.line;
+  const WorkVars& w = s.W;
+  out << "  Ventana retroactiva del " << D(s.FRT.FINIRTR) << " al " << D(s.FRT.FFINRTR) << ", "
+      << (IsCommercialCalendar(s.FRT.TIPCLD) ? "dias comerciales (meses de 30)"
+                                             : "dias de calendario")
+      << ": DA = " << N(w.w_DA) << " dias antes del cambio, DD = " << N(w.w_DD) << " despues\n";
+  out << "  Salario diario: Ant = " << N(w.SlrDiaAnt) << ", Act = " << N(w.SlrDiaAct)
+      << " (salario hora x Hrs_Dia " << N(f.hrs_dia) << " + promedio por dia " << N(w.Promedio)
+      << ")\n";
+  out << "  Pagado en la ventana (ACU): valor " << N(w.PagoValor) << ", horas " << N(w.PagoHoras)
+      << '\n';
+  const std::string code = Upper(RTrim(s.FRT.TPRTR));
+  if (code == "T" || code == "TN") {
+    out << "  Antiguedad: " << w.w_TAnt
+        << " anos, porcentaje de la tabla Pct = " << N(s.tag_percent)
+        << ", Frt:FctInt Int = " << N(s.FRT.FCTINT) << ", dias de empleos anteriores "
+        << N(w.DiasRetiros) << '\n';
+  }
+  const FormulaUsed& formula = s.formula;
+  out << "  Formula del tipo " << code << ": " << formula.symbols << "\n    = " << formula.figures
+      << " = " << N(formula.value) << '\n';
+  out << "  Total debido redondeado a unidades: " << N(RoundHalfAwayFromZero(formula.value, 0))
+      << '\n';
+  out << "  Horas: antes " << N(l.HORANTCPT) << " + despues " << N(l.HORACTCPT)
+      << ", redondeadas a centesimas: " << N(s.HRSRETCPT) << '\n';
+  const double before_days = l.VLRTTLCPT - l.VLRPGDCPT;
+  out << "  Reajuste = total - pagado = " << N(l.VLRTTLCPT) << " - " << N(l.VLRPGDCPT) << " = "
+      << N(before_days) << '\n';
+  out << "  Factor de dias " << N(w.FactDias) << " (Frt:FactDiasPag " << N(s.FRT.FACTDIASPAG)
+      << " / Frt:FactDiasPer " << N(s.FRT.FACTDIASPER)
+      << "; 1 sin Frt:FactDiasPag): " << N(before_days) << " x " << N(w.FactDias)
+      << ", redondeado a unidades = " << N(l.VLRRETCPT) << '\n';
+  out << "  " << ResultLine(l) << '\n';
+}
+
+void ExplainNovelties(const ExplainFacts& f, const ConceptSnapshot& s, std::size_t& next,
+                      std::ostream& out) {
+  if (!(s.line.VLRRETCPT > 0)) {
+    out << "  Sin novedad: el reajuste redondeado es 0\n";
+    return;
+  }
+  // The concept's novelties follow one another in the order the run added them.
+  bool any = false;
+  while (next < f.novelties.size() && SameText(f.novelties[next].EMPLEADO, f.emp.EMPLEADO) &&
+         f.novelties[next].VALOR == s.line.VLRRETCPT) {
+    const NvnRecord& n = f.novelties[next++];
+    out << "  Novedad escrita: concepto " << RTrim(n.CONCEPTO) << ", valor " << N(n.VALOR)
+        << ", horas " << N(n.HORAS) << (RTrim(n.OPERACION) == "5" ? " (novedad de acumulado)" : "")
+        << '\n';
+    any = true;
+  }
+  if (!any) out << "  Sin novedad\n";
+}
+
+// Why a concept without a printed line has none, from its trace.
+void ExplainSkipped(const std::vector<std::string>& lines, std::ostream& out) {
+  for (const std::string& l : lines) {
+    if (l.find(" Concepto no Liquidado ") != std::string::npos) {
+      out << "  Sin linea ni novedad: el concepto no se liquida (Frt:Npag S)\n";
+      return;
+    }
+  }
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    if (it->find(" Valor Retrocactivo ") != std::string::npos) {
+      out << "  Sin linea ni novedad: el reajuste " << TraceValue({*it}, " Valor Retrocactivo ")
+          << " (total " << TraceValue({*it}, " Valor Total ") << " - pagado "
+          << TraceValue({*it}, " Valor Pagado ") << ") no es mayor que 0\n";
+      return;
+    }
+  }
+  const std::string code = Upper(TraceValue(lines, " Frt:TpRtr "));
+  if (code == "VN" || code == "BV") {
+    out << "  Sin linea ni novedad: el tipo " << code
+        << " sin valor pagado en la ventana termina el empleado (sus conceptos siguientes "
+           "tampoco se liquidan)\n";
+    return;
+  }
+  out << "  Sin linea ni novedad: el calculo se detuvo antes del valor (un promedio sin "
+         "Frt:Agrpromedio, o el empleado termino en un concepto anterior)\n";
+}
+
+}  // namespace
+
+std::string ResultLine(const PrintedLine& l) {
+  return "Resultado " + RTrim(l.CONCEPTO) + ": total " + N(l.VLRTTLCPT) + ", pagado " +
+         N(l.VLRPGDCPT) + ", reajuste " + N(l.VLRRETCPT);
+}
+
+void WriteExplanation(const ExplainFacts& f, std::ostream& out) {
+  const std::string empleado = RTrim(f.emp.EMPLEADO);
+  out << "Explicacion del empleado " << empleado;
+  if (f.emp_found) out << " (" << RTrim(f.emp.APELLIDO) << " " << RTrim(f.emp.NOMBRE) << ")";
+  out << ", periodo " << f.period << '\n';
+  // The trace in three parts: the run's setup, the employee's own lines, one part per concept.
+  const std::string concept_start = " EMPLEADO " + empleado + " Rtr:Concepto ";
+  std::vector<std::string> setup, employee;
+  std::vector<std::pair<std::string, std::vector<std::string>>> concepts;
+  bool seen_employee = false;
+  for (const std::string& line : f.trace) {
+    if (line.rfind(concept_start, 0) == 0) {
+      concepts.emplace_back(TraceValue({line}, " Rtr:Concepto "), std::vector<std::string>{});
+    } else if (!concepts.empty()) {
+      concepts.back().second.push_back(line);
+    } else if (line.rfind(" empleado " + empleado + " ", 0) == 0 ||
+               line.rfind(" empleado Despues de BuscarSlr " + empleado + " ", 0) == 0 ||
+               line.rfind(" EMPLEADO " + empleado + " ", 0) == 0) {
+      employee.push_back(line);
+      seen_employee = true;
+    } else if (!seen_employee) {
+      setup.push_back(line);
+    }
+  }
+  if (!f.emp_found) {
+    out << "No hay un empleado " << empleado << " en EMP: no hay novedad\n";
+    return;
+  }
+  if (!seen_employee) {
+    out << "El empleado no fue procesado: no esta entre los empleados que la corrida lee (la "
+           "nomina PRT:Nomina activa, o los miembros de la agrupacion PRT:AGRUPACION): no hay "
+           "novedad\n";
+    return;
+  }
+  ExplainSalaries(f, employee, out);
+  const bool counts = TraceValue({employee.back()}, " ChgSal# ") == "1" ||
+                      std::any_of(employee.begin(), employee.end(), [](const std::string& l) {
+                        return l.find("Despues de BuscarSlr") != std::string::npos &&
+                               l.find(" ChgSal# 1") != std::string::npos;
+                      });
+  ExplainChangeRule(f, setup, employee, counts, out);
+  if (!counts) {
+    out << "No hay novedad: sin cambio de salario que cuente no se liquida ningun concepto\n";
+    return;
+  }
+  std::size_t next_novelty = 0, next_printed = 0;
+  for (const auto& [concepto, lines] : concepts) {
+    out << "Concepto " << concepto << " (tipo " << RTrim(TraceValue(lines, " Frt:TpRtr "))
+        << "):\n  Paso a paso:\n";
+    for (const std::string& l : lines) out << "    - " << InWords(l) << '\n';
+    if (next_printed < f.printed.size() &&
+        SameCode(f.printed[next_printed].line.CONCEPTO, concepto)) {
+      const ConceptSnapshot& s = f.printed[next_printed++];
+      ExplainPrinted(f, s, out);
+      ExplainNovelties(f, s, next_novelty, out);
+    } else {
+      ExplainSkipped(lines, out);
+    }
+  }
+}
+
+}  // namespace tavir

@@ -1,0 +1,509 @@
+#include "run/journal.h"
+
+#include <ctime>
+
+#include "outside/base/process.h"
+#include "outside/base/stop.h"
+#include "outside/base/text.h"
+#include "outside/db/table.h"
+#include "state/concept_param.h"
+
+namespace tavir {
+namespace {
+
+// The novelties of the journal's runs still in NVN: a row of a run's key ranges that still has
+// the run's period (a key a later insert reused holds another novelty).
+constexpr char kHeldNovelties[] =
+    " FROM JRN j JOIN JNV v ON v.RUN = j.ID JOIN NVN n ON n.ID BETWEEN v.FIRST_ID AND v.LAST_ID"
+    " AND n.TIPO_NOM = j.TIPO_NOM AND n.CLASE_NOM = j.CLASE_NOM AND n.ANO = j.ANO"
+    " AND n.MES = j.MES AND n.PRD = j.PRD";
+
+// Lines per JLN block: few rows to add, and blocks of a few tens of kilobytes.
+constexpr std::int64_t kLinesPerBlock = 256;
+
+std::string LocalTimestamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+  return text;
+}
+
+std::int64_t FirstWhole(Database& db, std::string_view sql, std::span<const Value> params) {
+  std::unique_ptr<Cursor> rows;
+  if (!db.Query(sql, params, rows).ok() || !rows->Next()) return 0;
+  return table_detail::ValueToWhole(rows->Get(0));
+}
+
+std::string Trimmed(const std::string& s) { return RTrim(s); }
+
+double FirstReal(Database& db, std::string_view sql, std::span<const Value> params) {
+  std::unique_ptr<Cursor> rows;
+  if (!db.Query(sql, params, rows).ok() || !rows->Next()) return 0;
+  return table_detail::ValueToReal(rows->Get(0));
+}
+
+// The surrogate key this connection added last.
+std::int64_t LastAddedId(Database& db) {
+  return FirstWhole(
+      db, db.Kind() == "postgresql" ? "SELECT lastval()" : "SELECT last_insert_rowid()", {});
+}
+
+// The options that shaped the run's output, as they were given.
+std::string OptionsText(const RunOptions& o) {
+  std::string text;
+  auto add = [&text](const std::string& part) {
+    if (!text.empty()) text += ' ';
+    text += part;
+  };
+  if (!o.device.device.empty()) add("--device " + o.device.device);
+  if (o.device.copies != 1) add("--copies " + std::to_string(o.device.copies));
+  if (o.device.landscape) add("--landscape");
+  if (!o.device.font.empty()) add("--font " + o.device.font);
+  if (o.print_answer) add("--print");
+  if (!o.lines_csv.empty()) add("--lines-csv " + o.lines_csv);
+  if (o.dry_run) add("--dry-run");
+  if (o.replace) add("--replace");
+  if (o.again) add("--again");
+  return Cut(text, 255);
+}
+
+}  // namespace
+
+std::string StatusWord(const JrnRecord& run) {
+  if (SameText(run.ACTION, kActionRevert)) return "reversion";
+  const std::string s = RTrim(run.STATUS);
+  if (s == kRunCompleted) return "completada";
+  if (s == kRunCancelled) return "cancelada";
+  if (s == kRunStopped) return "detenida";
+  if (s == kRunDry) return "prueba";
+  if (s == kRunRunning) return "en curso";
+  return s;
+}
+
+std::string PeriodLockKey(const std::string& tipo, const std::string& clase, const std::string& ano,
+                          const std::string& mes, const std::string& prd) {
+  return "TAVIR " + tipo + "|" + clase + "|" + ano + "|" + mes + "|" + prd;
+}
+
+RunJournal::RunJournal(App& app) : app_(app), jrn_(app.db), jln_(app.db) {}
+
+void RunJournal::Open() {
+  started_ = LocalTimestamp();
+  if (app_.options.dry_run) return;
+  JrnRecord& r = jrn_.rec;
+  r = JrnRecord{};
+  r.ACTION = kActionRun;
+  r.STATUS = kRunRunning;
+  r.STARTED = started_;
+  if (Status e = jrn_.Add(); !e.ok()) StopOnRefusal(e, "JRN");
+  run_ = LastAddedId(app_.db);
+  if (run_ == 0) StopOnRefusal(Status{-1, "sin numero de corrida"}, "JRN");
+}
+
+std::vector<std::string> RunJournal::NoveltyConcepts(RunState& rs) {
+  std::vector<std::string> concepts;
+  auto add = [&concepts](const std::string& c) {
+    const std::string t = RTrim(c);
+    if (t.empty()) return;
+    for (const auto& have : concepts)
+      if (SameText(have, t)) return;
+    concepts.push_back(t);
+  };
+  // Modes 1 and 2 write every concept's novelty under the type's retroactive concept, mode 3
+  // under the concept itself; an accumulation novelty goes under the concept's "Frt:CptAcu".
+  if (rs.LOC.TIPOLIQ == 1 || rs.LOC.TIPOLIQ == 2) add(app_.t.PRT.rec.Cpt_Ret);
+  const RtrRecord saved = rs.RTR;
+  for (const RtrRecord& row : rs.RTR_LIST) {
+    if (rs.LOC.TIPOLIQ == 3) add(row.CONCEPTO);
+    rs.RTR = row;
+    if (Upper(RTrim(ConceptParam(rs, app_, "Frt:AfecACU"))) == "S") {
+      add(ConceptParam(rs, app_, "Frt:CptAcu"));
+    }
+  }
+  rs.RTR = saved;
+  return concepts;
+}
+
+std::string RunJournal::EmployeeFilter(const RunState& rs, std::vector<Value>& params) const {
+  const PrtRecord& prt = app_.t.PRT.rec;
+  if (!IsBlank(prt.AGRUPACION)) {
+    params.emplace_back(RTrim(prt.AGRUPACION));
+    params.emplace_back(RTrim(prt.DATO));
+    return "n.EMPLEADO IN (SELECT EMPLEADO FROM OGR WHERE AGRUPACION = ? AND DATO = ?)";
+  }
+  params.emplace_back(RTrim(prt.Nomina));
+  std::string filter = "n.EMPLEADO IN (SELECT EMPLEADO FROM EMP WHERE TIPO_NOM " +
+                       app_.db.ConcatOperator() + " CLASE_NOM = ?";
+  if (Upper(rs.RUN.IncRet) != "S") filter += " AND Estado = ' '";
+  return filter + ")";
+}
+
+bool RunJournal::GuardDoublePay(RunState& rs) {
+  if (app_.options.dry_run || app_.options.again) return true;
+  const std::vector<std::string> concepts = NoveltyConcepts(rs);
+  if (concepts.empty()) return true;
+  // The earlier runs' novelties of this period still in NVN for this run's employees and
+  // concepts.
+  std::vector<Value> params = {Value(std::string(kActionRun)),  Value(std::string(kRunCompleted)),
+                               Value(RTrim(app_.GLO.TIPO_NOM)), Value(RTrim(app_.GLO.CLASE_NOM)),
+                               Value(RTrim(app_.GLO.ANO)),      Value(RTrim(app_.GLO.MES)),
+                               Value(RTrim(app_.GLO.PRD)),      Value(run_)};
+  std::string where =
+      std::string(kHeldNovelties) +
+      " WHERE j.ACTION = ? AND j.STATUS = ? AND j.TIPO_NOM = ? AND j.CLASE_NOM = ? AND j.ANO = ?"
+      " AND j.MES = ? AND j.PRD = ? AND j.ID <> ? AND n.CONCEPTO IN (";
+  for (std::size_t i = 0; i < concepts.size(); ++i) {
+    where += i == 0 ? "?" : ", ?";
+    params.emplace_back(concepts[i]);
+  }
+  where += ") AND " + EmployeeFilter(rs, params);
+
+  std::unique_ptr<Cursor> rows;
+  if (Status e = app_.db.Query(
+          "SELECT j.ID, MAX(j.STARTED), COUNT(*)" + where + " GROUP BY j.ID ORDER BY j.ID DESC",
+          params, rows);
+      !e.ok()) {
+    StopOnRefusal(e, "JRN");
+  }
+  std::int64_t latest = 0, held = 0;
+  std::string latest_started;
+  while (rows->Next()) {
+    if (latest == 0) {
+      latest = table_detail::ValueToWhole(rows->Get(0));
+      latest_started = table_detail::ValueToText(rows->Get(1));
+    }
+    held += table_detail::ValueToWhole(rows->Get(2));
+  }
+  if (Status e = rows->error(); !e.ok()) StopOnRefusal(e, "JRN");
+  rows.reset();
+  if (latest == 0) return true;
+
+  if (!app_.options.replace) {
+    app_.boxes.Show("Corrida anterior",
+                    "La corrida " + std::to_string(latest) + " del " + latest_started +
+                        " ya genero " + std::to_string(held) +
+                        " novedades de este periodo para estos empleados y conceptos; use "
+                        "--replace para reemplazarlas o --again para generarlas de nuevo");
+    return false;
+  }
+  // Replacing: the earlier novelties go at the run's normal end, in the transaction that adds the
+  // new ones, so a stopped run (which keeps its trace rows) leaves them where they are.
+  replace_where_ = where;
+  replace_params_ = params;
+  replaced_run_ = latest;
+  replaced_novelties_ = held;
+  return true;
+}
+
+void RunJournal::Keep(const std::string& empleado, const RunState& rs) {
+  lines_ += 1;
+  if (!any_line_ || !SameText(empleado, last_employee_)) {
+    printed_employees_ += 1;
+    last_employee_ = empleado;
+    any_line_ = true;
+  }
+  if (app_.options.dry_run) return;
+  block_.Append(empleado, rs);
+  if (static_cast<std::int64_t>(block_.lines()) == kLinesPerBlock) FlushLines();
+}
+
+void RunJournal::FlushLines() {
+  if (block_.lines() == 0 || run_ == 0) return;
+  JlnRecord& b = jln_.rec;
+  b.RUN = run_;
+  b.BLOCK = ++blocks_;
+  b.LINE_COUNT = static_cast<std::int64_t>(block_.lines());
+  b.CSV.swap(block_.text());
+  Status e = jln_.Add();
+  b.CSV.swap(block_.text());
+  block_.Clear();
+  if (!e.ok()) StopOnRefusal(e, "JLN");
+}
+
+void RunJournal::FillRow(const RunState& rs, const char* status) {
+  JrnRecord& r = jrn_.rec;
+  const PrtRecord& prt = app_.t.PRT.rec;
+  r = JrnRecord{};
+  r.ACTION = kActionRun;
+  r.TIPO_NOM = app_.GLO.TIPO_NOM;
+  r.CLASE_NOM = app_.GLO.CLASE_NOM;
+  r.ANO = app_.GLO.ANO;
+  r.MES = app_.GLO.MES;
+  r.PRD = app_.GLO.PRD;
+  r.CPT_RET = prt.Cpt_Ret;
+  r.AGRUP_CPT = prt.Agrup_CPT;
+  r.EMP_GROUP = prt.AGRUPACION;
+  r.EMP_GROUP_DATA = prt.DATO;
+  r.MODE = rs.LOC.TIPOLIQ;
+  r.USER_NAME = app_.GLO.USUARIO;
+  r.HOST = HostName();
+  r.VERSION = TAVIR_VERSION;
+  r.STARTED = started_;
+  r.ENDED = LocalTimestamp();
+  r.STATUS = status;
+  r.MESSAGE = Cut(app_.boxes.last(), 255);
+  r.EMP_READ = rs.employees_read;
+  r.EMP_PROCESSED = rs.RUN.Done;
+  r.EMP_PRINTED = printed_employees_;
+  r.LINES = lines_;
+  r.NOVELTIES = app_.GLO.NUMERO;
+  r.VALUE_TOTAL = app_.GLO.VALORES;
+  r.HOURS_TOTAL = app_.GLO.HORAS;
+  r.OPTIONS = OptionsText(app_.options);
+  r.REF_RUN = replaced_run_;
+  r.GONE = replaced_novelties_;
+  r.EMPRESA = app_.GLO.EMPRESA;
+  r.USUARIO = app_.GLO.USUARIO;
+  r.TITINF = rs.LOC.TITINF;
+  r.NOMINA = app_.t.NOM.rec.DESCRIPCION;
+  r.FECHA = app_.GLO.FECHA;
+  r.HORA = app_.GLO.HORA;
+  r.DIAINI = rs.RPT.DIAINI;
+  r.DIAFIN = rs.RPT.DIAFIN;
+  r.FCHINI = rs.RPT.FCHINI;
+  r.FCHFNL = rs.RPT.FCHFNL;
+  const DeviceGlobals& dvx = app_.DVX;
+  r.LANDSCAPE = dvx.LANDSCAPE ? 1 : 0;
+  r.SLCFONT = dvx.SLCFONT ? 1 : 0;
+  r.FONT_FACE = Trimmed(dvx.TYPEFACE);
+  r.FONT_SIZE = dvx.FONTSIZE;
+  r.FONT_COLOR = dvx.FONTCOLOR;
+  r.FONT_STYLE = dvx.FONTSTYLE;
+}
+
+void RunJournal::Complete(const RunState& rs, std::int64_t last_id) {
+  if (app_.options.dry_run || run_ == 0) return;
+  FlushLines();
+  if (!replace_where_.empty()) {
+    if (Status e = app_.db.Execute(
+            "DELETE FROM NVN WHERE ID IN (SELECT n.ID" + replace_where_ + ")", replace_params_);
+        !e.ok()) {
+      StopOnRefusal(e, "NVN");
+    }
+  }
+  const std::vector<Value> params = {Value(run_),
+                                     Value(last_id),
+                                     Value(RTrim(app_.GLO.TIPO_NOM)),
+                                     Value(RTrim(app_.GLO.CLASE_NOM)),
+                                     Value(RTrim(app_.GLO.ANO)),
+                                     Value(RTrim(app_.GLO.MES)),
+                                     Value(RTrim(app_.GLO.PRD))};
+  // Keys above the highest one at the start are this run's: an older range reaching there
+  // names rows that were deleted before their keys were used again.
+  const std::vector<Value> trim = {Value(run_), Value(last_id)};
+  const std::vector<Value> cut = {Value(last_id), Value(run_), Value(last_id)};
+  for (const auto& [sql, values] :
+       {std::pair{"DELETE FROM JNV WHERE RUN <> ? AND FIRST_ID > ?", &trim},
+        std::pair{"UPDATE JNV SET LAST_ID = ? WHERE RUN <> ? AND LAST_ID > ?", &cut}}) {
+    if (Status e = app_.db.Execute(sql, *values); !e.ok()) StopOnRefusal(e, "JNV");
+  }
+  // The run's novelties as ranges of consecutive keys. When the keys above the start's highest
+  // are exactly as many as the run added, they are all the run's: one range, found by two key
+  // lookups (always so on SQLite, whose writer is alone). Otherwise another connection added
+  // novelties meanwhile, and the run's own are picked out by their period.
+  const std::string mine =
+      " FROM NVN WHERE ID > ? AND TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? AND PRD = "
+      "?";
+  std::unique_ptr<Cursor> rows;
+  std::int64_t first = 0, last = 0;
+  if (Status e = app_.db.Query("SELECT MIN(ID), MAX(ID) FROM NVN WHERE ID > ?",
+                               std::vector<Value>{Value(last_id)}, rows);
+      !e.ok()) {
+    StopOnRefusal(e, "NVN");
+  }
+  if (rows->Next()) {
+    first = table_detail::ValueToWhole(rows->Get(0));
+    last = table_detail::ValueToWhole(rows->Get(1));
+  }
+  rows.reset();
+  const std::int64_t count = app_.GLO.NUMERO;
+  Status e;
+  if (first == 0 || count == 0) {
+    // Nothing added.
+  } else if (last - first + 1 == count) {
+    e = app_.db.Execute("INSERT INTO JNV (RUN, FIRST_ID, LAST_ID) VALUES (?, ?, ?)",
+                        std::vector<Value>{Value(run_), Value(first), Value(last)});
+  } else {
+    e = app_.db.Execute(
+        "INSERT INTO JNV (RUN, FIRST_ID, LAST_ID) SELECT CAST(? AS BIGINT), MIN(ID), MAX(ID)"
+        " FROM (SELECT ID, ID - ROW_NUMBER() OVER (ORDER BY ID) AS G" +
+            mine + ") r GROUP BY G",
+        params);
+  }
+  if (!e.ok()) StopOnRefusal(e, "JNV");
+  FillRow(rs, kRunCompleted);
+  if (Status e = jrn_.UpdateById(run_); !e.ok()) StopOnRefusal(e, "JRN");
+}
+
+void RunJournal::EndWithout(const RunState& rs, const char* status) {
+  if (app_.options.dry_run || run_ == 0) return;
+  block_.Clear();
+  (void)app_.db.Execute("DELETE FROM JLN WHERE RUN = ?", std::vector<Value>{Value(run_)});
+  (void)app_.db.Execute("DELETE FROM JNV WHERE RUN = ?", std::vector<Value>{Value(run_)});
+  FillRow(rs, status);
+  // A run taken back pays nothing and replaces nothing.
+  jrn_.rec.NOVELTIES = 0;
+  jrn_.rec.VALUE_TOTAL = jrn_.rec.HOURS_TOTAL = 0;
+  jrn_.rec.LINES = jrn_.rec.EMP_PRINTED = 0;
+  jrn_.rec.REF_RUN = jrn_.rec.GONE = 0;
+  (void)jrn_.UpdateById(run_);
+}
+
+void RunJournal::RecordDryRun(const RunState& rs, const char* status) {
+  // A database that cannot be written keeps no row of a dry run either.
+  if (!app_.options.dry_run || !app_.options.journal_dry_run || app_.writes_withheld) return;
+  if (!app_.db.Begin().ok()) return;
+  FillRow(rs, status);
+  if (!jrn_.Add().ok() || !app_.db.Commit().ok()) (void)app_.db.Rollback();
+}
+
+bool ListRuns(Database& db, const RunListFilter& filter, std::vector<JournalRun>& runs,
+              std::string& error) {
+  std::string sql = "SELECT ID FROM JRN WHERE 1 = 1";
+  std::vector<Value> params;
+  const std::pair<const char*, const std::string*> fields[] = {
+      {"TIPO_NOM", &filter.tipo}, {"CLASE_NOM", &filter.clase}, {"ANO", &filter.ano},
+      {"MES", &filter.mes},       {"PRD", &filter.prd},         {"STATUS", &filter.status}};
+  for (const auto& [column, value] : fields) {
+    if (IsBlank(*value)) continue;
+    sql += std::string(" AND ") + column + " = ?";
+    params.emplace_back(RTrim(*value));
+  }
+  sql += " ORDER BY ID DESC";
+  std::unique_ptr<Cursor> rows;
+  if (Status e = db.Query(sql, params, rows); !e.ok()) {
+    error = e.text;
+    return false;
+  }
+  std::vector<std::int64_t> ids;
+  while (rows->Next() && static_cast<int>(ids.size()) < filter.limit) {
+    ids.push_back(table_detail::ValueToWhole(rows->Get(0)));
+  }
+  rows.reset();
+  for (std::int64_t id : ids) {
+    JournalRun run;
+    if (LoadRun(db, id, run)) runs.push_back(std::move(run));
+  }
+  return true;
+}
+
+bool LoadRun(Database& db, std::int64_t id, JournalRun& run) {
+  Table<JrnRecord> jrn(db);
+  if (!jrn.Send("SELECT * FROM JRN WHERE ID = ?", std::vector<Value>{Value(id)}).ok()) {
+    return false;
+  }
+  if (!jrn.Next()) return false;
+  run.id = id;
+  run.rec = jrn.rec;
+  while (jrn.Next()) {
+  }
+  return true;
+}
+
+bool LoadLines(Database& db, std::int64_t id, std::vector<PrintedLine>& lines) {
+  Table<JlnRecord> jln(db);
+  if (!jln.Send("SELECT * FROM JLN WHERE RUN = ? ORDER BY BLOCK", std::vector<Value>{Value(id)})
+           .ok()) {
+    return false;
+  }
+  bool ok = true;
+  while (jln.Next()) {
+    if (!ParseCompactLines(jln.rec.CSV, lines)) ok = false;
+  }
+  return ok;
+}
+
+bool LoadLinesCsv(Database& db, std::int64_t id, std::string& csv) {
+  std::vector<PrintedLine> lines;
+  if (!LoadLines(db, id, lines)) return false;
+  for (const PrintedLine& l : lines) AppendPrintedLineRow(csv, l);
+  return true;
+}
+
+std::int64_t HeldNovelties(Database& db, std::int64_t id) {
+  const std::vector<Value> by_run = {Value(id)};
+  return FirstWhole(db, std::string("SELECT COUNT(*)") + kHeldNovelties + " WHERE j.ID = ?",
+                    by_run);
+}
+
+std::int64_t ReplacedBy(Database& db, std::int64_t id) {
+  const std::vector<Value> params = {Value(std::string(kActionRun)), Value(id)};
+  return FirstWhole(db, "SELECT MIN(ID) FROM JRN WHERE ACTION = ? AND REF_RUN = ?", params);
+}
+
+std::int64_t RevertedBy(Database& db, std::int64_t id) {
+  const std::vector<Value> params = {Value(std::string(kActionRevert)), Value(id)};
+  return FirstWhole(db, "SELECT MIN(ID) FROM JRN WHERE ACTION = ? AND REF_RUN = ?", params);
+}
+
+std::string RevertRefusal(Database& db, const JournalRun& run) {
+  const std::string id = std::to_string(run.id);
+  if (!SameText(run.rec.ACTION, kActionRun)) {
+    return "La corrida " + id + " es una reversion: no tiene novedades que revertir";
+  }
+  if (!SameText(run.rec.STATUS, kRunCompleted)) {
+    return "La corrida " + id + " no se completo (" + StatusWord(run.rec) +
+           "): no tiene novedades que revertir";
+  }
+  if (std::int64_t by = RevertedBy(db, run.id); by != 0) {
+    return "La corrida " + id + " ya fue revertida (reversion " + std::to_string(by) + ")";
+  }
+  return "";
+}
+
+bool RevertRun(Database& db, std::int64_t id, const std::string& user, RevertResult& result,
+               std::string& error) {
+  JournalRun run;
+  if (!LoadRun(db, id, run)) {
+    error = "No hay una corrida " + std::to_string(id) + " en el diario de corridas";
+    return false;
+  }
+  if (error = RevertRefusal(db, run); !error.empty()) return false;
+  if (Status e = db.Begin(); !e.ok()) {
+    error = e.text;
+    return false;
+  }
+  auto refused = [&db, &error](const Status& e) {
+    error = e.text;
+    (void)db.Rollback();
+    return false;
+  };
+  const std::vector<Value> by_run = {Value(id)};
+  // What the run added, as it counted them.
+  const std::int64_t linked = run.rec.NOVELTIES;
+  const std::string held = std::string(kHeldNovelties) + " WHERE j.ID = ?";
+  const std::int64_t present = FirstWhole(db, "SELECT COUNT(*)" + held, by_run);
+  const double value = FirstReal(db, "SELECT SUM(n.VALOR)" + held, by_run);
+  const double hours = FirstReal(db, "SELECT SUM(n.HORAS)" + held, by_run);
+  if (Status e = db.Execute("DELETE FROM NVN WHERE ID IN (SELECT n.ID" + held + ")", by_run);
+      !e.ok()) {
+    return refused(e);
+  }
+  Table<JrnRecord> jrn(db);
+  JrnRecord& r = jrn.rec;
+  r = run.rec;
+  r.ACTION = kActionRevert;
+  r.STATUS = kRunCompleted;
+  r.USER_NAME = user;
+  r.HOST = HostName();
+  r.VERSION = TAVIR_VERSION;
+  r.STARTED = r.ENDED = LocalTimestamp();
+  r.REF_RUN = id;
+  r.NOVELTIES = present;
+  r.VALUE_TOTAL = value;
+  r.HOURS_TOTAL = hours;
+  r.GONE = linked - present;
+  r.LINES = r.EMP_PRINTED = r.EMP_READ = r.EMP_PROCESSED = 0;
+  r.OPTIONS = "";
+  r.MESSAGE = "Revierte la corrida " + std::to_string(id);
+  if (Status e = jrn.Add(); !e.ok()) return refused(e);
+  result.reversal = LastAddedId(db);
+  if (Status e = db.Commit(); !e.ok()) return refused(e);
+  result.taken_back = present;
+  result.already_gone = linked - present;
+  return true;
+}
+
+}  // namespace tavir

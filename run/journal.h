@@ -1,0 +1,135 @@
+// The run journal: every run on record. One JRN row per run (completed, cancelled, stopped or dry)
+// and per reversal, with the period, the user, the times, the closing message, the counts and
+// totals and what the report's header showed; JNV ties each novelty a run added to its run by the
+// NVN key; JLN keeps the printed lines of a completed run, as lines-export rows in blocks. A run
+// writes its journal in its own transaction, so a run that is taken back leaves its row with its
+// status and nothing else, and a killed run leaves nothing at all.
+//
+// The journal also guards against paying twice: a run whose employees and concepts an earlier
+// completed run of the same period still holds novelties for is cancelled before its first
+// employee, unless it replaces them (their novelties taken back in its own transaction) or adds
+// them again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "output/lines_csv.h"
+#include "outside/db/database.h"
+#include "outside/db/records.h"
+#include "state/context.h"
+#include "state/run_state.h"
+
+namespace tavir {
+
+// JRN.STATUS values.
+inline constexpr char kRunCompleted[] = "completed";
+inline constexpr char kRunCancelled[] = "cancelled";
+inline constexpr char kRunStopped[] = "stopped";
+inline constexpr char kRunDry[] = "dry";
+inline constexpr char kRunRunning[] = "running";
+// JRN.ACTION values.
+inline constexpr char kActionRun[] = "run";
+inline constexpr char kActionRevert[] = "revert";
+
+// The status as a clerk reads it ("completada", "cancelada", ...; "reversion" for a reversal).
+std::string StatusWord(const JrnRecord& run);
+
+// The key of the lock that runs and reversals of one payroll period share.
+std::string PeriodLockKey(const std::string& tipo, const std::string& clase, const std::string& ano,
+                          const std::string& mes, const std::string& prd);
+
+// The journal of one run, written through the run's connection and transaction.
+class RunJournal : public PrintedLineKeeper {
+ public:
+  explicit RunJournal(App& app);
+
+  // Adds the run's row (status running) in the open run transaction; a dry run's row waits for
+  // RecordDryRun. Throws RunStopped when the database refuses it.
+  void Open();
+  // The run number (0 before Open, and for a dry run until RecordDryRun).
+  std::int64_t run() const { return run_; }
+
+  // Before the first employee: true when the run may go on. An earlier completed run of the
+  // period that still holds novelties for this run's employees and concepts cancels it (message
+  // shown, false) unless the options say to add them again or to replace them; replaced
+  // novelties are taken back here, in the run transaction. A dry run is never held back.
+  bool GuardDoublePay(RunState& rs);
+
+  void Keep(const std::string& empleado, const RunState& rs) override;
+
+  // At the normal end, before the commit: the run's novelties (the NVN rows of its period added
+  // after `last_id`) linked to it, the last block of lines written and the row completed.
+  void Complete(const RunState& rs, std::int64_t last_id);
+  // A run that ends cancelled or stopped: its lines are dropped and its row keeps the status and
+  // the closing message. Refusals are ignored (the run is ending already).
+  void EndWithout(const RunState& rs, const char* status);
+  // A dry run, after its rollback: its row alone (status dry when it completed), in a
+  // transaction of its own. Nothing for a run that is not dry.
+  void RecordDryRun(const RunState& rs, const char* status);
+
+ private:
+  void FillRow(const RunState& rs, const char* status);
+  void FlushLines();
+  // The run's novelty concepts and the filter of its employees.
+  std::vector<std::string> NoveltyConcepts(RunState& rs);
+  std::string EmployeeFilter(const RunState& rs, std::vector<Value>& params) const;
+
+  App& app_;
+  Table<JrnRecord> jrn_;
+  Table<JlnRecord> jln_;
+  std::int64_t run_ = 0;
+  std::string started_;
+  CompactLinesBlock block_;  // lines not written yet
+  std::int64_t blocks_ = 0, lines_ = 0, printed_employees_ = 0;
+  std::string last_employee_;
+  bool any_line_ = false;
+  std::int64_t replaced_run_ = 0, replaced_novelties_ = 0;
+  // The earlier novelties a replacing run takes back at its end: the statement's FROM and WHERE.
+  std::string replace_where_;
+  std::vector<Value> replace_params_;
+};
+
+// A run of the journal with its number.
+struct JournalRun {
+  std::int64_t id = 0;
+  JrnRecord rec;
+};
+
+struct RunListFilter {
+  std::string tipo, clase, ano, mes, prd;  // blank: any
+  std::string status;                      // a JRN.STATUS value, or blank
+  int limit = 50;
+};
+
+// The runs newest first. False with a reason when the journal cannot be read.
+bool ListRuns(Database& db, const RunListFilter& filter, std::vector<JournalRun>& runs,
+              std::string& error);
+// One run by number; false when there is none.
+bool LoadRun(Database& db, std::int64_t id, JournalRun& run);
+// The printed lines of a completed run, in print order. False when its blocks cannot be read.
+bool LoadLines(Database& db, std::int64_t id, std::vector<PrintedLine>& lines);
+// The same as the lines export's rows (no header), as the run wrote them.
+bool LoadLinesCsv(Database& db, std::int64_t id, std::string& csv);
+// How many of the novelties run `id` added are still in NVN.
+std::int64_t HeldNovelties(Database& db, std::int64_t id);
+// The run that replaced `id` (0 when none).
+std::int64_t ReplacedBy(Database& db, std::int64_t id);
+// The reversal of `id` (0 when none).
+std::int64_t RevertedBy(Database& db, std::int64_t id);
+
+// Why run `run` cannot be reverted (not a completed run, or reverted already); empty when it can.
+std::string RevertRefusal(Database& db, const JournalRun& run);
+
+struct RevertResult {
+  std::int64_t reversal = 0;  // the reversal's run number
+  std::int64_t taken_back = 0, already_gone = 0;
+};
+// Takes back the novelties of completed run `id` still in NVN and records the reversal, in one
+// transaction. The caller holds the period's lock. False with a clerk's message when the run
+// cannot be reverted or the database refused (then nothing changed).
+bool RevertRun(Database& db, std::int64_t id, const std::string& user, RevertResult& result,
+               std::string& error);
+
+}  // namespace tavir

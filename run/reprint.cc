@@ -1,0 +1,132 @@
+#include "run/reprint.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "output/metafile_export.h"
+#include "output/report_layout.h"
+#include "outside/base/dates.h"
+#include "outside/base/files.h"
+#include "outside/base/text.h"
+#include "outside/desk/preview.h"
+#include "outside/report/report.h"
+#include "run/report_delivery.h"
+#include "state/run_state.h"
+
+namespace tavir {
+namespace {
+
+// The header values the report showed, from the journal; the date and time are of this print.
+void SetHeader(RunState& rs, App& app, const JrnRecord& j) {
+  app.GLO.EMPRESA = RTrim(j.EMPRESA);
+  app.GLO.USUARIO = RTrim(j.USUARIO);
+  app.GLO.FECHA = Today();
+  app.GLO.HORA = ClockNow();
+  app.t.NOM.rec.DESCRIPCION = RTrim(j.NOMINA);
+  rs.LOC.TITINF = Fixed(RTrim(j.TITINF), 60);
+  rs.RPT.DIAINI = j.DIAINI;
+  rs.RPT.DIAFIN = j.DIAFIN;
+  rs.RPT.FCHINI = j.FCHINI;
+  rs.RPT.FCHFNL = j.FCHFNL;
+}
+
+// The printer set up for the device as the run sets it up.
+void SetUpPrinter(App& app) {
+  if (SameText(app.DVX.DESTINO, "Disco")) {
+    app.DVX.SAVPRINTER = Fixed(app.printer.Device(), 30);
+    app.printer.SetDevice(RTrim(app.DVX.GENPRINT));
+    app.printer.SetPrintToFile(RTrim(app.DVX.TMPFILE));
+  } else if (!IsBlank(app.DVX.PRINTER)) {
+    app.printer.SetDevice(RTrim(app.DVX.PRINTER));
+  }
+  app.printer.SetCopies(app.DVX.NCOPIAS);
+}
+
+// The report's font and orientation as the run had them.
+void SetLook(report::Report& report, const JrnRecord& j) {
+  if (j.SLCFONT != 0) {
+    report::Font font;
+    font.face = RTrim(j.FONT_FACE);
+    font.size = j.FONT_SIZE > 0 ? static_cast<int>(j.FONT_SIZE) : 8;
+    font.color = static_cast<int>(j.FONT_COLOR);
+    font.style = static_cast<int>(j.FONT_STYLE);
+    report.SetFont(font);
+  }
+  if (j.LANDSCAPE != 0) report.SetLandscape();
+}
+
+void PrintLines(RunState& rs, App& app, report::Report& report,
+                const std::vector<PrintedLine>& lines) {
+  for (const PrintedLine& l : lines) {
+    app.t.EMP.rec.EMPLEADO = l.EMPLEADO;
+    rs.LOC.APENMB = Fixed(l.APENMB, 30);
+    RtrRecord& r = rs.RTR;
+    r.CONCEPTO = Fixed(l.CONCEPTO, 4);
+    r.DESCRIPCION = Fixed(l.DESCRIPCION, 30);
+    r.FCTBSC = l.FCTBSC;
+    r.SLRANT = l.SLRANT;
+    r.SLRACT = l.SLRACT;
+    r.HORANTCPT = l.HORANTCPT;
+    r.HORACTCPT = l.HORACTCPT;
+    r.HORPGDCPT = l.HORPGDCPT;
+    r.VLRPGDCPT = l.VLRPGDCPT;
+    r.VLRTTLCPT = l.VLRTTLCPT;
+    r.VLRRETCPT = l.VLRRETCPT;
+    report.PrintDetail();
+  }
+}
+
+}  // namespace
+
+RunOutcome Reprint(App& app, const JournalRun& run, const std::vector<PrintedLine>& lines) {
+  if (Status chosen = O_GETDEV(app.DVX, app.options.device, app.in, app.err); !chosen.ok()) {
+    app.boxes.Show("", chosen.text);
+    return RunOutcome::kStopped;
+  }
+  if (IsBlank(app.DVX.PROCESO)) return RunOutcome::kCancelled;
+  SetUpPrinter(app);
+
+  const std::string work_dir = MakePrivateTempDir("tavir-pages");
+  if (work_dir.empty()) {
+    app.boxes.Show("", "No se puede crear una carpeta temporal para las paginas del reporte");
+    return RunOutcome::kStopped;
+  }
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() { RemoveTree(dir); }
+  } cleanup{work_dir};
+
+  RunState rs;
+  SetHeader(rs, app, run.rec);
+  report::Report report(MakeRetroReportLayout(rs, app));
+  report::Output output;
+  output.image_dir = work_dir;
+  output.pdf_path = work_dir + "/report.pdf";
+  output.png_dir = work_dir + "/png";
+  std::filesystem::create_directories(output.png_dir);
+  if (Status opened = report.Open(output); !opened.ok()) {
+    app.boxes.Show("Reporte", opened.text);
+    return RunOutcome::kStopped;
+  }
+  SetLook(report, run.rec);
+  PrintLines(rs, app, report, lines);
+  report.EndLastPage();
+  report.Close();
+  if (!report.Error().ok()) SayReportIncomplete(app, report.Error().text);
+  rs.PreviewImageQueue = report.PageImages();
+  if (SameCode(app.DVX.DESTINO, "MetaFile")) {
+    SayMetafileExport(app, ExportMetafiles(rs.PreviewImageQueue, app.DVX.TMPFILE),
+                      RTrim(app.DVX.TMPFILE));
+  }
+
+  std::string preview_dir = app.options.preview_dir;
+  if (preview_dir.empty()) preview_dir = MakePrivateTempDir("tavir-preview");
+  PrintPreview preview(preview_dir, app.in, *app.out, app.options.print_answer);
+  preview.Init(rs.PreviewImageQueue);
+  const bool print = preview.Display(report.PdfPath(), report.PreviewImages());
+  preview.Dispose();
+  PrintAndSay(app, print, report.PdfPath(), report.PageCount());
+  return app.undelivered.empty() ? RunOutcome::kCompleted : RunOutcome::kNotDelivered;
+}
+
+}  // namespace tavir

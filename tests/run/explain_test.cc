@@ -1,0 +1,108 @@
+// `tavir explain` against the run itself, on both backends: for one concept of each kind of type
+// code of the demo payroll (and one code the run does not list), the explanation's formula,
+// rounded, and its result give the figures of the run's line in the lines export.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <set>
+
+#include "demo/demo_data.h"
+#include "outside/base/text.h"
+#include "support/e2e.h"
+
+namespace tavir::testing {
+namespace {
+
+class Explain : public E2eTest {};
+
+TEST_P(Explain, EachTypeCodeGivesTheRunsFigures) {
+  DemoSize size;
+  size.employees = 30;
+  size.concepts = 15;
+  DemoPeriod p;
+  ASSERT_TRUE(BuildDemoDatabase(db().db(), size, &p).ok());
+  // The fifteenth concept gets a code the run does not list: valued by the last rule.
+  db().Exec("UPDATE VCP SET VALOR = 'ZZ' WHERE CONCEPTO = 'R115' AND CLAVE = 'Frt:TpRtr'");
+  RunResult run = RunPeriod(db(), {}, {p.tipo, p.clase, p.ano, p.mes, p.prd});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto lines = ReadLinesCsv(run.lines_csv).Records();
+  std::map<std::string, std::string> code_of;
+  for (const auto& row : db().Rows("SELECT CONCEPTO, VALOR FROM VCP WHERE CLAVE = 'Frt:TpRtr'")) {
+    code_of[RTrim(row[0])] = RTrim(row[1]);
+  }
+  std::set<std::string> explained;
+  for (const auto& line : lines) {
+    const std::string concepto = line.at("CONCEPTO"), code = code_of[concepto];
+    if (!explained.insert(code).second) continue;
+    RunResult ex = RunTavir({"explain", "--db", db().uri(), "--tipo", p.tipo, "--clase", p.clase,
+                             "--ano", p.ano, "--mes", p.mes, "--prd", p.prd, "--empleado",
+                             line.at("EMPLEADO"), "--concepto", concepto});
+    ASSERT_EQ(ex.status, 0) << ex.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        ex.out, m,
+        std::regex("Resultado " + concepto + ": total (\\S+), pagado (\\S+), reajuste (\\S+)\n")))
+        << code << "\n"
+        << ex.out;
+    EXPECT_EQ(m[1], line.at("VLRTTLCPT")) << code;
+    EXPECT_EQ(m[2], line.at("VLRPGDCPT")) << code;
+    EXPECT_EQ(m[3], line.at("VLRRETCPT")) << code;
+    ASSERT_TRUE(
+        std::regex_search(ex.out, m, std::regex("Total debido redondeado a unidades: (\\S+)\n")))
+        << ex.out;
+    EXPECT_EQ(m[1], line.at("VLRTTLCPT")) << code << "\n" << ex.out;
+    EXPECT_NE(ex.out.find("Formula del tipo " + Upper(code) + ": "), std::string::npos) << ex.out;
+  }
+  for (const char* code :
+       {"V", "VU", "VN", "DS", "DF", "P", "PV", "T", "TN", "BV", "DD", "H", "HE", "CW", "ZZ"}) {
+    EXPECT_TRUE(explained.count(code)) << "no line of type " << code;
+  }
+  // Explaining wrote nothing and recorded nothing beyond the run.
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM JRN"), "1");
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM RRU"), "0");
+}
+
+// An employee without a salary change that counts gets the rule and no novelty; explaining a run
+// after a salary correction says the data changed and shows both results.
+TEST_P(Explain, SaysWhyThereIsNoNoveltyAndWhenTheDataChanged) {
+  db().Exec(kBasePayroll);
+  db().Exec(ConceptParams("R100", {{"Frt:TpRtr", "DS"}}));
+  db().Exec(R"sql(
+    INSERT INTO EMP (EMPLEADO, APELLIDO, NOMBRE, TIPO_NOM, CLASE_NOM, F_ANTIGUEDAD, F_CAMBIO)
+      VALUES ('E2', 'Bravo', 'Beto', 'Q', '1', '2020-01-01', '2024-01-10');
+    INSERT INTO HSL (Empleado, F_AUMENTO, SALARIO) VALUES ('E2', '2024-01-10', 3600);
+  )sql");
+  ASSERT_EQ(RunPeriod(db()).status, 0);
+  RunResult none = RunTavir({"explain", "--db", db().uri(), "1", "--empleado", "E2"});
+  ASSERT_EQ(none.status, 0) << none.err;
+  EXPECT_NE(none.out.find("Fecha de cambio (EMP.F_CAMBIO) 10.01.2024: cuenta si cae en la "
+                          "retroactividad del 01.06.2024 al 30.06.2024 -> el cambio no cuenta"),
+            std::string::npos)
+      << none.out;
+  EXPECT_NE(none.out.find("No hay novedad"), std::string::npos) << none.out;
+  EXPECT_NE(none.out.find("Los datos no cambiaron desde la corrida 1"), std::string::npos)
+      << none.out;
+
+  db().Exec("UPDATE HSL SET SALARIO = 3900 WHERE Empleado = 'E1' AND SALARIO = 3600");
+  RunResult changed = RunTavir({"explain", "--db", db().uri(), "1", "--empleado", "E1"});
+  ASSERT_EQ(changed.status, 0) << changed.err;
+  EXPECT_NE(changed.out.find("Los datos cambiaron desde la corrida 1"), std::string::npos)
+      << changed.out;
+  EXPECT_NE(changed.out.find("En la corrida 1:\n  Resultado R100: total 600, pagado 0, reajuste "
+                             "600\nAhora:\n  Resultado R100: total 900, pagado 0, reajuste 900\n"),
+            std::string::npos)
+      << changed.out;
+  EXPECT_NE(changed.out.find("Formula del tipo DS: (Act - Ant) x (DA + DD) x F\n    = (130 - 100) "
+                             "x (15 + 15) x 1 = 900\n"),
+            std::string::npos)
+      << changed.out;
+  EXPECT_NE(changed.out.find("Novedad escrita: concepto R100, valor 900, horas 240"),
+            std::string::npos)
+      << changed.out;
+}
+
+TAVIR_E2E_BACKENDS(Explain);
+
+}  // namespace
+}  // namespace tavir::testing

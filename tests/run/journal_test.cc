@@ -1,0 +1,282 @@
+// The run journal through the real binary, on both backends: every run on record with its
+// status; a second run of a period whose novelties an earlier run still holds is cancelled before
+// its first employee, unless it replaces them or adds them again; runs of other concepts or
+// employees of the period go on; revert, show, runs, reprint and diff read the journal.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "support/e2e.h"
+#include "support/pdf_text.h"
+
+namespace tavir::testing {
+namespace {
+
+// A second employee E2 like E1 (3000 -> 3600 on 16 June, "DS" 600 each).
+const char kTwoEmployees[] = R"sql(
+INSERT INTO EMP (EMPLEADO, APELLIDO, NOMBRE, TIPO_NOM, CLASE_NOM, F_ANTIGUEDAD, F_CAMBIO) VALUES
+  ('E2', 'Bravo', 'Beto', 'Q', '1', '2020-01-01', '2024-06-16');
+INSERT INTO HSL (Empleado, F_AUMENTO, SALARIO) VALUES
+  ('E2', '2023-01-01', 3000), ('E2', '2024-06-16', 3600);
+)sql";
+
+class Journal : public E2eTest {
+ protected:
+  void SetUp() override {
+    E2eTest::SetUp();
+    if (IsSkipped()) return;
+    db().Exec(kBasePayroll);
+    db().Exec(kTwoEmployees);
+    db().Exec(ConceptParams("R100", {{"Frt:TpRtr", "DS"}}));
+  }
+  RunResult Tavir(std::vector<std::string> args) {
+    args.insert(args.begin() + 1, {"--db", db().uri()});
+    return RunTavir(args);
+  }
+  // JRN rows: ID, ACTION, STATUS, REF_RUN, GONE, NOVELTIES, LINES.
+  RowList JournalRows() {
+    return db().Rows(
+        "SELECT ID, ACTION, STATUS, REF_RUN, GONE, NOVELTIES, LINES FROM JRN ORDER BY ID");
+  }
+};
+
+TEST_P(Journal, EveryRunIsRecordedWithWhatItDid) {
+  RunResult r = RunPeriod(db(), {"--empresa", "ACME", "--usuario", "ana"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Corrida 1\n"), std::string::npos) << r.out;
+  EXPECT_EQ(JournalRows(), (RowList{{"1", "run", "completed", "0", "0", "2", "2"}}));
+  EXPECT_EQ(
+      db().Rows("SELECT TIPO_NOM, CLASE_NOM, ANO, MES, PRD, CPT_RET, MODE, USER_NAME, EMPRESA,"
+                " EMP_READ, EMP_PROCESSED, EMP_PRINTED, VALUE_TOTAL, HOURS_TOTAL, DIAINI,"
+                " FCHFNL, NOMINA FROM JRN"),
+      (RowList{{"Q", "1", "2024", "07", "1", "R100", "2", "ana", "ACME", "2", "2", "2", "1200",
+                "480", "2024-07-01", "2024-06-30", "Nomina Quincenal"}}));
+  // The novelties are tied to the run by their keys.
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM NVN n JOIN JNV v ON n.ID BETWEEN v.FIRST_ID AND"
+                     " v.LAST_ID WHERE v.RUN = 1"),
+            "2");
+
+  // A dry run gets its row and nothing else.
+  RunResult dry = RunPeriod(db(), {"--dry-run"});
+  ASSERT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(JournalRows().back(),
+            (std::vector<std::string>{"2", "run", "dry", "0", "0", "2", "2"}));
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM JLN WHERE RUN = 2"), "0");
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM JNV WHERE RUN = 2"), "0");
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM NVN"), "2");
+
+  // `runs` lists them newest first, and filters by status.
+  RunResult list = Tavir({"runs"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_TRUE(std::regex_search(list.out, std::regex("\n +2  prueba [^\n]*\n +1  completada ")))
+      << list.out;
+  RunResult completed = Tavir({"runs", "--estado", "completada"});
+  EXPECT_EQ(completed.out.find("prueba"), std::string::npos) << completed.out;
+  EXPECT_EQ(Tavir({"runs", "--estado", "rara"}).status, 1);
+
+  // `show` prints the record and totals; --lines-csv gives the run's export byte for byte.
+  const std::string copy = db().dir() + "/shown.csv";
+  RunResult show = Tavir({"show", "1", "--lines-csv", copy});
+  ASSERT_EQ(show.status, 0) << show.err;
+  EXPECT_NE(show.out.find("Corrida 1 (completada)"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("Novedades: 2  Valor: 1200  Horas: 480"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("Novedades aun en NVN: 2 de 2"), std::string::npos) << show.out;
+  EXPECT_EQ(ReadWholeFile(copy), ReadWholeFile(r.lines_csv));
+  EXPECT_EQ(Tavir({"show", "9"}).status, 1);
+}
+
+TEST_P(Journal, SecondRunIsRefusedNamingTheEarlierRunAndWritesNothing) {
+  ASSERT_EQ(RunPeriod(db()).status, 0);
+  const RowList first = NoveltyRows(db());
+  const std::string started = db().One("SELECT STARTED FROM JRN WHERE ID = 1");
+  RunResult second = RunPeriod(db());
+  EXPECT_EQ(second.status, 2) << second.err;
+  EXPECT_NE(second.err.find("Corrida anterior: La corrida 1 del " + started +
+                            " ya genero 2 novedades de este periodo"),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(second.out.find("Novedades:"), std::string::npos) << second.out;
+  EXPECT_EQ(ReadLinesCsv(second.lines_csv).rows.size(), 0u);
+  EXPECT_EQ(NoveltyRows(db()), first);
+  // Its row says so, and nothing else of it stays.
+  EXPECT_EQ(JournalRows().back(),
+            (std::vector<std::string>{"2", "run", "cancelled", "0", "0", "0", "0"}));
+  EXPECT_NE(db().One("SELECT MESSAGE FROM JRN WHERE ID = 2").find("La corrida 1"),
+            std::string::npos);
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM JLN WHERE RUN = 2"), "0");
+}
+
+// --replace leaves exactly the novelties of one run; --again adds them again, as the procedure
+// does.
+TEST_P(Journal, ReplaceLeavesOneRunsNoveltiesAndAgainDoublesThem) {
+  ASSERT_EQ(RunPeriod(db()).status, 0);
+  const RowList once = NoveltyRows(db());
+  ASSERT_EQ(once.size(), 2u);
+  RunResult replaced = RunPeriod(db(), {"--replace"});
+  ASSERT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(NoveltyRows(db()), once);
+  EXPECT_EQ(JournalRows().back(),
+            (std::vector<std::string>{"2", "run", "completed", "1", "2", "2", "2"}));
+  RunResult show = Tavir({"show", "1"});
+  EXPECT_NE(show.out.find("Reemplazada por la corrida 2"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("Novedades aun en NVN: 0 de 2"), std::string::npos) << show.out;
+
+  RunResult again = RunPeriod(db(), {"--again"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  RowList twice = once;
+  twice.insert(twice.end(), once.begin(), once.end());
+  EXPECT_EQ(NoveltyRows(db()), twice);
+  EXPECT_EQ(RunPeriod(db(), {"--replace", "--again"}).status, 1);
+}
+
+// A run for other concepts (another concept grouping) or other employees (an employee grouping)
+// of the same period is not held back; the same concept for the same employees is.
+TEST_P(Journal, OtherConceptsOrEmployeesOfThePeriodGoOn) {
+  ASSERT_EQ(RunPeriod(db()).status, 0);
+  db().Exec(R"sql(
+    UPDATE PRT SET Cpt_Ret = '', Agrup_CPT = 'GRT';
+    INSERT INTO CPT (CONCEPTO, DESCRIPCION, FCTBSC) VALUES ('A1', 'Primero', 1);
+    INSERT INTO CAD (AGRUPACION, CONCEPTO) VALUES ('GRT', 'A1');
+  )sql");
+  db().Exec(ConceptParams("A1", {{"Frt:TpRtr", "DS"}}));
+  RunResult other_concept = RunPeriod(db());
+  ASSERT_EQ(other_concept.status, 0) << other_concept.err;
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM NVN WHERE CONCEPTO = 'A1'"), "2");
+  EXPECT_EQ(RunPeriod(db()).status, 2);
+
+  // Back to R100, for a grouping of employees that holds only a new employee E3.
+  db().Exec(R"sql(
+    UPDATE PRT SET Cpt_Ret = 'R100', Agrup_CPT = '', AGRUPACION = 'SEDE', DATO = 'NORTE';
+    INSERT INTO EMP (EMPLEADO, APELLIDO, NOMBRE, TIPO_NOM, CLASE_NOM, F_ANTIGUEDAD, F_CAMBIO)
+      VALUES ('E3', 'Cano', 'Cris', 'Q', '1', '2020-01-01', '2024-06-16');
+    INSERT INTO HSL (Empleado, F_AUMENTO, SALARIO) VALUES
+      ('E3', '2023-01-01', 3000), ('E3', '2024-06-16', 3600);
+    INSERT INTO OGR (AGRUPACION, DATO, EMPLEADO, OFICIO) VALUES ('SEDE', 'NORTE', 'E3', 'X');
+  )sql");
+  RunResult other_employees = RunPeriod(db());
+  ASSERT_EQ(other_employees.status, 0) << other_employees.err;
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM NVN WHERE CONCEPTO = 'R100'"), "3");
+  // E1 joins the grouping: its R100 novelty of run 1 holds the run back.
+  db().Exec(
+      "INSERT INTO OGR (AGRUPACION, DATO, EMPLEADO, OFICIO) VALUES ('SEDE', 'NORTE', 'E1', 'Y')");
+  // E1's R100 novelty of run 1 and E3's of run 4 hold the run back; the message names the latest.
+  RunResult held = RunPeriod(db());
+  EXPECT_EQ(held.status, 2);
+  EXPECT_NE(held.err.find("La corrida 4 "), std::string::npos) << held.err;
+  EXPECT_NE(held.err.find(" ya genero 2 novedades "), std::string::npos) << held.err;
+}
+
+TEST_P(Journal, RevertTakesBackWhatIsLeftAndSaysWhatWasGone) {
+  db().Exec(R"sql(
+    INSERT INTO NVN (TIPO_NOM, CLASE_NOM, SECUENCIA, ANO, MES, PRD, EMPLEADO, CONCEPTO, VALOR)
+      VALUES ('Q', '1', 7, '2024', '06', '2', 'OLD', 'R100', 5);
+  )sql");
+  ASSERT_EQ(RunPeriod(db()).status, 0);
+  // A payroll consumed E1's novelty.
+  db().Exec("DELETE FROM NVN WHERE EMPLEADO = 'E1'");
+  RunResult revert = Tavir({"revert", "1", "--usuario", "eva"});
+  ASSERT_EQ(revert.status, 0) << revert.err;
+  EXPECT_NE(revert.out.find("Corrida 1 revertida (reversion 2): 1 novedades retiradas, 1 ya no "
+                            "estaban (consumidas por una nomina)"),
+            std::string::npos)
+      << revert.out;
+  EXPECT_EQ(NoveltyShort(db()), (RowList{{"OLD", "R100", "7", "5", "NULL", ""}}));
+  EXPECT_EQ(JournalRows().back(),
+            (std::vector<std::string>{"2", "revert", "completed", "1", "1", "1", "0"}));
+  EXPECT_EQ(db().One("SELECT USER_NAME FROM JRN WHERE ID = 2"), "eva");
+  // Once only; a run after the reversal is not held back.
+  RunResult twice = Tavir({"revert", "1"});
+  EXPECT_EQ(twice.status, 2);
+  EXPECT_NE(twice.err.find("ya fue revertida (reversion 2)"), std::string::npos) << twice.err;
+  EXPECT_EQ(RunPeriod(db()).status, 0);
+  EXPECT_EQ(Tavir({"revert", "2"}).status, 2);
+}
+
+// The reprint draws the pages of the first print from the journal, with NVN emptied meanwhile:
+// the same page texts but for the time of printing.
+TEST_P(Journal, ReprintGivesTheFirstPrintsPages) {
+  const std::string first = db().dir() + "/first.pdf", again = db().dir() + "/again.pdf";
+  RunResult r = Tavir({"run", "--tipo", "Q", "--clase", "1", "--ano", "2024", "--mes", "07",
+                       "--prd", "1", "--device", "disk=" + first, "--print", "--landscape",
+                       "--quiet", "--preview-dir", db().dir() + "/first-preview"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  db().Exec("DELETE FROM NVN");
+  RunResult re = Tavir({"reprint", "1", "--device", "disk=" + again, "--print", "--preview-dir",
+                        db().dir() + "/re-preview"});
+  ASSERT_EQ(re.status, 0) << re.err;
+  EXPECT_NE(re.out.find("Reporte de la corrida 1 reimpreso: 2 lineas"), std::string::npos)
+      << re.out;
+  std::vector<std::string> a = PdfPages(first), b = PdfPages(again);
+  ASSERT_FALSE(a.empty());
+  ASSERT_EQ(a.size(), b.size());
+  const std::regex clock("(Fecha|Hora) :[^\n]*");
+  for (std::size_t p = 0; p < a.size(); ++p) {
+    EXPECT_NE(a[p].find("Total General"), std::string::npos);
+    EXPECT_EQ(std::regex_replace(a[p], clock, "$1"), std::regex_replace(b[p], clock, "$1"))
+        << "page " << p + 1;
+  }
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM NVN"), "0");
+  // A run without a report cannot be reprinted.
+  ASSERT_EQ(RunPeriod(db(), {"--dry-run"}).status, 0);
+  EXPECT_EQ(Tavir({"reprint", "2", "--device", "disk=" + again}).status, 2);
+}
+
+// After a salary correction of E2, diff names exactly E2's line with its amounts.
+TEST_P(Journal, DiffAfterASalaryCorrectionNamesTheChangedLine) {
+  ASSERT_EQ(RunPeriod(db()).status, 0);
+  db().Exec("UPDATE HSL SET SALARIO = 3900 WHERE Empleado = 'E2' AND SALARIO = 3600");
+  RunResult now = Tavir({"diff", "1", "--dry-run"});
+  ASSERT_EQ(now.status, 0) << now.err;
+  EXPECT_EQ(now.out,
+            "E2 Bravo Beto  R100 Retroactivo Salario: cambia Salario hora actual 15 -> 16.25, "
+            "Total 600 -> 900, Reajuste 600 -> 900\n"
+            "Lineas: corrida 1 2, ahora 2; nuevas 0, retiradas 0, cambiadas 1, iguales 1\n"
+            "Total reajuste: corrida 1 1200, ahora 1500, diferencia 300\n");
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM JRN"), "1");
+
+  // The corrected run replaces the first one; the two runs compare the same, as CSV too.
+  ASSERT_EQ(RunPeriod(db(), {"--replace"}).status, 0);
+  const std::string csv = db().dir() + "/diff.csv";
+  RunResult runs = Tavir({"diff", "1", "2", "--csv", csv});
+  ASSERT_EQ(runs.status, 0) << runs.err;
+  CsvTable table = ReadLinesCsv(csv);
+  ASSERT_EQ(table.rows.size(), 1u);
+  auto row = table.Records()[0];
+  EXPECT_EQ(row["CAMBIO"], "cambiada");
+  EXPECT_EQ(row["EMPLEADO"], "E2");
+  EXPECT_EQ(row["VLRRETCPT_ANTES"], "600");
+  EXPECT_EQ(row["VLRRETCPT_DESPUES"], "900");
+  EXPECT_EQ(row["VLRPGDCPT_DESPUES"], "0");
+  EXPECT_EQ(Tavir({"diff", "1"}).status, 1);
+}
+
+// A stopped run keeps its row with its status and message, and nothing else of it: no lines,
+// no novelties. E2's salary history cannot be read.
+TEST_P(Journal, StoppedRunKeepsItsRowOnly) {
+  db().Exec("ALTER TABLE HSL RENAME TO HSL_DATOS;");
+  if (db().backend() == "sqlite") {
+    db().Exec(
+        "CREATE VIEW HSL AS SELECT Empleado, CASE WHEN Empleado = 'E2' THEN json('x') ELSE "
+        "F_AUMENTO END AS F_AUMENTO, SALARIO FROM HSL_DATOS;");
+  } else {
+    db().Exec(R"sql(
+      CREATE FUNCTION hsl_rechazar(d DATE) RETURNS DATE AS $$
+      BEGIN RAISE EXCEPTION 'rechazado'; END $$ LANGUAGE plpgsql;
+      CREATE VIEW HSL AS SELECT Empleado, CASE WHEN Empleado = 'E2' THEN hsl_rechazar(F_AUMENTO)
+        ELSE F_AUMENTO END AS F_AUMENTO, SALARIO FROM HSL_DATOS;
+    )sql");
+  }
+  db().Exec("UPDATE EMP SET APELLIDO = 'Zeta' WHERE EMPLEADO = 'E2'");
+  RunResult r = RunPeriod(db());
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_EQ(JournalRows(), (RowList{{"1", "run", "stopped", "0", "0", "0", "0"}}));
+  EXPECT_NE(db().One("SELECT MESSAGE FROM JRN"), "");
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM JLN"), "0");
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM JNV"), "0");
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM NVN"), "0");
+}
+
+TAVIR_E2E_BACKENDS(Journal);
+
+}  // namespace
+}  // namespace tavir::testing
