@@ -74,10 +74,12 @@ TEST_P(ClerkOutcomes, ClosingSummaryAddsUpToTheReport) {
 TEST_P(ClerkOutcomes, PreviewFolderHoldsOnlyThisRunsPagesAndNothingIsLeftBehind) {
   ScratchDir tmp;
   ScopedEnv tmpdir("TMPDIR", tmp.path());
-  // No --preview-dir: the preview reuses this user's folder; a second run replaces it.
+  // No --preview-dir: the preview reuses this user's folder; a second run replaces it. The
+  // period's runs are told to post their novelties again, which this test ignores.
   for (int run = 0; run < 2; ++run) {
-    RunResult r = RunTavir({"run", "--db", db().uri(), "--tipo", "Q", "--clase", "1", "--ano",
-                            "2024", "--mes", "07", "--prd", "1", "--quiet", "--device", "preview"});
+    RunResult r =
+        RunTavir({"run", "--db", db().uri(), "--tipo", "Q", "--clase", "1", "--ano", "2024",
+                  "--mes", "07", "--prd", "1", "--quiet", "--device", "preview", "--again"});
     ASSERT_EQ(r.status, 0) << r.err;
   }
   std::vector<std::string> left;
@@ -93,10 +95,11 @@ TEST_P(ClerkOutcomes, PreviewFolderHoldsOnlyThisRunsPagesAndNothingIsLeftBehind)
   fs::create_directories(preview);
   WriteWholeFile(preview + "/page-000002.png", "an earlier report's page");
   WriteWholeFile(preview + "/notes.txt", "the clerk's own file");
-  RunResult r = RunPeriod(db(), {});
+  RunResult r = RunPeriod(db(), {"--again"});
   ASSERT_EQ(r.status, 0) << r.err;
   r = RunTavir({"run", "--db", db().uri(), "--tipo", "Q", "--clase", "1", "--ano", "2024", "--mes",
-                "07", "--prd", "1", "--quiet", "--device", "preview", "--preview-dir", preview});
+                "07", "--prd", "1", "--quiet", "--device", "preview", "--preview-dir", preview,
+                "--again"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::exists(preview + "/page-000001.png"));
   EXPECT_FALSE(fs::exists(preview + "/page-000002.png"));
@@ -126,7 +129,8 @@ TEST_P(ClerkOutcomes, FontsThatCannotBeUsedAreReplacedOrRefused) {
       {"DejaVu Sans:10", 0, ""},
   };
   for (const auto& c : kCases) {
-    RunResult r = RunPeriod(db(), {"--font", c.font});
+    // The same period each time, told to post its novelties again.
+    RunResult r = RunPeriod(db(), {"--font", c.font, "--again"});
     EXPECT_EQ(r.status, c.status) << c.font << "\n" << r.err;
     if (c.said.empty()) {
       EXPECT_EQ(r.err, "") << c.font;

@@ -185,7 +185,10 @@ TEST_P(ReportDelivery, DestinationsThatWaitForPrintingSayHowToGetTheirOutput) {
        "previa; agregue --print"},
   };
   for (const auto& c : kCases) {
-    RunResult r = Run(c.args);
+    // The same period each time, told to post its novelty again.
+    std::vector<std::string> args = c.args;
+    args.push_back("--again");
+    RunResult r = Run(args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
   }
@@ -213,7 +216,7 @@ TEST_P(ReportDelivery, FilesAtLongPathsAreWrittenAndSaid) {
   EXPECT_TRUE(fs::exists(preview + "/Novedades de Retroactividad.pdf"));
   EXPECT_TRUE(fs::exists(preview + "/page-000001.png"));
 
-  RunResult meta = Run({"--device", "metafile=" + base});
+  RunResult meta = Run({"--device", "metafile=" + base, "--again"});
   ASSERT_EQ(meta.status, 0) << meta.err;
   EXPECT_NE(
       meta.out.find("Metarchivos: 1 página en " + base + "001.wmf ... y la lista " + base + ".wsy"),
