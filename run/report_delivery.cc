@@ -92,6 +92,9 @@ std::string HowToGetTheReportAgain(const App& app) {
       "No repita la corrida: registraría las novedades otra vez. El reporte se obtiene de nuevo, "
       "del diario de corridas y sin tocar las novedades, con: tavir reprint " +
       run + " --db " + ShellWord(app.db.DisplayName()) + " --device " + device;
+  // A file or a printer gets the report only when printing.
+  const std::string& asked = app.options.device.device;
+  if (asked.rfind("disk", 0) == 0 || asked.rfind("printer", 0) == 0) said += " --print";
   if (app.journal_run <= 0) said += " (tavir runs da el número de la corrida)";
   return said + ".";
 }
