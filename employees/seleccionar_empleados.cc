@@ -34,7 +34,6 @@ void SelectByPayroll(RunState& rs, App& app) {
     StopOnRefusal(e, "EMP", statement);
   }
   while (emp.Next()) {
-    rs.employees_read += 1;
     if (PassedOver(app)) continue;
     ProcesarEmpleado(rs, app);
     app.test_pause.AfterEmployee();
@@ -55,7 +54,6 @@ void SelectByGrouping(RunState& rs, App& app) {
   std::unordered_set<std::string> seen;
   auto& emp = app.t.EMP;
   while (ogr.Next()) {
-    rs.employees_read += 1;
     std::string member = RTrim(ogr.rec.EMPLEADO);
     if (!seen.insert(member).second) continue;
     emp.Clear();

@@ -244,8 +244,9 @@ void RunJournal::FillRow(const RunState& rs, const char* status) {
   r.ENDED = LocalTimestamp();
   r.STATUS = status;
   r.MESSAGE = Cut(app_.boxes.last(), 255);
-  r.EMP_READ = rs.employees_read;
-  r.EMP_PROCESSED = rs.RUN.Done;
+  // The closing summary's own counts, so that `show` says what the run said.
+  r.EMP_READ = app_.counts.employees_read;
+  r.EMP_PROCESSED = app_.counts.employees_processed;
   r.EMP_PRINTED = printed_employees_;
   r.LINES = lines_;
   r.NOVELTIES = app_.GLO.NUMERO;

@@ -123,7 +123,6 @@ struct RunState {
   ProgressWindow* progress = nullptr;
   LinesCsv* lines = nullptr;                // the detail-line export, when asked for
   PrintedLineKeeper* kept_lines = nullptr;  // the journal of the printed lines, when kept
-  std::int64_t employees_read = 0;          // candidates the selection read
 
   // Where the run is, for the line that follows a stop message: the employee and the concept in
   // hand, blank outside them.

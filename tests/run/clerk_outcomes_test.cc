@@ -69,6 +69,9 @@ TEST_P(ClerkOutcomes, ClosingSummaryAddsUpToTheReport) {
       std::regex_search(pages.back(), total, std::regex("Total General[ .]+.* ([0-9,]+)\\s*\\n")))
       << pages.back();
   EXPECT_EQ(total[1].str(), "600");
+  // The journal keeps the summary's counts.
+  EXPECT_EQ(db().Rows("SELECT EMP_READ, EMP_PROCESSED, EMP_PRINTED, LINES FROM JRN"),
+            (RowList{{"2", "1", "1", "1"}}));
 }
 
 TEST_P(ClerkOutcomes, PreviewFolderHoldsOnlyThisRunsPagesAndNothingIsLeftBehind) {
