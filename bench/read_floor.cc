@@ -19,15 +19,15 @@ int main(int argc, char** argv) {
   cli.add_option("--db", db_spec, "SQLite file or postgresql:// URI")->required();
   cli.add_option("--reads", reads, "The run's read log (tavir run --record-reads)")->required();
   CLI11_PARSE(cli, argc, argv);
-  std::string error;
-  auto db = tavir::OpenDatabase(db_spec, false, error);
+  tavir::Status status;
+  auto db = tavir::OpenDatabase(db_spec, false, status);
   if (!db) {
-    std::cerr << error << '\n';
+    std::cerr << status.text << '\n';
     return 1;
   }
   tavir::ReplayCounts counts;
-  if (!tavir::ReplayReads(*db, reads, counts, error)) {
-    std::cerr << error << '\n';
+  if (tavir::Status e = tavir::ReplayReads(*db, reads, counts); !e.ok()) {
+    std::cerr << e.text << '\n';
     return 3;
   }
   std::printf("statements %ld rows %ld\n", counts.statements, counts.rows);

@@ -153,9 +153,10 @@ int main(int argc, char** argv) {
     tavir::DemoPeriod period;
     {
       std::string error;
-      auto db = tavir::OpenDatabase(target, true, error);
+      tavir::Status status;
+      auto db = tavir::OpenDatabase(target, true, status);
       if (!db) {
-        std::cerr << error << '\n';
+        std::cerr << status.text << '\n';
         return 1;
       }
       if (tavir::Status e = tavir::CreateTables(*db); !e.ok()) {
@@ -226,10 +227,10 @@ int main(int argc, char** argv) {
     bool failed = false;
     for (int r = 0; r < repeat && !failed; ++r) {
       if (r > 0) {
-        std::string error;
+        tavir::Status status;
         if (pg.empty()) {
           fs::copy_file(pristine, target, fs::copy_options::overwrite_existing);
-        } else if (auto db = tavir::OpenDatabase(target, false, error)) {
+        } else if (auto db = tavir::OpenDatabase(target, false, status)) {
           (void)db->Execute("DELETE FROM NVN");
         }
         fs::remove_all(work / "pages");

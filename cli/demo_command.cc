@@ -23,11 +23,11 @@ int DemoCommand(const DemoRequest& request, std::ostream& out, std::ostream& err
   // A fresh sample every time: the demo's database is its own, never a user's.
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(db_path + suffix, ec);
 
-  std::string error;
   {
-    auto db = OpenDatabase(db_path, true, error);
+    Status opened;
+    auto db = OpenDatabase(db_path, true, opened);
     if (!db) {
-      err << error << '\n';
+      err << opened.text << '\n';
       return 1;
     }
     if (Status e = CreateTables(*db); !e.ok()) {

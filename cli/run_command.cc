@@ -71,12 +71,13 @@ int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
     err << "No se puede escribir el archivo de líneas " << request.options.lines_csv << '\n';
     return 1;
   }
-  auto db = OpenDatabase(request.db, false, error);
+  Status status;
+  auto db = OpenDatabase(request.db, false, status);
   if (db && !request.options.record_reads.empty()) {
-    db = RecordReads(std::move(db), request.options.record_reads, error);
+    db = RecordReads(std::move(db), request.options.record_reads, status);
   }
   if (!db) {
-    err << error << '\n';
+    err << status.text << '\n';
     return 1;
   }
   const int wait = request.options.lock_wait_seconds;

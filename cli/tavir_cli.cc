@@ -22,10 +22,10 @@ namespace tavir {
 namespace {
 
 int InitDb(const std::string& target) {
-  std::string error;
-  auto db = OpenDatabase(target, true, error);
+  Status status;
+  auto db = OpenDatabase(target, true, status);
   if (!db) {
-    std::cerr << error << '\n';
+    std::cerr << status.text << '\n';
     return 1;
   }
   if (Status e = CreateTables(*db); !e.ok()) {

@@ -12,8 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static std::unique_ptr<tavir::Database> db = [] {
-    std::string error;
-    auto opened = tavir::OpenDatabase(":memory:", true, error);
+    tavir::Status status;
+    auto opened = tavir::OpenDatabase(":memory:", true, status);
     if (!opened) std::abort();
     return opened;
   }();

@@ -79,10 +79,11 @@ std::string RedactDatabaseSpec(const std::string& target) {
   return out + tail;
 }
 
-std::unique_ptr<Database> OpenDatabase(const std::string& target, bool create, std::string& error) {
-  error.clear();
+std::unique_ptr<Database> OpenDatabase(const std::string& target, bool create, Status& status) {
+  status = Status::Ok();
   if (IsPostgresUri(target)) {
-    std::unique_ptr<Database> db = OpenPostgres(target, error);
+    std::unique_ptr<Database> db = OpenPostgres(target, status);
+    std::string& error = status.text;
     // The server's own message may quote the connection string; never let the password through.
     std::string password = UriPassword(target);
     if (!password.empty()) {
@@ -92,7 +93,7 @@ std::unique_ptr<Database> OpenDatabase(const std::string& target, bool create, s
     return db;
   }
   std::string path = StartsWith(target, "sqlite:") ? target.substr(7) : target;
-  return OpenSqlite(path, create, error);
+  return OpenSqlite(path, create, status);
 }
 
 }  // namespace tavir

@@ -82,8 +82,8 @@ class Database {
 
 // Opens the database that `target` names: a SQLite file path (optionally "sqlite:PATH") or a
 // "postgresql://" URI. With create false a missing SQLite file is an error. On failure returns
-// null and leaves the reason (never holding a password) in `error`.
-std::unique_ptr<Database> OpenDatabase(const std::string& target, bool create, std::string& error);
+// null and leaves the reason (never holding a password) in `status`.
+std::unique_ptr<Database> OpenDatabase(const std::string& target, bool create, Status& status);
 
 // The target as it may be shown or logged: a URI loses its password, a path stays as it is.
 std::string RedactDatabaseSpec(const std::string& target);

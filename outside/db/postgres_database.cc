@@ -655,8 +655,8 @@ void Scrub(std::string& text, const std::string& secret) {
 
 }  // namespace
 
-std::unique_ptr<Database> OpenPostgres(const std::string& uri, std::string& error) {
-  error.clear();
+std::unique_ptr<Database> OpenPostgres(const std::string& uri, Status& status) {
+  status = Status::Ok();
   const std::string shown = RedactDatabaseSpec(uri);
   // The passwords that might be echoed in a message: the URI's own and PGPASSWORD's.
   std::vector<std::string> secrets;
@@ -672,7 +672,7 @@ std::unique_ptr<Database> OpenPostgres(const std::string& uri, std::string& erro
     std::string why = parse_error != nullptr ? OneLine(parse_error) : "malformed URI";
     PQfreemem(parse_error);
     for (const auto& s : secrets) Scrub(why, s);
-    error = "No se puede abrir la base de datos " + shown + ": " + why;
+    status = Status::Failure("No se puede abrir la base de datos " + shown + ": " + why);
     return nullptr;
   }
 
@@ -682,7 +682,7 @@ std::unique_ptr<Database> OpenPostgres(const std::string& uri, std::string& erro
     std::string why =
         session->conn != nullptr ? OneLine(PQerrorMessage(session->conn)) : "out of memory";
     for (const auto& s : secrets) Scrub(why, s);
-    error = "No se puede abrir la base de datos " + shown + ": " + why;
+    status = Status::Failure("No se puede abrir la base de datos " + shown + ": " + why);
     return nullptr;
   }
   PQsetNoticeProcessor(session->conn, IgnoreNotice, nullptr);
@@ -690,8 +690,7 @@ std::unique_ptr<Database> OpenPostgres(const std::string& uri, std::string& erro
   PQsetClientEncoding(session->conn, "UTF8");
   Result r = session->RunPlain("SET DateStyle = ISO");
   if (!Succeeded(r.get())) {
-    error =
-        "No se puede abrir la base de datos " + shown + ": " + ErrorOf(session->conn, r.get()).text;
+    status = Status::Failure("No se puede abrir la base de datos " + shown + ": " + ErrorOf(session->conn, r.get()).text);
     return nullptr;
   }
   return std::make_unique<PostgresDatabase>(std::move(session), shown);

@@ -203,20 +203,22 @@ class LogReader {
 }  // namespace
 
 std::unique_ptr<Database> RecordReads(std::unique_ptr<Database> inner, const std::string& path,
-                                      std::string& error) {
+                                      Status& status) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
-    error = "No se puede crear el registro de lecturas " + path + ": " + std::strerror(errno);
+    status = Status::Failure("No se puede crear el registro de lecturas " + path + ": " +
+                             std::strerror(errno));
     return nullptr;
   }
+  status = Status::Ok();
   return std::make_unique<RecordingDatabase>(std::move(inner), std::make_shared<LogWriter>(file));
 }
 
-bool ReplayReads(Database& db, const std::string& path, ReplayCounts& counts, std::string& error) {
+Status ReplayReads(Database& db, const std::string& path, ReplayCounts& counts) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    error = "No se puede leer el registro de lecturas " + path + ": " + std::strerror(errno);
-    return false;
+    return Status::Failure("No se puede leer el registro de lecturas " + path + ": " +
+                           std::strerror(errno));
   }
   LogReader log(file);
   std::unordered_map<std::uint32_t, std::unique_ptr<Cursor>> open;
@@ -224,8 +226,7 @@ bool ReplayReads(Database& db, const std::string& path, ReplayCounts& counts, st
   std::vector<Value> params;
   bool in_transaction = false;
   auto damaged = [&] {
-    error = "El registro de lecturas " + path + " está incompleto o dañado";
-    return false;
+    return Status::Failure("El registro de lecturas " + path + " está incompleto o dañado");
   };
   for (int kind = log.Kind(); kind != 0; kind = log.Kind()) {
     std::uint32_t id = 0;
@@ -239,8 +240,7 @@ bool ReplayReads(Database& db, const std::string& path, ReplayCounts& counts, st
         }
         std::unique_ptr<Cursor> rows;
         if (Status e = db.Query(sql, params, rows); !e.ok()) {
-          error = std::to_string(e.code) + " " + e.text + " " + sql;
-          return false;
+          return Status::Failure(std::to_string(e.code) + " " + e.text + " " + sql, e.code);
         }
         ++counts.statements;
         open[id] = std::move(rows);
@@ -263,10 +263,7 @@ bool ReplayReads(Database& db, const std::string& path, ReplayCounts& counts, st
         open.erase(id);
         break;
       case kBegin:
-        if (Status e = db.Begin(); !e.ok()) {
-          error = e.text;
-          return false;
-        }
+        if (Status e = db.Begin(); !e.ok()) return e;
         in_transaction = true;
         break;
       case kEnd:
@@ -279,7 +276,7 @@ bool ReplayReads(Database& db, const std::string& path, ReplayCounts& counts, st
   }
   open.clear();
   if (in_transaction) (void)db.Rollback();
-  return true;
+  return {};
 }
 
 }  // namespace tavir

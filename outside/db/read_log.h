@@ -14,10 +14,10 @@
 
 namespace tavir {
 
-// `inner` with its reads logged to `path` (created or replaced). Null, with a reason in `error`,
+// `inner` with its reads logged to `path` (created or replaced). Null, with a reason in `status`,
 // when the file cannot be created. Writes (Execute) are passed on and not logged.
 std::unique_ptr<Database> RecordReads(std::unique_ptr<Database> inner, const std::string& path,
-                                      std::string& error);
+                                      Status& status);
 
 struct ReplayCounts {
   long statements = 0;  // queries run
@@ -25,8 +25,7 @@ struct ReplayCounts {
 };
 
 // Runs the reads logged in `path` on `db`; a logged transaction is rolled back at its end, so
-// the replay writes nothing. False, with a reason in `error`, when the log cannot be read or a
-// statement is refused.
-bool ReplayReads(Database& db, const std::string& path, ReplayCounts& counts, std::string& error);
+// the replay writes nothing. A failure when the log cannot be read or a statement is refused.
+Status ReplayReads(Database& db, const std::string& path, ReplayCounts& counts);
 
 }  // namespace tavir

@@ -558,26 +558,26 @@ class SqliteDatabase : public Database {
   BusyWait wait_;
 };
 
-// Runs a setup statement at open; false with the error text on failure.
-bool Setup(sqlite3* db, const char* sql, std::string& error) {
+// Runs a setup statement at open; the database's text on failure.
+Status Setup(sqlite3* db, const char* sql) {
   char* message = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-  error = message ? message : sqlite3_errmsg(db);
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return {};
+  Status e = Status::Failure(message ? message : sqlite3_errmsg(db));
   sqlite3_free(message);
-  return false;
+  return e;
 }
 
 }  // namespace
 
-std::unique_ptr<Database> OpenSqlite(const std::string& path, bool create, std::string& error) {
-  error.clear();
+std::unique_ptr<Database> OpenSqlite(const std::string& path, bool create, Status& status) {
+  status = Status::Ok();
   if (path.empty()) {
-    error = "Falta la base de datos (--db)";
+    status = Status::Failure("Falta la base de datos (--db)");
     return nullptr;
   }
   struct stat info {};
   if (!create && ::stat(path.c_str(), &info) != 0) {
-    error = fmt::format("No se puede abrir la base de datos \"{}\": el archivo no existe", path);
+    status = Status::Failure(fmt::format("No se puede abrir la base de datos \"{}\": el archivo no existe", path));
     return nullptr;
   }
   // Memory statistics take a global mutex on every allocation; the run does not read them. The
@@ -592,23 +592,25 @@ std::unique_ptr<Database> OpenSqlite(const std::string& path, bool create, std::
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   if (rc != SQLITE_OK) {
-    error = fmt::format("No se puede abrir la base de datos \"{}\": {}", path,
-                        raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+    status = Status::Failure(fmt::format("No se puede abrir la base de datos \"{}\": {}", path,
+                        raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
     sqlite3_close_v2(raw);
     return nullptr;
   }
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);  // until SetLockWait gives the run's own bound
-  std::string why;
   // The schema query reads the file's header, so a file that is not a database fails here and
   // not at the run's first statement. FULL sync keeps a committed run across a power loss.
   // A page cache of 16 MB (SQLite's default is 2 MB): a run reads the payroll's tables while its
   // novelties fill new pages, and a small cache gives read pages away to written ones.
-  if (!Setup(raw, "PRAGMA schema_version", why) || !Setup(raw, "PRAGMA journal_mode=WAL", why) ||
-      !Setup(raw, "PRAGMA synchronous=FULL", why) || !Setup(raw, "PRAGMA cache_size=-16384", why)) {
-    error = fmt::format("No se puede abrir la base de datos \"{}\": {}", path, why);
-    sqlite3_close_v2(raw);
-    return nullptr;
+  for (const char* setup : {"PRAGMA schema_version", "PRAGMA journal_mode=WAL",
+                            "PRAGMA synchronous=FULL", "PRAGMA cache_size=-16384"}) {
+    if (Status e = Setup(raw, setup); !e.ok()) {
+      status = Status::Failure(
+          fmt::format("No se puede abrir la base de datos \"{}\": {}", path, e.text));
+      sqlite3_close_v2(raw);
+      return nullptr;
+    }
   }
   return std::make_unique<SqliteDatabase>(raw, path);
 }

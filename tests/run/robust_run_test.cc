@@ -153,9 +153,9 @@ TEST_P(RobustRunTest, KilledRunLeavesNoNoveltyAndARerunGivesAnUninterruptedRunsN
   WaitForOtherSessionsToEnd();
   // The database reopened after the kill holds no novelty of the killed run.
   {
-    std::string error;
-    auto reopened = OpenDatabase(db().uri(), false, error);
-    ASSERT_TRUE(reopened) << error;
+    Status status;
+    auto reopened = OpenDatabase(db().uri(), false, status);
+    ASSERT_TRUE(reopened) << status.text;
     std::unique_ptr<Cursor> rows;
     ASSERT_TRUE(reopened->Query("SELECT COUNT(*) FROM NVN", {}, rows).ok());
     ASSERT_TRUE(rows->Next());

@@ -27,10 +27,10 @@ DbFixture::DbFixture() {
   }
   dir_ = pattern;
   path_ = dir_ + "/payroll.db";
-  std::string error;
-  db_ = OpenSqlite(path_, true, error);
+  Status status;
+  db_ = OpenSqlite(path_, true, status);
   if (!db_) {
-    ADD_FAILURE() << error;
+    ADD_FAILURE() << status.text;
     return;
   }
   if (Status e = CreateTables(*db_); !e.ok())
@@ -71,9 +71,9 @@ RowList DbFixture::Rows(const std::string& sql, std::vector<Value> params) {
 }
 
 std::unique_ptr<Database> DbFixture::OpenAnother() {
-  std::string error;
-  auto other = OpenSqlite(path_, false, error);
-  if (!other) ADD_FAILURE() << error;
+  Status status;
+  auto other = OpenSqlite(path_, false, status);
+  if (!other) ADD_FAILURE() << status.text;
   return other;
 }
 

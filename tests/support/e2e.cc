@@ -61,7 +61,7 @@ std::string Shown(const Value& v) { return RTrim(ValueText(v)); }
 }  // namespace
 
 E2eDb::E2eDb(const std::string& backend) : backend_(backend) {
-  std::string error;
+  Status error;
   if (backend == "sqlite") {
     uri_ = scratch_.File("payroll.db");
     db_ = OpenDatabase(uri_, true, error);
@@ -75,7 +75,7 @@ E2eDb::E2eDb(const std::string& backend) : backend_(backend) {
     pg_name_ = "tavir_e2e_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
     auto server = OpenDatabase(server_uri_, false, error);
     if (!server) {
-      ADD_FAILURE() << "cannot reach the PostgreSQL server: " << error;
+      ADD_FAILURE() << "cannot reach the PostgreSQL server: " << error.text;
       return;
     }
     (void)server->Execute("DROP DATABASE IF EXISTS " + pg_name_);
@@ -88,7 +88,7 @@ E2eDb::E2eDb(const std::string& backend) : backend_(backend) {
     db_ = OpenDatabase(uri_, false, error);
   }
   if (!db_) {
-    ADD_FAILURE() << "cannot open the fixture database: " << error;
+    ADD_FAILURE() << "cannot open the fixture database: " << error.text;
     return;
   }
   if (Status e = CreateTables(*db_); !e.ok()) ADD_FAILURE() << "CreateTables: " << e.text;
@@ -97,7 +97,7 @@ E2eDb::E2eDb(const std::string& backend) : backend_(backend) {
 E2eDb::~E2eDb() {
   db_.reset();
   if (pg_name_.empty()) return;
-  std::string error;
+  Status error;
   if (auto server = OpenDatabase(server_uri_, false, error)) {
     (void)server->Execute("DROP DATABASE IF EXISTS " + pg_name_ + " WITH (FORCE)");
   }

@@ -29,12 +29,12 @@ TEST(Database, RedactDatabaseSpecRemovesPasswords) {
 
 TEST(Database, FailedConnectionNeverShowsThePassword) {
   // Nothing listens on this socket folder, so the connection fails at once.
-  std::string error;
+  Status error;
   auto db = OpenDatabase("postgresql://clerk:Hunter2Secret@/payroll?host=/nonexistent-tavir-socket",
                          false, error);
   EXPECT_EQ(db, nullptr);
-  EXPECT_FALSE(error.empty());
-  EXPECT_EQ(error.find("Hunter2Secret"), std::string::npos) << error;
+  EXPECT_FALSE(error.text.empty());
+  EXPECT_EQ(error.text.find("Hunter2Secret"), std::string::npos) << error.text;
 }
 
 }  // namespace

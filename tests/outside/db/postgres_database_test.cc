@@ -101,16 +101,16 @@ class PostgresDatabaseTest : public ::testing::Test {
   void TearDown() override {
     if (schema_.empty()) return;
     db_.reset();
-    std::string error;
+    Status error;
     if (auto db = OpenPostgres(uri_, error))
       db->Execute("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
   }
 
   // A new connection working in the test's schema.
   std::unique_ptr<Database> Connect() {
-    std::string error;
+    Status error;
     auto db = OpenPostgres(uri_, error);
-    EXPECT_TRUE(db) << error;
+    EXPECT_TRUE(db) << error.text;
     if (db && !schema_.empty()) db->Execute("SET search_path TO " + schema_);
     return db;
   }
@@ -364,9 +364,9 @@ TEST_F(PostgresDatabaseTest, LoginFailureNeverShowsThePassword) {
   const std::string good = "Good-h2-Secret";
   db_->Execute("DROP ROLE IF EXISTS " + role);
   ASSERT_TRUE(db_->Execute("CREATE ROLE " + role + " LOGIN PASSWORD '" + good + "'").ok());
-  std::string error;
+  Status error;
   auto ok = OpenPostgres(WithUser(uri_, role + ":" + good + "@", ""), error);
-  ASSERT_TRUE(ok) << error;
+  ASSERT_TRUE(ok) << error.text;
   ok.reset();
 
   const std::string wrong = "Wrong-h2-Secret";
@@ -377,9 +377,9 @@ TEST_F(PostgresDatabaseTest, LoginFailureNeverShowsThePassword) {
   for (const std::string& uri : uris) {
     auto db = OpenPostgres(uri, error);
     EXPECT_FALSE(db);
-    EXPECT_NE(error.find("password authentication failed"), std::string::npos) << error;
-    EXPECT_NE(error.find(RedactDatabaseSpec(uri)), std::string::npos) << error;
-    EXPECT_EQ(error.find(wrong), std::string::npos) << error;
+    EXPECT_NE(error.text.find("password authentication failed"), std::string::npos) << error.text;
+    EXPECT_NE(error.text.find(RedactDatabaseSpec(uri)), std::string::npos) << error.text;
+    EXPECT_EQ(error.text.find(wrong), std::string::npos) << error.text;
   }
   db_->Execute("DROP ROLE IF EXISTS " + role);
 }

@@ -19,10 +19,10 @@ TEST(ReadLog, ReplayRunsTheLoggedReadsAndRowsOnly) {
       "INSERT INTO HSL (Empleado, F_AUMENTO, SALARIO) VALUES ('E1', '2024-01-01', 10),"
       " ('E1', '2024-03-01', 12), ('E2', '2024-02-01', 20);");
   const std::string log = f.dir() + "/reads.log";
-  std::string error;
+  Status error;
   {
     auto db = RecordReads(f.OpenAnother(), log, error);
-    ASSERT_TRUE(db) << error;
+    ASSERT_TRUE(db) << error.text;
     ASSERT_TRUE(db->Begin().ok());
     // An outer cursor read row by row while other statements run, as the employee loop does.
     std::unique_ptr<Cursor> emp;
@@ -40,7 +40,7 @@ TEST(ReadLog, ReplayRunsTheLoggedReadsAndRowsOnly) {
     ASSERT_TRUE(db->Rollback().ok());
   }
   ReplayCounts counts;
-  ASSERT_TRUE(ReplayReads(f.db(), log, counts, error)) << error;
+  ASSERT_TRUE((error = ReplayReads(f.db(), log, counts)).ok()) << error.text;
   // One EMP query and three HSL queries; rows: the three employees and E1's and E2's first rows.
   EXPECT_EQ(counts.statements, 4);
   EXPECT_EQ(counts.rows, 5);
@@ -55,9 +55,9 @@ TEST(ReadLog, ReplayRunsTheLoggedReadsAndRowsOnly) {
   ASSERT_GT(bytes.size(), 10u);
   std::ofstream(log, std::ios::binary | std::ios::trunc).write(bytes.data(), 10);
   ReplayCounts cut;
-  EXPECT_FALSE(ReplayReads(f.db(), log, cut, error));
-  EXPECT_NE(error.find("incompleto"), std::string::npos) << error;
-  EXPECT_FALSE(ReplayReads(f.db(), f.dir() + "/missing.log", cut, error));
+  EXPECT_FALSE((error = ReplayReads(f.db(), log, cut)).ok());
+  EXPECT_NE(error.text.find("incompleto"), std::string::npos) << error.text;
+  EXPECT_FALSE((error = ReplayReads(f.db(), f.dir() + "/missing.log", cut)).ok());
 }
 
 }  // namespace

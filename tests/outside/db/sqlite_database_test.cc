@@ -27,14 +27,14 @@ constexpr int kSqliteRange = 25;
 TEST(SqliteDatabase, MissingFileIsAnErrorWithoutCreate) {
   DbFixture f;
   std::string path = f.dir() + "/absent.db";
-  std::string error;
+  Status error;
   EXPECT_EQ(OpenSqlite(path, false, error), nullptr);
-  EXPECT_NE(error.find("el archivo no existe"), std::string::npos) << error;
-  EXPECT_NE(error.find(path), std::string::npos) << error;
+  EXPECT_NE(error.text.find("el archivo no existe"), std::string::npos) << error.text;
+  EXPECT_NE(error.text.find(path), std::string::npos) << error.text;
   EXPECT_NE(access(path.c_str(), F_OK), 0) << "opening must not create the file";
 
   auto created = OpenSqlite(path, true, error);
-  ASSERT_NE(created, nullptr) << error;
+  ASSERT_NE(created, nullptr) << error.text;
   EXPECT_EQ(created->Kind(), "sqlite");
   EXPECT_EQ(created->DisplayName(), path);
 }
@@ -45,19 +45,19 @@ TEST(SqliteDatabase, TextFileIsNotADatabase) {
   std::ofstream(path) << "These are not the tables you are looking for.\n"
                       << std::string(2000, 'x') << "\n";
   for (bool create : {false, true}) {
-    std::string error;
+    Status error;
     EXPECT_EQ(OpenSqlite(path, create, error), nullptr);
-    EXPECT_NE(error.find("file is not a database"), std::string::npos) << error;
+    EXPECT_NE(error.text.find("file is not a database"), std::string::npos) << error.text;
   }
 }
 
 TEST(SqliteDatabase, OpenDatabaseTakesAPathOrSqlitePrefix) {
   DbFixture f;
-  std::string error;
+  Status error;
   auto plain = OpenDatabase(f.path(), false, error);
-  ASSERT_NE(plain, nullptr) << error;
+  ASSERT_NE(plain, nullptr) << error.text;
   auto prefixed = OpenDatabase("sqlite:" + f.path(), false, error);
-  ASSERT_NE(prefixed, nullptr) << error;
+  ASSERT_NE(prefixed, nullptr) << error.text;
   EXPECT_EQ(prefixed->DisplayName(), f.path());
   EXPECT_EQ(prefixed->ConcatOperator(), "||");
   EXPECT_EQ(prefixed->AddedOrderColumn(), "rowid");
@@ -238,7 +238,7 @@ TEST(SqliteDatabase, PeriodLockExcludesOtherProcesses) {
   auto try_in_child = [&](const std::string& key) {
     pid_t pid = fork();
     if (pid == 0) {
-      std::string error;
+      Status error;
       auto db = OpenSqlite(f.path(), false, error);
       _exit(!db ? 2 : db->TryLockPeriod(key) ? 0 : 1);
     }
