@@ -217,10 +217,16 @@ int TavirMain(int argc, char** argv) {
                 "omisión 30)")
       ->check(CLI::Range(1, 3600).description(""))
       ->type_name("SEGUNDOS");
-  // For the benchmark's read floor only: not shown in the help.
+  // A log of the run's reads, for looking into what it asks of its database: not shown in the
+  // help.
   r->add_option("--record-reads", run.options.record_reads,
                 "Registra cada lectura de la corrida en ARCHIVO")
       ->group("");
+  r->add_option("--read-block", run.options.read_block,
+                "Empleados leídos juntos por bloque (1 a 5000; 1: cada lectura es una sentencia "
+                "propia)")
+      ->check(CLI::Range(1, 5000).description(""))
+      ->type_name("N");
   auto* replace_flag = r->add_flag("--replace", run.options.replace,
                                    "Retira las novedades que una corrida anterior del período "
                                    "dejó para estos empleados y conceptos, y agrega las nuevas");

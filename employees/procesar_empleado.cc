@@ -124,13 +124,17 @@ void BuscarSlr(RunState& rs, App& app) {
   rs.LOC.SLRHORACT = 0;
   const EmpRecord& emp = app.t.EMP.rec;
   const double per_hour = app.t.TNM.rec.Dias_Mes * app.t.TNM.rec.Hrs_Dia;
-  app.GLO.FILTRADO =
-      " SELECT * FROM HSL  WHERE  HSL.Empleado = " + PayrollRules::FNSQLFMT(emp.EMPLEADO) +
-      " ORDER BY HSL.F_AUMENTO ";
+  app.GLO.FILTRADO = SqlStatement(" SELECT * FROM HSL  WHERE  HSL.Empleado = ")
+                         .Param(emp.EMPLEADO)
+                         .Text(" ORDER BY HSL.F_AUMENTO ")
+                         .shown();
+  static const EmployeeQuery kSalaries = {"HSL", "HSL.Empleado", "*", "", {}, "HSL.F_AUMENTO"};
   auto& hsl = app.t.HSL;
-  if (Status e = hsl.Send(RTrim(app.GLO.FILTRADO)); !e.ok()) {
+  std::unique_ptr<Cursor> rows;
+  if (Status e = app.reads.Read(kSalaries, emp.EMPLEADO, rows); !e.ok()) {
     StopOnRefusal(e);
   }
+  hsl.Take(std::move(rows));
   while (hsl.Next()) {
     if (hsl.rec.F_AUMENTO >= emp.F_CAMBIO) break;
     rs.LOC.SLRHORANT = SafeDivide(hsl.rec.SALARIO, per_hour);

@@ -1,8 +1,10 @@
 #include "employees/seleccionar_empleados.h"
 
+#include <exception>
 #include <unordered_set>
 
 #include "employees/procesar_empleado.h"
+#include "output/novelty_writer.h"
 #include "outside/base/stop.h"
 #include "outside/desk/clipboard.h"
 #include "state/trace_log.h"
@@ -16,55 +18,134 @@ bool PassedOver(const App& app) {
          !SameText(app.t.EMP.rec.EMPLEADO, app.options.only_employee);
 }
 
+// The selected employees in blocks: read ahead, their rows fetched together (app.reads), worked
+// one after another, and the rows the block added written at its end (app.writes). With a block
+// of one employee this is the plain loop over the employees, statement by statement.
+class EmployeeBlocks {
+ public:
+  EmployeeBlocks(RunState& rs, App& app) : rs_(rs), app_(app) {
+    limit_ = app.reads.block_size();
+    app_.writes.Hold(app.reads.by_blocks());
+  }
+  ~EmployeeBlocks() { app_.writes.Hold(false); }
+  EmployeeBlocks(const EmployeeBlocks&) = delete;
+  EmployeeBlocks& operator=(const EmployeeBlocks&) = delete;
+
+  // Works every employee that `next` puts into the EMP buffer, block after block. An employee
+  // that cannot be read stops the run after the employees read before it were worked, as when
+  // they are worked one at a time.
+  template <class Next>
+  void Run(Next next) {
+    for (bool more = true; more;) {
+      std::exception_ptr stop;
+      try {
+        while (block_.size() < limit_ && (more = next())) block_.push_back(app_.t.EMP.rec);
+      } catch (const RunStopped&) {
+        stop = std::current_exception();
+        more = false;
+      }
+      if (!block_.empty()) Process();
+      if (stop) std::rethrow_exception(stop);
+    }
+  }
+
+ private:
+  // Works the block's employees; the block is empty afterwards. A stop still writes the rows the
+  // block added before it (the trace rows explain the stop).
+  void Process() {
+    const EmpRecord after = app_.t.EMP.rec;
+    std::vector<std::string> codes;
+    codes.reserve(block_.size());
+    for (const EmpRecord& e : block_) codes.push_back(e.EMPLEADO);
+    app_.reads.StartBlock(codes);
+    try {
+      for (const EmpRecord& e : block_) {
+        app_.t.EMP.rec = e;
+        ProcesarEmpleado(rs_, app_);
+        app_.test_pause.AfterEmployee();
+      }
+    } catch (const RunStopped&) {
+      Flush();
+      throw;
+    }
+    Flush();
+    block_.clear();
+    // The buffer ends as reading the employees left it.
+    app_.t.EMP.rec = after;
+  }
+
+  void Flush() {
+    app_.writes.Flush([this](std::string_view table, const Status& refusal) {
+      if (table == NvnRecord::kTable) ShowNoveltyRefusal(rs_, app_, refusal);
+    });
+  }
+
+  RunState& rs_;
+  App& app_;
+  std::size_t limit_;
+  std::vector<EmpRecord> block_;
+};
+
 void SelectByPayroll(RunState& rs, App& app) {
   const PrtRecord& prt = app.t.PRT.rec;
   std::string& filter = rs.LOC.FILTER;
-  filter = " SELECT * FROM EMP  WHERE  EMP.TIPO_NOM " + RTrim(app.GLO.DRIVERPEGAR) +
-           "  EMP.CLASE_NOM = " + PayrollRules::FNSQLFMT(prt.Nomina);
-  if (Upper(rs.RUN.IncRet) != "S") {
-    filter = RTrim(filter) + " And EMP.Estado = " + PayrollRules::FNSQLFMT(" ");
-  }
-  filter = Cut(RTrim(filter) + " ORDER BY EMP.APELLIDO", kFilterWidth);
+  SqlStatement statement;
+  statement
+      .Text(" SELECT * FROM EMP  WHERE  EMP.TIPO_NOM " + RTrim(app.GLO.DRIVERPEGAR) +
+            "  EMP.CLASE_NOM = ")
+      .Param(prt.Nomina);
+  if (Upper(rs.RUN.IncRet) != "S") statement.TrimEnd().Text(" And EMP.Estado = ").Param(" ");
+  statement.TrimEnd().Text(" ORDER BY EMP.APELLIDO").CutTo(kFilterWidth);
+  filter = statement.shown();
   if (rs.RUN.Debug) WriteTrace(app, " loc:filter " + RTrim(filter));
   auto& emp = app.t.EMP;
-  std::string statement = RTrim(filter);
+  statement.TrimEnd();
   if (Status e = emp.Send(statement); !e.ok()) {
-    std::string where = PutOnClipboard(statement);
+    std::string where = PutOnClipboard(statement.shown());
     app.boxes.Show("", where);
-    StopOnRefusal(e, "EMP", statement);
+    StopOnRefusal(e, "EMP", statement.shown());
   }
-  while (emp.Next()) {
-    if (PassedOver(app)) continue;
-    ProcesarEmpleado(rs, app);
-    app.test_pause.AfterEmployee();
-  }
+  EmployeeBlocks(rs, app).Run([&] {
+    while (emp.Next()) {
+      if (!PassedOver(app)) return true;
+    }
+    return false;
+  });
 }
 
 void SelectByGrouping(RunState& rs, App& app) {
   const PrtRecord& prt = app.t.PRT.rec;
-  rs.LOC.FILTER =
-      Cut(" SELECT * FROM OGR  WHERE  OGR.AGRUPACION = " + PayrollRules::FNSQLFMT(prt.AGRUPACION) +
-              " And " + " OGR.DATO = " + PayrollRules::FNSQLFMT(prt.DATO) + " ORDER BY OGR.OFICIO",
-          kFilterWidth);
+  SqlStatement statement;
+  statement.Text(" SELECT * FROM OGR  WHERE  OGR.AGRUPACION = ")
+      .Param(prt.AGRUPACION)
+      .Text(" And  OGR.DATO = ")
+      .Param(prt.DATO)
+      .Text(" ORDER BY OGR.OFICIO")
+      .CutTo(kFilterWidth);
+  rs.LOC.FILTER = statement.shown();
   auto& ogr = app.t.OGR;
-  if (Status e = ogr.Send(RTrim(rs.LOC.FILTER)); !e.ok()) {
+  if (Status e = ogr.Send(statement.TrimEnd()); !e.ok()) {
     StopOnRefusal(e, "OGR");
   }
   // A member listed twice is processed once, at its first row: paying it twice would be wrong.
   std::unordered_set<std::string> seen;
   auto& emp = app.t.EMP;
-  while (ogr.Next()) {
-    std::string member = RTrim(ogr.rec.EMPLEADO);
-    if (!seen.insert(member).second) continue;
-    emp.Clear();
-    emp.rec.EMPLEADO = ogr.rec.EMPLEADO;
-    if (!emp.FetchByKey()) continue;
-    if (!SameText(RTrim(emp.rec.TIPO_NOM) + RTrim(emp.rec.CLASE_NOM), prt.Nomina)) continue;
-    if (Upper(rs.RUN.IncRet) != "S" && !IsBlank(emp.rec.Estado)) continue;
-    if (PassedOver(app)) continue;
-    ProcesarEmpleado(rs, app);
-    app.test_pause.AfterEmployee();
-  }
+  // The next member to work, into the EMP buffer; false after the last one.
+  auto next_member = [&] {
+    while (ogr.Next()) {
+      std::string member = RTrim(ogr.rec.EMPLEADO);
+      if (!seen.insert(member).second) continue;
+      emp.Clear();
+      emp.rec.EMPLEADO = ogr.rec.EMPLEADO;
+      if (!emp.FetchByKey()) continue;
+      if (!SameText(RTrim(emp.rec.TIPO_NOM) + RTrim(emp.rec.CLASE_NOM), prt.Nomina)) continue;
+      if (Upper(rs.RUN.IncRet) != "S" && !IsBlank(emp.rec.Estado)) continue;
+      if (PassedOver(app)) continue;
+      return true;
+    }
+    return false;
+  };
+  EmployeeBlocks(rs, app).Run(next_member);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@ namespace tavir {
 void VerificarEMR(RunState& rs, App& app) {
   rs.RUN.Filter2 = "SELECT * FROM VLD ";
   auto& vld = app.t.VLD;
-  if (Status e = vld.Send(RTrim(rs.RUN.Filter2)); !e.ok()) StopOnRefusal(e);
+  std::unique_ptr<Cursor> rows;
+  if (Status e = app.reads.ReadRunWide(RTrim(rs.RUN.Filter2), rows); !e.ok()) StopOnRefusal(e);
+  vld.Take(std::move(rows));
   // Without a settings row the buffer keeps what it held.
   (void)vld.Next();
   ContarDiasEMR(rs, app);
@@ -18,12 +20,20 @@ void ContarDiasEMR(RunState& rs, App& app) {
   FrtRecord& f = rs.FRT;
   const EmpRecord& emp = app.t.EMP.rec;
   f.TIPCLDEMR = Cut(ConceptParam(rs, app, "FRT:TipCldEMR"), 4);
-  rs.RUN.Filter2 =
-      Cut("SELECT * FROM EMR  WHERE  EMR.EMPLEADO = " + PayrollRules::FNSQLFMT(emp.EMPLEADO) +
-              " ORDER BY EMR.F_ANTIGUEDAD",
-          kFilterWidth);
+  SqlStatement statement("SELECT * FROM EMR  WHERE  EMR.EMPLEADO = ");
+  statement.Param(emp.EMPLEADO).Text(" ORDER BY EMR.F_ANTIGUEDAD");
+  const bool whole = CharCount(statement.shown()) <= kFilterWidth;
+  rs.RUN.Filter2 = statement.CutTo(kFilterWidth).shown();
   auto& emr = app.t.EMR;
-  if (Status e = emr.Send(RTrim(rs.RUN.Filter2)); !e.ok()) StopOnRefusal(e);
+  if (whole) {
+    static const EmployeeQuery kEarlier = {"EMR", "EMR.EMPLEADO", "*", "", {}, "EMR.F_ANTIGUEDAD"};
+    std::unique_ptr<Cursor> rows;
+    if (Status e = app.reads.Read(kEarlier, emp.EMPLEADO, rows); !e.ok()) StopOnRefusal(e);
+    emr.Take(std::move(rows));
+  } else if (Status e = emr.Send(statement.TrimEnd()); !e.ok()) {
+    // A code too long for the filter: the cut text goes as it stands.
+    StopOnRefusal(e);
+  }
   const bool extra_day = RTrim(app.t.VLD.rec.SUMA_DIA) == "S";
   while (emr.Next()) {
     // Rows come in start order: the first one on or after the hire date ends the count.

@@ -24,17 +24,34 @@ class VacationScan {
     const FrtRecord& f = rs_.FRT;
     w.fvac = 0;
     w.MinSalVac = 999999;
-    const std::string emp = PayrollRules::FNSQLFMT(app_.t.EMP.rec.EMPLEADO);
+    const std::string& emp = app_.t.EMP.rec.EMPLEADO;
     const bool hva = source_ == Source::kHva;
-    rs_.LOC.FILTER = hva ? " SELECT * FROM HVA WHERE  HVA.EMPLEADO = " + emp + " ORDER BY HVA.ANO"
-                         : " SELECT * FROM VAC WHERE  VAC.EMPLEADO = " + emp + " AND " +
-                               " VAC.ESTADO  >= " + PayrollRules::FNSQLFMT("1") +
-                               " ORDER BY VAC.ANO";
-    const std::string statement = RTrim(rs_.LOC.FILTER);
-    if (f.DEBUG)
-      WriteTrace(app_, std::string(hva ? " FILTRADO HVA " : " FILTRADO VAC ") + statement);
-    Status e = hva ? app_.t.HVA.Send(statement) : app_.t.VAC.Send(statement);
+    SqlStatement shown;
+    if (hva) {
+      shown.Text(" SELECT * FROM HVA WHERE  HVA.EMPLEADO = ").Param(emp).Text(" ORDER BY HVA.ANO");
+    } else {
+      shown.Text(" SELECT * FROM VAC WHERE  VAC.EMPLEADO = ")
+          .Param(emp)
+          .Text(" AND  VAC.ESTADO  >= ")
+          .Param("1")
+          .Text(" ORDER BY VAC.ANO");
+    }
+    rs_.LOC.FILTER = shown.shown();
+    if (f.DEBUG) {
+      WriteTrace(app_,
+                 std::string(hva ? " FILTRADO HVA " : " FILTRADO VAC ") + RTrim(rs_.LOC.FILTER));
+    }
+    static const EmployeeQuery kHistory = {"HVA", "HVA.EMPLEADO", "*", "", {}, "HVA.ANO"};
+    static const EmployeeQuery kTaken = {"VAC",        "VAC.EMPLEADO", "*", " AND VAC.ESTADO >= ?",
+                                         {Value("1")}, "VAC.ANO"};
+    std::unique_ptr<Cursor> rows;
+    Status e = app_.reads.Read(hva ? kHistory : kTaken, emp, rows);
     if (!e.ok()) StopOnRefusal(e, hva ? "HVA" : "VAC");
+    if (hva) {
+      app_.t.HVA.Take(std::move(rows));
+    } else {
+      app_.t.VAC.Take(std::move(rows));
+    }
     VacationRow row;
     while (NextRow(row)) Consider(row);
     if (hva && f.DEBUG) {

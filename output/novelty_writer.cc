@@ -45,6 +45,13 @@ void WriteConceptNovelties(RunState& rs, App& app) {
   rs.LOC.CPTO = Fixed(app.t.PRT.rec.Cpt_Ret, 4);
 }
 
+void ShowNoveltyRefusal(RunState& rs, App& app, const Status& refusal) {
+  app.boxes.Show("", "Error " + refusal.text + " - " + std::to_string(refusal.code));
+  // Said here and counted, so that every refused novelty is reported in one pass and the run
+  // then takes back the others instead of completing without them.
+  if (rs.failed_novelties++ == 0) rs.failed_novelty_fault = refusal.fault;
+}
+
 void WriteNovelty(RunState& rs, App& app) {
   auto& nvn = app.t.NVN;
   const EmpRecord& emp = app.t.EMP.rec;
@@ -82,11 +89,10 @@ void WriteNovelty(RunState& rs, App& app) {
   if (app.writes_withheld) {
     // A dry run on a database that cannot be written: counted as the add it would be.
   } else if (Status e = nvn.Add(); !e.ok()) {
-    app.boxes.Show("", "Error " + e.text + " - " + std::to_string(e.code));
-    // Said here and counted, so that every refused novelty is reported in one pass and the run
-    // then takes back the others instead of completing without them.
-    if (rs.failed_novelties++ == 0) rs.failed_novelty_fault = e.fault;
+    ShowNoveltyRefusal(rs, app, e);
   } else if (app.novelty_capture) {
+    // Rows kept for a block count as added; a refusal when the block is written makes the run
+    // take back its novelties, journal included.
     app.novelty_capture->push_back(n);
   }
   app.GLO.NUMERO += 1;

@@ -16,5 +16,7 @@ void WriteConceptNovelties(RunState& rs, App& app);
 // Builds one NVN record from the run state and adds it; a refused add is reported, counted in
 // RunState::failed_novelties, and the run goes on (the number is used up all the same).
 void WriteNovelty(RunState& rs, App& app);
+// Says that the database refused a novelty and counts it (the run then takes back its novelties).
+void ShowNoveltyRefusal(RunState& rs, App& app, const Status& refusal);
 
 }  // namespace tavir

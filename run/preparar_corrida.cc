@@ -95,12 +95,16 @@ bool PrepararCorrida(RunState& rs, App& app) {
 
 void CargarConceptosGrupo(RunState& rs, App& app) {
   const PrtRecord& prt = app.t.PRT.rec;
-  rs.LOC.FILTER = Cut(std::string(" SELECT * FROM CAD  WHERE  CAD.AGRUPACION = ") +
-                          PayrollRules::FNSQLFMT(prt.Agrup_CPT) + " AND " + " CAD.CONCEPTO   > " +
-                          PayrollRules::FNSQLFMT(" ") + " ORDER BY CAD.CONCEPTO",
-                      kFilterWidth);
+  SqlStatement statement;
+  statement.Text(" SELECT * FROM CAD  WHERE  CAD.AGRUPACION = ")
+      .Param(prt.Agrup_CPT)
+      .Text(" AND  CAD.CONCEPTO   > ")
+      .Param(" ")
+      .Text(" ORDER BY CAD.CONCEPTO")
+      .CutTo(kFilterWidth);
+  rs.LOC.FILTER = statement.shown();
   auto& cad = app.t.CAD;
-  if (Status e = cad.Send(RTrim(rs.LOC.FILTER)); !e.ok()) {
+  if (Status e = cad.Send(statement.TrimEnd()); !e.ok()) {
     StopOnRefusal(e, "CAD");
   }
   while (cad.Next()) {

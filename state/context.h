@@ -14,6 +14,8 @@
 #include "outside/base/interrupt.h"
 #include "outside/base/status.h"
 #include "outside/db/database.h"
+#include "outside/db/employee_reads.h"
+#include "outside/db/row_queue.h"
 #include "outside/db/table.h"
 #include "outside/desk/device_dialog.h"
 #include "outside/desk/message_box.h"
@@ -78,6 +80,8 @@ struct RunOptions {
   // Explaining one employee: only that employee is processed, only that concept when given.
   std::string only_employee;
   std::string only_concept;
+  // Employees read ahead together (outside/db/employee_reads.h); 1 reads statement by statement.
+  std::size_t read_block = 1000;
 };
 
 struct App {
@@ -85,16 +89,24 @@ struct App {
       std::ostream& err, bool progress_terminal)
       : db(database),
         t(database),
-        rules(database, t.EMP, t.HSL, t.TAG),
+        reads(database, run_options.read_block),
+        writes(database),
+        rules(reads, t.EMP, t.HSL, t.TAG),
         boxes(err),
         options(std::move(run_options)),
         in(terminal_in),
         out(&out),
         err(&err),
-        progress_on_terminal(progress_terminal) {}
+        progress_on_terminal(progress_terminal) {
+    // Novelties and trace rows are kept and written by blocks while the queue holds them.
+    t.NVN.AddThrough(&writes);
+    t.RRU.AddThrough(&writes);
+  }
 
   Database& db;
   PayrollTables t;
+  EmployeeReads reads;  // the per-employee tables' rows, by blocks or statement by statement
+  RowQueue writes;      // the rows added during a block, written when it ends
   PayrollRules rules;
   Globals GLO;
   DeviceGlobals DVX;

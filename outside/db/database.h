@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "outside/base/status.h"
 
@@ -49,6 +50,39 @@ class Database {
   // and text.
   virtual Status Query(std::string_view sql, std::span<const Value> params,
                        std::unique_ptr<Cursor>& rows) = 0;
+  // Runs a query whose rows are few, read whole at once: no server cursor, and on PostgreSQL one
+  // round trip with the statement prepared once per text. The rows stay valid as long as the
+  // cursor.
+  virtual Status QuerySmall(std::string_view sql, std::span<const Value> params,
+                            std::unique_ptr<Cursor>& rows) {
+    return Query(sql, params, rows);
+  }
+
+  // One query of a batch.
+  struct QueryText {
+    std::string_view sql;
+    std::span<const Value> params;
+  };
+  // Runs several small queries sent together (one round trip on PostgreSQL). Gives each query's
+  // cursor in `rows` and its result in `statuses`, in order; a refused query's cursor is null and
+  // leaves the others' results as they would be alone.
+  virtual void QueryBatch(std::span<const QueryText> queries,
+                          std::vector<std::unique_ptr<Cursor>>& rows,
+                          std::vector<Status>& statuses);
+
+  // Rows for one table: `values` holds `columns.size()` values per row, row after row.
+  // `insert_sql` adds one row ("INSERT INTO T (A, B) VALUES (?, ?)").
+  struct RowBatch {
+    std::string_view table;
+    std::span<const std::string> columns;
+    std::string_view insert_sql;
+    std::span<const Value> values;
+  };
+  // Adds the rows of every batch, all or none: on a refusal nothing of them stays and the
+  // refusal is returned. PostgreSQL copies each table's rows in one COPY; SQLite adds them one by
+  // one with the prepared insert.
+  virtual Status AddRows(std::span<const RowBatch> batches);
+
   // Runs a statement that returns no rows. A failing statement leaves the run transaction usable
   // (the PostgreSQL backend runs it under a savepoint while a transaction is open).
   virtual Status Execute(std::string_view sql, std::span<const Value> params = {}) = 0;

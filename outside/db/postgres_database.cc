@@ -7,9 +7,12 @@
 //
 // Inside the run transaction a query reads its rows through a server-side cursor in batches, so
 // an open result never occupies the connection and the run can send other statements while it
-// walks the employees. Every statement inside the transaction runs under a savepoint, so a
-// refused statement does not abort the transaction. The savepoint, the statement and the
-// savepoint's release go to the server together as one pipeline: one round trip, not three.
+// walks the employees. Small queries (QuerySmall) and statements are prepared once per text and
+// read whole. Every statement inside the transaction runs under a savepoint, so a refused
+// statement does not abort the transaction. The savepoint, the statement and the savepoint's
+// release go to the server together as one pipeline: one round trip, not three. Rows added in a
+// batch go by COPY. The run transaction is REPEATABLE READ: every read of a run sees the database
+// as it was at the run's first statement.
 //
 // Error codes: the five-character SQLSTATE. A SQLSTATE of digits only reads as that decimal number
 // (23505 stays 23505); one holding letters (42P01) reads as a base-36 number, which is always above
@@ -34,6 +37,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "outside/db/database.h"
@@ -190,6 +194,15 @@ std::string NumberPlaceholders(std::string_view sql) {
   return out;
 }
 
+// The shortest text that reads back as the same real.
+std::string RealText(double d) {
+  if (std::isnan(d)) return "NaN";
+  if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, d);
+  return std::string(buf, res.ptr);
+}
+
 // Parameter values as the text form the server parses; NULL stays a null pointer.
 class Params {
  public:
@@ -218,14 +231,6 @@ class Params {
   const char* const* values() const { return pointers_.empty() ? nullptr : pointers_.data(); }
 
  private:
-  // The shortest text that reads back as the same real.
-  static std::string RealText(double d) {
-    if (std::isnan(d)) return "NaN";
-    if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, d);
-    return std::string(buf, res.ptr);
-  }
   std::vector<std::string> texts_;
   std::vector<bool> null_;
   std::vector<const char*> pointers_;
@@ -347,29 +352,73 @@ struct Session {
     }
   }
 
-  // One statement of a pipeline; params may be null (no parameters).
+  // Statements prepared on this connection, by their text; a prepared statement outlives the
+  // transactions (the server does not take it back on a rollback).
+  struct Prepared {
+    std::string name;
+    std::uint64_t serial = 0;
+  };
+  std::unordered_map<std::string, Prepared> prepared;
+  static constexpr std::size_t kMaxPrepared = 256;
+
+  // One statement of a pipeline; params may be null (no parameters). With `prepared` set the
+  // statement runs the prepared statement of that name; with `prepare` also set, the step
+  // prepares `sql` under that name instead.
   struct Step {
     const char* sql;
     const Params* params = nullptr;
+    const char* prepared = nullptr;
+    bool prepare = false;
   };
+
+  // The prepared statement of `text`: found, or named now (`fresh` then says it must still be
+  // prepared). Null when the cache is full: the text then runs unprepared.
+  const Prepared* PreparedFor(const std::string& text, bool& fresh) {
+    fresh = false;
+    auto found = prepared.find(text);
+    if (found != prepared.end()) return &found->second;
+    if (prepared.size() >= kMaxPrepared) return nullptr;
+    fresh = true;
+    const std::uint64_t serial = prepared.size() + 1;
+    Prepared& p = prepared[text];
+    p.name = "tavir_p" + std::to_string(serial);
+    p.serial = serial;
+    return &p;
+  }
+
+  static bool Send(PGconn* conn, const Step& st) {
+    const int n = st.params != nullptr ? st.params->count() : 0;
+    const char* const* v = st.params != nullptr ? st.params->values() : nullptr;
+    if (st.prepared != nullptr && st.prepare) {
+      return PQsendPrepare(conn, st.prepared, st.sql, 0, nullptr) == 1;
+    }
+    if (st.prepared != nullptr) {
+      return PQsendQueryPrepared(conn, st.prepared, n, v, nullptr, nullptr, 0) == 1;
+    }
+    return PQsendQueryParams(conn, st.sql, n, nullptr, v, nullptr, nullptr, 0) == 1;
+  }
 
   // Sends the statements together and reads their results in order: one round trip to the server
   // instead of one per statement. After a statement fails the server skips the rest, whose
   // results then read as PGRES_PIPELINE_ABORTED. Out of pipeline mode already when it returns.
-  std::vector<Result> Pipeline(std::initializer_list<Step> steps) const {
+  std::vector<Result> Pipeline(std::span<const Step> steps) const {
     std::vector<Result> results;
     results.reserve(steps.size());
     if (PQenterPipelineMode(conn) != 1) {
       for (const Step& st : steps) {
-        results.push_back(st.params != nullptr ? Run(st.sql, *st.params) : RunPlain(st.sql));
+        if (!Send(conn, st)) {
+          results.emplace_back();
+          continue;
+        }
+        Result r(PQgetResult(conn));
+        while (PGresult* more = PQgetResult(conn)) PQclear(more);
+        results.push_back(std::move(r));
       }
       return results;
     }
     std::size_t sent = 0;
     for (const Step& st : steps) {
-      const int n = st.params != nullptr ? st.params->count() : 0;
-      const char* const* v = st.params != nullptr ? st.params->values() : nullptr;
-      if (PQsendQueryParams(conn, st.sql, n, nullptr, v, nullptr, nullptr, 0) != 1) break;
+      if (!Send(conn, st)) break;
       ++sent;
     }
     PQpipelineSync(conn);
@@ -390,6 +439,38 @@ struct Session {
     PQexitPipelineMode(conn);
     while (results.size() < steps.size()) results.emplace_back();
     return results;
+  }
+  std::vector<Result> Pipeline(std::initializer_list<Step> steps) const {
+    return Pipeline(std::span<const Step>(steps.begin(), steps.size()));
+  }
+
+  // Runs `text` with `values` inside the run transaction: prepared once per text, under a
+  // savepoint, the whole in one round trip. `serial` gets the prepared statement's number (0 when
+  // it ran unprepared).
+  Result RunPrepared(const std::string& text, const Params& values, std::uint64_t& serial) {
+    bool fresh = false;
+    const Prepared* p = PreparedFor(text, fresh);
+    serial = p != nullptr ? p->serial : 0;
+    std::vector<Step> steps;
+    steps.push_back({"SAVEPOINT tavir_statement"});
+    if (p != nullptr && fresh) steps.push_back({text.c_str(), nullptr, p->name.c_str(), true});
+    steps.push_back({text.c_str(), &values, p != nullptr ? p->name.c_str() : nullptr});
+    steps.push_back({"RELEASE SAVEPOINT tavir_statement"});
+    std::vector<Result> r = Pipeline(steps);
+    const std::size_t exec = steps.size() - 2;
+    if (!Succeeded(r[0].get())) {
+      if (fresh) prepared.erase(text);
+      return std::move(r[0]);
+    }
+    for (std::size_t k = 1; k <= exec; ++k) {
+      if (Succeeded(r[k].get())) continue;
+      // A text the server could not prepare is prepared again the next time it is sent.
+      if (fresh && k < exec) prepared.erase(text);
+      (void)Pipeline(
+          {{"ROLLBACK TO SAVEPOINT tavir_statement"}, {"RELEASE SAVEPOINT tavir_statement"}});
+      return std::move(r[k]);
+    }
+    return std::move(r[exec]);
   }
 
   // Guarded for one statement, its savepoint sent with it in one pipeline.
@@ -423,10 +504,11 @@ struct Session {
   }
 };
 
-// Rows of a query sent outside a transaction: the whole result, read at once.
+// Rows of a query read whole: sent outside a transaction, or small.
 class WholeResultCursor : public Cursor {
  public:
-  explicit WholeResultCursor(Result r) : result_(std::move(r)) {}
+  explicit WholeResultCursor(Result r, std::uint64_t shape = 0)
+      : result_(std::move(r)), shape_(shape) {}
   bool Next() override { return ++row_ < PQntuples(result_.get()); }
   int ColumnCount() const override { return PQnfields(result_.get()); }
   std::string ColumnName(int column) const override { return PQfname(result_.get(), column); }
@@ -437,9 +519,11 @@ class WholeResultCursor : public Cursor {
     return CellValue(result_.get(), row_, column);
   }
   Status error() const override { return {}; }
+  std::uint64_t Shape() const override { return shape_; }
 
  private:
   Result result_;
+  std::uint64_t shape_;
   int row_ = -1;
 };
 
@@ -556,11 +640,99 @@ class PostgresDatabase : public Database {
     return {};
   }
 
+  Status QuerySmall(std::string_view sql, std::span<const Value> params,
+                    std::unique_ptr<Cursor>& rows) override {
+    rows.reset();
+    Session& s = *session_;
+    if (!s.in_transaction) return Query(sql, params, rows);
+    std::string text = NumberPlaceholders(sql);
+    Params values(params);
+    std::uint64_t serial = 0;
+    Result r = s.RunPrepared(text, values, serial);
+    if (!Succeeded(r.get())) return ErrorOf(s.conn, r.get());
+    rows = std::make_unique<WholeResultCursor>(std::move(r), serial);
+    return {};
+  }
+
+  void QueryBatch(std::span<const QueryText> queries, std::vector<std::unique_ptr<Cursor>>& rows,
+                  std::vector<Status>& statuses) override {
+    Session& s = *session_;
+    if (!s.in_transaction || queries.size() < 2) {
+      Database::QueryBatch(queries, rows, statuses);
+      return;
+    }
+    rows.clear();
+    statuses.clear();
+    std::vector<std::string> texts;
+    std::vector<Params> values;
+    texts.reserve(queries.size());
+    values.reserve(queries.size());
+    for (const QueryText& q : queries) {
+      texts.push_back(NumberPlaceholders(q.sql));
+      values.emplace_back(q.params);
+    }
+    struct Sent {
+      const Session::Prepared* prepared;
+      bool fresh;
+      std::size_t result;  // index of the query's result among the pipeline's
+    };
+    std::vector<Sent> sent;
+    std::vector<Session::Step> steps;
+    steps.push_back({"SAVEPOINT tavir_batch"});
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+      bool fresh = false;
+      const Session::Prepared* p = s.PreparedFor(texts[i], fresh);
+      if (p != nullptr && fresh)
+        steps.push_back({texts[i].c_str(), nullptr, p->name.c_str(), true});
+      steps.push_back({texts[i].c_str(), &values[i], p != nullptr ? p->name.c_str() : nullptr});
+      sent.push_back({p, fresh, steps.size() - 1});
+    }
+    steps.push_back({"RELEASE SAVEPOINT tavir_batch"});
+    std::vector<Result> r = s.Pipeline(steps);
+    bool all = true;
+    for (const Result& one : r) all = all && Succeeded(one.get());
+    if (all) {
+      for (std::size_t i = 0; i < queries.size(); ++i) {
+        rows.push_back(std::make_unique<WholeResultCursor>(
+            std::move(r[sent[i].result]), sent[i].prepared ? sent[i].prepared->serial : 0));
+        statuses.emplace_back();
+      }
+      return;
+    }
+    // A refusal: back to the savepoint, and each query alone, so that each gets its own result.
+    (void)s.Pipeline({{"ROLLBACK TO SAVEPOINT tavir_batch"}, {"RELEASE SAVEPOINT tavir_batch"}});
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+      if (sent[i].fresh && !Succeeded(r[sent[i].result - 1].get())) s.prepared.erase(texts[i]);
+    }
+    Database::QueryBatch(queries, rows, statuses);
+  }
+
+  Status AddRows(std::span<const RowBatch> batches) override {
+    Session& s = *session_;
+    if (Result sp = s.RunPlain("SAVEPOINT tavir_rows"); !Succeeded(sp.get())) {
+      return ErrorOf(s.conn, sp.get());
+    }
+    Status result;
+    for (const RowBatch& b : batches) {
+      result = Copy(b);
+      if (!result.ok()) break;
+    }
+    if (result.ok()) {
+      Result done = s.RunPlain("RELEASE SAVEPOINT tavir_rows");
+      if (Succeeded(done.get())) return {};
+      result = ErrorOf(s.conn, done.get());
+    }
+    (void)s.Pipeline({{"ROLLBACK TO SAVEPOINT tavir_rows"}, {"RELEASE SAVEPOINT tavir_rows"}});
+    return result;
+  }
+
   Status Execute(std::string_view sql, std::span<const Value> params) override {
     std::string text = NumberPlaceholders(sql);
     Params values(params);
     Session& s = *session_;
-    Result r = s.GuardedOne(text.c_str(), &values);
+    std::uint64_t serial = 0;
+    Result r = s.in_transaction ? s.RunPrepared(text, values, serial)
+                                : s.GuardedOne(text.c_str(), &values);
     return Succeeded(r.get()) ? Status{} : ErrorOf(s.conn, r.get());
   }
 
@@ -574,7 +746,8 @@ class PostgresDatabase : public Database {
   Status Begin() override {
     Session& s = *session_;
     if (s.in_transaction) return Status{-1, "a transaction is already open"};
-    Result r = s.RunPlain("BEGIN");
+    // One snapshot for the whole transaction: rows others commit meanwhile stay out of it.
+    Result r = s.RunPlain("BEGIN ISOLATION LEVEL REPEATABLE READ");
     if (!Succeeded(r.get())) return ErrorOf(s.conn, r.get());
     s.in_transaction = true;
     ++s.transaction_serial;
@@ -638,6 +811,59 @@ class PostgresDatabase : public Database {
   std::string DisplayName() const override { return display_; }
 
  private:
+  // One table's rows by COPY, in the text format.
+  Status Copy(const RowBatch& b) {
+    Session& s = *session_;
+    const std::size_t width = b.columns.size();
+    if (width == 0 || b.values.empty()) return {};
+    std::string sql = "COPY " + std::string(b.table) + " (";
+    for (std::size_t c = 0; c < width; ++c) sql += (c == 0 ? "" : ", ") + b.columns[c];
+    sql += ") FROM STDIN";
+    Result start = s.RunPlain(sql.c_str());
+    if (PQresultStatus(start.get()) != PGRES_COPY_IN) return ErrorOf(s.conn, start.get());
+    std::string data;
+    for (std::size_t at = 0; at < b.values.size(); ++at) {
+      AppendCopyValue(data, b.values[at]);
+      data += (at + 1) % width == 0 ? '\n' : '\t';
+    }
+    const bool sent = PQputCopyData(s.conn, data.data(), static_cast<int>(data.size())) == 1;
+    PQputCopyEnd(s.conn, sent ? nullptr : "the rows could not be sent");
+    Result end(PQgetResult(s.conn));
+    while (PGresult* more = PQgetResult(s.conn)) PQclear(more);
+    if (!Succeeded(end.get())) return ErrorOf(s.conn, end.get());
+    return {};
+  }
+
+  // A value in COPY's text format: the same text a parameter would carry, escaped.
+  static void AppendCopyValue(std::string& out, const Value& v) {
+    if (std::holds_alternative<std::monostate>(v)) {
+      out += "\\N";
+    } else if (const auto* i = std::get_if<std::int64_t>(&v)) {
+      out += std::to_string(*i);
+    } else if (const auto* d = std::get_if<double>(&v)) {
+      out += RealText(*d);
+    } else {
+      for (char c : std::get<std::string>(v)) {
+        switch (c) {
+          case '\\':
+            out += "\\\\";
+            break;
+          case '\t':
+            out += "\\t";
+            break;
+          case '\n':
+            out += "\\n";
+            break;
+          case '\r':
+            out += "\\r";
+            break;
+          default:
+            out += c;
+        }
+      }
+    }
+  }
+
   std::shared_ptr<Session> session_;
   std::string display_;
 };
@@ -690,7 +916,8 @@ std::unique_ptr<Database> OpenPostgres(const std::string& uri, Status& status) {
   PQsetClientEncoding(session->conn, "UTF8");
   Result r = session->RunPlain("SET DateStyle = ISO");
   if (!Succeeded(r.get())) {
-    status = Status::Failure("No se puede abrir la base de datos " + shown + ": " + ErrorOf(session->conn, r.get()).text);
+    status = Status::Failure("No se puede abrir la base de datos " + shown + ": " +
+                             ErrorOf(session->conn, r.get()).text);
     return nullptr;
   }
   return std::make_unique<PostgresDatabase>(std::move(session), shown);

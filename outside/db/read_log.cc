@@ -100,12 +100,23 @@ class RecordingDatabase : public Database {
   Status Query(std::string_view sql, std::span<const Value> params,
                std::unique_ptr<Cursor>& rows) override {
     Status e = inner_->Query(sql, params, rows);
-    if (!e.ok()) return e;
-    const std::uint32_t id = next_id_++;
-    log_->Query(id, sql, params);
-    rows = std::make_unique<RecordingCursor>(std::move(rows), log_, id);
-    return {};
+    if (e.ok()) Log(sql, params, rows);
+    return e;
   }
+  Status QuerySmall(std::string_view sql, std::span<const Value> params,
+                    std::unique_ptr<Cursor>& rows) override {
+    Status e = inner_->QuerySmall(sql, params, rows);
+    if (e.ok()) Log(sql, params, rows);
+    return e;
+  }
+  void QueryBatch(std::span<const QueryText> queries, std::vector<std::unique_ptr<Cursor>>& rows,
+                  std::vector<Status>& statuses) override {
+    inner_->QueryBatch(queries, rows, statuses);
+    for (std::size_t i = 0; i < rows.size() && i < queries.size(); ++i) {
+      if (statuses[i].ok()) Log(queries[i].sql, queries[i].params, rows[i]);
+    }
+  }
+  Status AddRows(std::span<const RowBatch> batches) override { return inner_->AddRows(batches); }
   Status Execute(std::string_view sql, std::span<const Value> params) override {
     return inner_->Execute(sql, params);
   }
@@ -133,6 +144,13 @@ class RecordingDatabase : public Database {
   std::string DisplayName() const override { return inner_->DisplayName(); }
 
  private:
+  // Logs a query that ran and wraps its cursor so that its rows are logged as they are read.
+  void Log(std::string_view sql, std::span<const Value> params, std::unique_ptr<Cursor>& rows) {
+    const std::uint32_t id = next_id_++;
+    log_->Query(id, sql, params);
+    rows = std::make_unique<RecordingCursor>(std::move(rows), log_, id);
+  }
+
   std::unique_ptr<Database> inner_;
   std::shared_ptr<LogWriter> log_;
   std::uint32_t next_id_ = 1;

@@ -86,127 +86,6 @@ std::uint64_t HashKey(std::string_view key) {
   return h;
 }
 
-bool IsWordChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
-
-bool SameWord(std::string_view word, std::string_view upper) {
-  if (word.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    char c = word[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
-
-// The run sends the same SELECT again and again with only the quoted values in its WHERE
-// changing (one employee code after another). Those values become bound parameters here, so
-// that the statement text repeats and its prepared statement is reused instead of prepared anew.
-// A literal compares, joins and sorts exactly like the same text bound as a parameter. Only the
-// part after the top-level WHERE is touched, so result column names stay as written. Gives false
-// (and leaves the outputs alone) when the statement is not a SELECT, has no such literal, uses
-// numbered or named parameters, or its "?" count does not match `params`; the caller then sends
-// the text as it is.
-bool LiteralsToParameters(std::string_view sql, std::span<const Value> params, std::string& text,
-                          std::vector<Value>& values) {
-  if (sql.find('\'') == std::string_view::npos) return false;
-  const std::size_t n = sql.size();
-  std::size_t i = 0;
-  while (i < n && (sql[i] == ' ' || sql[i] == '\t' || sql[i] == '\n' || sql[i] == '\r')) ++i;
-  if (n - i < 6 || !SameWord(sql.substr(i, 6), "SELECT") || (n - i > 6 && IsWordChar(sql[i + 6])))
-    return false;
-  std::string out;
-  out.reserve(n);
-  std::vector<Value> bound;
-  bound.reserve(params.size() + 4);
-  std::size_t next_param = 0;
-  int depth = 0;
-  bool in_where = false;
-  bool converted = false;
-  while (i < n) {
-    const char c = sql[i];
-    if (c == '\'') {
-      std::size_t j = i + 1;
-      std::string literal;
-      bool closed = false;
-      while (j < n) {
-        if (sql[j] == '\'') {
-          if (j + 1 < n && sql[j + 1] == '\'') {
-            literal += '\'';
-            j += 2;
-            continue;
-          }
-          closed = true;
-          break;
-        }
-        literal += sql[j++];
-      }
-      if (!closed) return false;
-      const bool blob =
-          i > 0 && (sql[i - 1] == 'x' || sql[i - 1] == 'X') && (i < 2 || !IsWordChar(sql[i - 2]));
-      if (in_where && !blob && !(i > 0 && IsWordChar(sql[i - 1]))) {
-        out += '?';
-        bound.emplace_back(std::move(literal));
-        converted = true;
-      } else {
-        out.append(sql.substr(i, j + 1 - i));
-      }
-      i = j + 1;
-      continue;
-    }
-    if (c == '"' || c == '`' || c == '[') {
-      const char close = c == '[' ? ']' : c;
-      std::size_t j = sql.find(close, i + 1);
-      if (j == std::string_view::npos) return false;
-      out.append(sql.substr(i, j + 1 - i));
-      i = j + 1;
-      continue;
-    }
-    if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-      std::size_t j = sql.find('\n', i);
-      if (j == std::string_view::npos) j = n;
-      out.append(sql.substr(i, j - i));
-      i = j;
-      continue;
-    }
-    if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-      std::size_t j = sql.find("*/", i + 2);
-      j = j == std::string_view::npos ? n : j + 2;
-      out.append(sql.substr(i, j - i));
-      i = j;
-      continue;
-    }
-    if (c == '?') {
-      if (i + 1 < n && sql[i + 1] >= '0' && sql[i + 1] <= '9') return false;
-      if (next_param >= params.size()) return false;
-      bound.push_back(params[next_param++]);
-      out += c;
-      ++i;
-      continue;
-    }
-    if (c == ':' || c == '@' || c == '$') return false;
-    if (c == '(') ++depth;
-    if (c == ')') --depth;
-    if (IsWordChar(c)) {
-      std::size_t j = i;
-      while (j < n && IsWordChar(sql[j])) ++j;
-      std::string_view word = sql.substr(i, j - i);
-      if (depth == 0 && SameWord(word, "WHERE")) in_where = true;
-      out.append(word);
-      i = j;
-      continue;
-    }
-    out += c;
-    ++i;
-  }
-  if (!converted || next_param != params.size()) return false;
-  text = std::move(out);
-  values = std::move(bound);
-  return true;
-}
-
 // The wait for a lock another connection holds: SQLite asks again and again while the lock is
 // held; this answers after a growing pause, says once that the run waits when a second has gone,
 // and gives up when the time allowed has gone.
@@ -326,20 +205,7 @@ class SqliteDatabase : public Database {
                std::unique_ptr<Cursor>& rows) override {
     rows.reset();
     std::shared_ptr<Statement> st;
-    std::string text;
-    std::vector<Value> values;
-    if (LiteralsToParameters(sql, params, text, values)) {
-      // The rewritten text may be refused where the literal was not (a quoted name); then the
-      // text goes as it was written, with its own error if it has one.
-      if (Prepare(text, st).ok()) {
-        params = values;
-      } else {
-        st.reset();
-      }
-    }
-    if (!st) {
-      if (Status e = Prepare(sql, st); !e.ok()) return e;
-    }
+    if (Status e = Prepare(sql, st); !e.ok()) return e;
     if (Status e = Bind(*st, params); !e.ok()) {
       Release(*st);
       return e;
@@ -577,7 +443,8 @@ std::unique_ptr<Database> OpenSqlite(const std::string& path, bool create, Statu
   }
   struct stat info {};
   if (!create && ::stat(path.c_str(), &info) != 0) {
-    status = Status::Failure(fmt::format("No se puede abrir la base de datos \"{}\": el archivo no existe", path));
+    status = Status::Failure(
+        fmt::format("No se puede abrir la base de datos \"{}\": el archivo no existe", path));
     return nullptr;
   }
   // Memory statistics take a global mutex on every allocation; the run does not read them. The
@@ -593,7 +460,7 @@ std::unique_ptr<Database> OpenSqlite(const std::string& path, bool create, Statu
   int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   if (rc != SQLITE_OK) {
     status = Status::Failure(fmt::format("No se puede abrir la base de datos \"{}\": {}", path,
-                        raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+                                         raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
     sqlite3_close_v2(raw);
     return nullptr;
   }

@@ -13,6 +13,8 @@
 #include "outside/base/stop.h"
 #include "outside/db/database.h"
 #include "outside/db/records.h"
+#include "outside/db/row_queue.h"
+#include "outside/db/sql_statement.h"
 
 namespace tavir {
 
@@ -51,6 +53,18 @@ class Table {
     map_.clear();
     return Named(db_->Query(sql, params, cursor_));
   }
+  // The same for a statement composed by a step (its values go as parameters).
+  Status Send(const SqlStatement& statement) { return Send(statement.sql(), statement.values()); }
+
+  // Takes rows that were read elsewhere (for example ahead, for a block of employees) as the
+  // last statement's rows.
+  void Take(std::unique_ptr<Cursor> rows) {
+    cursor_ = std::move(rows);
+    map_.clear();
+  }
+
+  // While `queue` holds, added rows are kept there and written with the queue's block.
+  void AddThrough(RowQueue* queue) { queue_ = queue; }
 
   // Reads the next row of the last statement into the buffer; false at the end. A row the
   // database cannot read (a damaged file, a failing expression) is not the end of the rows: it
@@ -97,7 +111,7 @@ class Table {
       return text;
     }();
     std::unique_ptr<Cursor> rows;
-    if (!db_->Query(sql, params, rows).ok()) return false;
+    if (!db_->QuerySmall(sql, params, rows).ok()) return false;
     std::swap(rows, cursor_);
     auto saved_map = std::move(map_);
     map_.clear();
@@ -113,15 +127,27 @@ class Table {
     static const std::string sql = [] {
       std::vector<Value> unused;
       std::string cols, marks;
-      Writer w{&unused, &cols, &marks};
+      Writer w{&unused, &cols, &marks, nullptr};
       R r{};
       R::Fields(w, r);
       return std::string("INSERT INTO ") + R::kTable + " (" + cols + ") VALUES (" + marks + ")";
     }();
+    static const std::vector<std::string> columns = [] {
+      std::vector<Value> unused;
+      std::vector<std::string> names;
+      Writer w{&unused, nullptr, nullptr, &names};
+      R r{};
+      R::Fields(w, r);
+      return names;
+    }();
     // The values are put into the same vector row after row, so its texts keep their room.
     add_params_.resize(kColumns);
-    Writer w{&add_params_, nullptr, nullptr};
+    Writer w{&add_params_, nullptr, nullptr, nullptr};
     R::Fields(w, rec);
+    if (queue_ != nullptr && queue_->holding()) {
+      queue_->Add(R::kTable, columns, sql, add_params_);
+      return {};
+    }
     return Named(db_->Execute(sql, add_params_));
   }
 
@@ -157,7 +183,7 @@ class Table {
   // Number of rows of the table (0 when it cannot be counted).
   long Records() {
     std::unique_ptr<Cursor> rows;
-    if (!db_->Query(std::string("SELECT COUNT(*) FROM ") + R::kTable, {}, rows).ok()) return 0;
+    if (!db_->QuerySmall(std::string("SELECT COUNT(*) FROM ") + R::kTable, {}, rows).ok()) return 0;
     if (!rows->Next()) return 0;
     return static_cast<long>(table_detail::ValueToReal(rows->Get(0)));
   }
@@ -232,13 +258,16 @@ class Table {
     }
   };
   // Puts the record's values into params, one slot per column in order (growing it when it is
-  // short); with cols and marks it also lists the column names and their "?" marks.
+  // short); with cols and marks it also lists the column names and their "?" marks, with names
+  // the column names alone.
   struct Writer {
     std::vector<Value>* params;
     std::string* cols;
     std::string* marks;
+    std::vector<std::string>* names;
     std::size_t next = 0;
     void Col(const char* n) {
+      if (names != nullptr) names->emplace_back(n);
       if (cols == nullptr) return;
       if (!cols->empty()) *cols += ", ", *marks += ", ";
       *cols += n;
@@ -306,6 +335,7 @@ class Table {
   std::vector<int> map_;
   std::vector<std::string> bad_dates_;
   std::vector<Value> add_params_;
+  RowQueue* queue_ = nullptr;
   std::uint64_t mapped_shape_ = 0;  // the cursor shape mapped_ was worked out for
   std::vector<int> mapped_;
 };

@@ -1,11 +1,14 @@
 #include "outside/payroll/payroll_rules.h"
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_set>
 #include <vector>
 
 #include "outside/base/dates.h"
 #include "outside/base/stop.h"
 #include "outside/base/text.h"
+#include "outside/db/sql_statement.h"
 
 namespace tavir {
 namespace {
@@ -24,9 +27,20 @@ std::int32_t CommercialSerial(std::int32_t day) {
 
 }  // namespace
 
+PayrollRules::PayrollRules(EmployeeReads& reads, Table<EmpRecord>& emp, Table<HslRecord>& hsl,
+                           Table<TagRecord>& tag)
+    : reads_(reads), db_(reads.db()), emp_(emp), hsl_(hsl), tag_(tag) {
+  LoadConceptParameters();
+}
+
 PayrollRules::PayrollRules(Database& db, Table<EmpRecord>& emp, Table<HslRecord>& hsl,
                            Table<TagRecord>& tag)
-    : db_(db), emp_(emp), hsl_(hsl), tag_(tag) {
+    : own_reads_(std::make_unique<EmployeeReads>(db, 1)),
+      reads_(*own_reads_),
+      db_(db),
+      emp_(emp),
+      hsl_(hsl),
+      tag_(tag) {
   LoadConceptParameters();
 }
 
@@ -89,47 +103,138 @@ void PayrollRules::ForceParameter(std::string key, std::string value) {
   forced_[std::move(key)] = std::move(value);
 }
 
-std::string PayrollRules::FNSQLFMT(std::string_view text) {
-  std::string trimmed = RTrim(text);
-  std::string out = "'";
-  for (char c : trimmed) {
-    if (c == '\0') continue;  // a NUL cannot be part of a literal
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  out += '\'';
-  return out;
-}
+std::string PayrollRules::FNSQLFMT(std::string_view text) { return SqlLiteral(text); }
 
 double PayrollRules::O_SALPRO(std::string_view group, std::string_view employee,
                               std::string_view tipo, std::string_view clase, std::int32_t first,
                               std::int32_t last, int hours) {
   if (last < first) return 0.0;
-  std::vector<Value> params = {Value(RTrim(employee)), Value(RTrim(tipo)), Value(RTrim(clase)),
-                               DateParam(first),       DateParam(last),    Value(RTrim(group))};
   std::string key;
-  for (const Value& v : params) {
-    key += std::get<std::string>(v);
+  for (std::string_view part : {RTrimmed(employee), RTrimmed(tipo), RTrimmed(clase)}) {
+    key.append(part);
     key.push_back('\0');
   }
+  key += std::to_string(first) + '\0' + std::to_string(last) + '\0';
+  key.append(RTrimmed(group));
   if (key != paid_key_) {
-    static constexpr const char* kSql =
-        "SELECT SUM(ACU.HORAS), SUM(ACU.VALOR) FROM ACU WHERE ACU.EMPLEADO = ? AND"
-        " ACU.TIPO_NOM = ? AND ACU.CLASE_NOM = ? AND ACU.FECHA >= ? AND ACU.FECHA <= ? AND"
-        " ACU.CONCEPTO IN (SELECT CAD.CONCEPTO FROM CAD WHERE CAD.AGRUPACION = ?)";
-    std::unique_ptr<Cursor> rows;
     paid_key_.clear();
     // A refused sum is not a sum of 0: paying on it would pay what was paid already.
-    if (Status e = db_.Query(kSql, params, rows); !e.ok()) StopOnRefusal(e, "ACU");
-    if (!rows->Next()) {
-      if (Status e = rows->error(); !e.ok()) StopOnRefusal(e, "ACU");
-      return 0.0;
+    if (Status e = PaidSums(group, employee, tipo, clase, first, last); !e.ok()) {
+      StopOnRefusal(e, "ACU");
     }
-    paid_hours_ = table_detail::ValueToReal(rows->Get(0));
-    paid_amount_ = table_detail::ValueToReal(rows->Get(1));
     paid_key_ = std::move(key);
   }
   return hours == 1 ? paid_hours_ : paid_amount_;
+}
+
+namespace {
+
+// The paid rows' hours and amounts added up as the database's SUM adds them, row after row in the
+// order of the paid-sums index (concept, date, amount, hours, then the order of adding). SQLite
+// starts from 0; PostgreSQL starts from the first value and refuses a sum that overflows, which
+// reads as nothing paid.
+class PaidSum {
+ public:
+  explicit PaidSum(bool postgres) : postgres_(postgres) {}
+  void Add(const Value& v) {
+    if (std::holds_alternative<std::monostate>(v)) return;
+    const double x = ValueOf(v);
+    if (!any_) {
+      any_ = true;
+      sum_ = postgres_ ? x : 0.0 + x;
+      return;
+    }
+    const double next = sum_ + x;
+    if (postgres_ && std::isinf(next) && !std::isinf(sum_) && !std::isinf(x)) overflow_ = true;
+    sum_ = next;
+  }
+  bool overflow() const { return overflow_; }
+  // The sum as a stored real reads: no rows give 0, as does NaN; an infinity the largest real.
+  double Total() const { return any_ ? table_detail::ValueToReal(Value(sum_)) : 0.0; }
+
+ private:
+  static double ValueOf(const Value& v) {
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    return table_detail::ValueToReal(v);
+  }
+  bool postgres_;
+  bool any_ = false;
+  bool overflow_ = false;
+  double sum_ = 0.0;
+};
+
+// A stored date as the date comparisons see it: the stored text, or nothing for other values.
+const std::string* DateText(const Value& v) { return std::get_if<std::string>(&v); }
+
+std::string_view TrimmedText(const Value& v) {
+  if (const auto* s = std::get_if<std::string>(&v)) return RTrimmed(*s);
+  return {};
+}
+
+}  // namespace
+
+bool PayrollRules::PaidSums(std::string_view group, std::string_view employee,
+                            std::string_view tipo, std::string_view clase, std::int32_t first,
+                            std::int32_t last) {
+  const std::string from = std::get<std::string>(DateParam(first));
+  const std::string to = std::get<std::string>(DateParam(last));
+  PaidSum hours_sum(reads_.is_postgres()), amount_sum(reads_.is_postgres());
+  if (!reads_.by_blocks()) {
+    const std::string sql =
+        "SELECT ACU.HORAS, ACU.VALOR FROM ACU WHERE ACU.EMPLEADO = ? AND ACU.TIPO_NOM = ? AND"
+        " ACU.CLASE_NOM = ? AND ACU.FECHA >= ? AND ACU.FECHA <= ? AND ACU.CONCEPTO IN (SELECT"
+        " CAD.CONCEPTO FROM CAD WHERE CAD.AGRUPACION = ?) ORDER BY ACU.CONCEPTO, ACU.FECHA,"
+        " ACU.VALOR NULLS FIRST, ACU.HORAS NULLS FIRST" +
+        reads_.TieBreak("ACU");
+    std::vector<Value> params = {
+        Value(RTrim(employee)), Value(RTrim(tipo)), Value(RTrim(clase)), Value(from), Value(to),
+        Value(RTrim(group))};
+    std::unique_ptr<Cursor> rows;
+    if (!db_.QuerySmall(sql, params, rows).ok()) return false;
+    while (rows->Next()) {
+      hours_sum.Add(rows->Get(0));
+      amount_sum.Add(rows->Get(1));
+    }
+    if (!rows->error().ok()) return false;
+  } else {
+    // The grouping's concepts, from the concept groupings read once per run.
+    std::unique_ptr<Cursor> groups;
+    if (!reads_.ReadRunWide("SELECT CAD.AGRUPACION, CAD.CONCEPTO FROM CAD", groups).ok()) {
+      return false;
+    }
+    std::unordered_set<std::string> concepts;
+    const std::string_view wanted = RTrimmed(group);
+    while (groups->Next()) {
+      if (TrimmedText(groups->Get(0)) == wanted) concepts.emplace(TrimmedText(groups->Get(1)));
+    }
+    static const EmployeeQuery kPaid = {
+        "ACU",
+        "ACU.EMPLEADO",
+        "ACU.TIPO_NOM, ACU.CLASE_NOM, ACU.CONCEPTO, ACU.FECHA, ACU.HORAS, ACU.VALOR",
+        "",
+        {},
+        "ACU.TIPO_NOM, ACU.CLASE_NOM, ACU.CONCEPTO, ACU.FECHA, ACU.VALOR NULLS FIRST,"
+        " ACU.HORAS NULLS FIRST"};
+    std::unique_ptr<Cursor> rows;
+    if (!reads_.Read(kPaid, employee, rows).ok()) return false;
+    const std::string_view want_tipo = RTrimmed(tipo), want_clase = RTrimmed(clase);
+    while (rows->Next()) {
+      if (TrimmedText(rows->Get(0)) != want_tipo || TrimmedText(rows->Get(1)) != want_clase) {
+        continue;
+      }
+      if (concepts.count(std::string(TrimmedText(rows->Get(2)))) == 0) continue;
+      const Value day = rows->Get(3);
+      const std::string* text = DateText(day);
+      if (text == nullptr || *text < from || *text > to) continue;
+      hours_sum.Add(rows->Get(4));
+      amount_sum.Add(rows->Get(5));
+    }
+    if (!rows->error().ok()) return false;
+  }
+  if (hours_sum.overflow() || amount_sum.overflow()) return false;
+  paid_hours_ = hours_sum.Total();
+  paid_amount_ = amount_sum.Total();
+  return true;
 }
 
 std::int32_t PayrollRules::O_FCHCOMERCIAL(std::int32_t day, std::int32_t n, std::string_view sign) {
@@ -160,18 +265,23 @@ double PayrollRules::O_TBTAG(std::string_view table, std::string_view control, s
   }
   sql += " ORDER BY COALESCE(TAG.DESDE, 0), " + db_.AddedOrderColumn();
   // The matching row goes into the TAG buffer.
-  if (Status e = tag_.Send(sql, params); !e.ok()) StopOnRefusal(e);
+  std::unique_ptr<Cursor> rows;
+  if (Status e = db_.QuerySmall(sql, params, rows); !e.ok()) {
+    e.table = TagRecord::kTable;
+    StopOnRefusal(e);
+  }
+  tag_.Take(std::move(rows));
   if (!tag_.Next()) return 0.0;
   return years;
 }
 
 int PayrollRules::O_CNSHSL() {
   // NULLS LAST: PostgreSQL would otherwise put a row without a date first.
-  std::string sql =
-      "SELECT * FROM HSL WHERE HSL.Empleado = ? ORDER BY HSL.F_AUMENTO DESC NULLS LAST, " +
-      db_.AddedOrderColumn() + " DESC";
-  Value param{RTrim(emp_.rec.EMPLEADO)};
-  if (Status e = hsl_.Send(sql, std::span<const Value>(&param, 1)); !e.ok()) StopOnRefusal(e);
+  static const EmployeeQuery kLatest = {
+      "HSL", "HSL.Empleado", "*", "", {}, "HSL.F_AUMENTO DESC NULLS LAST", true};
+  std::unique_ptr<Cursor> rows;
+  if (Status e = reads_.Read(kLatest, emp_.rec.EMPLEADO, rows); !e.ok()) StopOnRefusal(e);
+  hsl_.Take(std::move(rows));
   if (!hsl_.Next()) return 1;
   return 0;
 }

@@ -19,13 +19,18 @@
 #include <unordered_map>
 
 #include "outside/db/database.h"
+#include "outside/db/employee_reads.h"
 #include "outside/db/table.h"
 
 namespace tavir {
 
 class PayrollRules {
  public:
-  // emp, hsl and tag are the record buffers that O_CNSHSL and O_TBTAG read and fill.
+  // emp, hsl and tag are the record buffers that O_CNSHSL and O_TBTAG read and fill; the
+  // employees' rows come through `reads`.
+  PayrollRules(EmployeeReads& reads, Table<EmpRecord>& emp, Table<HslRecord>& hsl,
+               Table<TagRecord>& tag);
+  // The same reading statement by statement.
   PayrollRules(Database& db, Table<EmpRecord>& emp, Table<HslRecord>& hsl, Table<TagRecord>& tag);
   // It keeps a pointer into its own snapshot, so it is not copied.
   PayrollRules(const PayrollRules&) = delete;
@@ -52,7 +57,12 @@ class PayrollRules {
 
  private:
   void LoadConceptParameters();
+  // The paid hours and amount of a grouping's concepts; false when the sum cannot be made.
+  bool PaidSums(std::string_view group, std::string_view employee, std::string_view tipo,
+                std::string_view clase, std::int32_t first, std::int32_t last);
 
+  std::unique_ptr<EmployeeReads> own_reads_;  // when created without a reader
+  EmployeeReads& reads_;
   Database& db_;
   Table<EmpRecord>& emp_;
   Table<HslRecord>& hsl_;

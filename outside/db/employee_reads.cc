@@ -1,0 +1,236 @@
+#include "outside/db/employee_reads.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "outside/base/text.h"
+
+namespace tavir {
+
+// Rows read ahead: column names and values, row after row, with the rows of each employee.
+struct EmployeeReads::Rows {
+  std::vector<std::string> names;
+  std::uint64_t shape = 0;  // of rows read once per run
+  std::size_t width = 0;
+  std::vector<Value> cells;
+  std::vector<std::uint32_t> all;                                           // every row
+  std::unordered_map<std::string, std::vector<std::uint32_t>> by_employee;  // by trimmed code
+};
+
+namespace {
+
+// Block statements compare many codes at once; the statement holds one mark per employee.
+constexpr std::size_t kMaxBlock = 5000;
+// Shapes of rows read ahead stay apart from the backends' own statement numbers.
+constexpr std::uint64_t kShapeBase = 1ull << 62;
+
+// Rows read ahead, as a cursor: the chosen rows, from column `skip` on.
+class HeldCursor : public Cursor {
+ public:
+  HeldCursor(std::shared_ptr<const EmployeeReads::Rows> rows,
+             const std::vector<std::uint32_t>* pick, std::size_t skip, std::uint64_t shape)
+      : rows_(std::move(rows)), pick_(pick), skip_(skip), shape_(shape) {}
+  bool Next() override {
+    if (pick_ == nullptr) return false;
+    return ++at_ < pick_->size();
+  }
+  int ColumnCount() const override { return static_cast<int>(rows_->width - skip_); }
+  std::string ColumnName(int column) const override {
+    return rows_->names[skip_ + static_cast<std::size_t>(column)];
+  }
+  Value Get(int column) const override {
+    if (pick_ == nullptr || at_ >= pick_->size() || column < 0 || column >= ColumnCount()) {
+      return Value();
+    }
+    return rows_->cells[(*pick_)[at_] * rows_->width + skip_ + static_cast<std::size_t>(column)];
+  }
+  Status error() const override { return {}; }
+  std::uint64_t Shape() const override { return shape_; }
+
+ private:
+  std::shared_ptr<const EmployeeReads::Rows> rows_;
+  const std::vector<std::uint32_t>* pick_;
+  std::size_t skip_;
+  std::uint64_t shape_;
+  std::size_t at_ = static_cast<std::size_t>(-1);
+};
+
+// An employee code as the comparisons of both backends see it: without trailing blanks.
+std::string CodeKey(const Value& v) {
+  if (const auto* s = std::get_if<std::string>(&v)) return std::string(RTrimmed(*s));
+  if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+  return std::string();
+}
+
+// Reads every row of a cursor; false when a row cannot be read.
+bool ReadAll(Cursor& cursor, EmployeeReads::Rows& rows, bool keyed) {
+  rows.width = static_cast<std::size_t>(cursor.ColumnCount());
+  for (std::size_t c = 0; c < rows.width; ++c) {
+    rows.names.push_back(cursor.ColumnName(static_cast<int>(c)));
+  }
+  std::uint32_t n = 0;
+  while (cursor.Next()) {
+    for (std::size_t c = 0; c < rows.width; ++c) {
+      rows.cells.push_back(cursor.Get(static_cast<int>(c)));
+    }
+    if (keyed && rows.width > 0) {
+      rows.by_employee[CodeKey(rows.cells[n * rows.width])].push_back(n);
+    } else {
+      rows.all.push_back(n);
+    }
+    ++n;
+  }
+  return cursor.error().ok();
+}
+
+std::string ValuesKey(const std::vector<Value>& values) {
+  std::string key;
+  for (const Value& v : values) {
+    key += static_cast<char>('0' + v.index());
+    if (const auto* s = std::get_if<std::string>(&v)) key += *s;
+    if (const auto* i = std::get_if<std::int64_t>(&v)) key += std::to_string(*i);
+    if (const auto* d = std::get_if<double>(&v)) key += std::to_string(*d);
+    key.push_back('\0');
+  }
+  return key;
+}
+
+}  // namespace
+
+EmployeeReads::EmployeeReads(Database& db, std::size_t block_size)
+    : db_(&db),
+      block_size_(std::min(block_size, kMaxBlock)),
+      postgres_(db.Kind() == "postgresql"),
+      added_(db.AddedOrderColumn()) {}
+
+std::string EmployeeReads::TieBreak(const std::string& table) {
+  auto found = has_added_order_.find(table);
+  if (found == has_added_order_.end()) {
+    std::unique_ptr<Cursor> probe;
+    const bool ok =
+        db_->QuerySmall("SELECT " + added_ + " FROM " + table + " WHERE 1 = 0", {}, probe).ok();
+    found = has_added_order_.emplace(table, ok).first;
+  }
+  return found->second ? ", " + added_ : std::string();
+}
+
+EmployeeReads::Known& EmployeeReads::Learn(const EmployeeQuery& q) {
+  // The steps' queries are constants: each is worked out once.
+  auto seen = by_address_.find(&q);
+  if (seen != by_address_.end()) return *seen->second;
+  std::string tie = TieBreak(q.table);
+  if (!tie.empty() && q.added_descending) tie += " DESC";
+  std::string sql = "SELECT " + q.columns + " FROM " + q.table + " WHERE " + q.key + " = ?" +
+                    q.filter + " ORDER BY " + q.order + tie;
+  std::string id = sql + '\0' + ValuesKey(q.filter_values);
+  auto found = known_.find(id);
+  if (found != known_.end()) return *(by_address_[&q] = &found->second);
+  Known k;
+  k.statement_sql = std::move(sql);
+  k.filter_values = q.filter_values;
+  k.shape = kShapeBase + known_.size() + 1;
+  std::string marks;
+  for (std::size_t i = 0; i < block_size_; ++i) marks += i == 0 ? "?" : ", ?";
+  k.block_sql = "SELECT " + q.key + " AS TAVIR_EMPLEADO, " +
+                (q.columns == "*" ? q.table + ".*" : q.columns) + " FROM " + q.table + " WHERE " +
+                q.key + " IN (" + marks + ")" + q.filter + " ORDER BY " + q.key + ", " + q.order +
+                tie;
+  Known& kept = known_.emplace(std::move(id), std::move(k)).first->second;
+  by_address_[&q] = &kept;
+  return kept;
+}
+
+std::vector<Value> EmployeeReads::BlockValues(const Known& k) const {
+  std::vector<Value> values;
+  values.reserve(block_.size() + k.filter_values.size());
+  for (const std::string& code : block_) values.emplace_back(code);
+  values.insert(values.end(), k.filter_values.begin(), k.filter_values.end());
+  return values;
+}
+
+void EmployeeReads::Keep(Known& k, Status status, std::unique_ptr<Cursor> cursor) {
+  k.tried = true;
+  k.rows.reset();
+  if (!status.ok() || !cursor) return;
+  auto rows = std::make_shared<Rows>();
+  if (ReadAll(*cursor, *rows, true)) k.rows = std::move(rows);
+}
+
+void EmployeeReads::StartBlock(const std::vector<std::string>& employees) {
+  block_.clear();
+  in_block_.clear();
+  for (auto& [id, k] : known_) {
+    k.rows.reset();
+    k.tried = false;
+  }
+  if (!by_blocks() || employees.empty()) return;
+  for (const std::string& e : employees) {
+    block_.emplace_back(RTrimmed(e));
+    in_block_.insert(block_.back());
+  }
+  // Every block statement has the same text: the last code fills the marks left over.
+  while (block_.size() < block_size_) block_.push_back(block_.back());
+  if (known_.empty()) return;
+  std::vector<std::vector<Value>> values;
+  std::vector<Database::QueryText> queries;
+  std::vector<Known*> order;
+  values.reserve(known_.size());
+  for (auto& [id, k] : known_) {
+    values.push_back(BlockValues(k));
+    queries.push_back({k.block_sql, values.back()});
+    order.push_back(&k);
+  }
+  std::vector<std::unique_ptr<Cursor>> rows;
+  std::vector<Status> statuses;
+  db_->QueryBatch(queries, rows, statuses);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    Keep(*order[i], i < statuses.size() ? statuses[i] : Status::Failure("not run"),
+         i < rows.size() ? std::move(rows[i]) : nullptr);
+  }
+}
+
+Status EmployeeReads::Read(const EmployeeQuery& query, std::string_view employee,
+                           std::unique_ptr<Cursor>& rows) {
+  rows.reset();
+  Known& k = Learn(query);
+  const std::string code(RTrimmed(employee));
+  if (by_blocks() && in_block_.count(code) != 0) {
+    if (!k.tried) {
+      std::vector<Value> values = BlockValues(k);
+      std::unique_ptr<Cursor> cursor;
+      Status e = db_->QuerySmall(k.block_sql, values, cursor);
+      Keep(k, e, std::move(cursor));
+    }
+    if (k.rows) {
+      static const std::vector<std::uint32_t> kNone;
+      auto found = k.rows->by_employee.find(code);
+      const std::vector<std::uint32_t>* pick =
+          found == k.rows->by_employee.end() ? &kNone : &found->second;
+      rows = std::make_unique<HeldCursor>(k.rows, pick, 1, k.shape);
+      return {};
+    }
+  }
+  std::vector<Value> values;
+  values.reserve(1 + k.filter_values.size());
+  values.emplace_back(code);
+  values.insert(values.end(), k.filter_values.begin(), k.filter_values.end());
+  return db_->QuerySmall(k.statement_sql, values, rows);
+}
+
+Status EmployeeReads::ReadRunWide(const std::string& sql, std::unique_ptr<Cursor>& rows) {
+  rows.reset();
+  if (!by_blocks()) return db_->QuerySmall(sql, {}, rows);
+  auto found = run_wide_.find(sql);
+  if (found == run_wide_.end()) {
+    std::unique_ptr<Cursor> cursor;
+    if (Status e = db_->QuerySmall(sql, {}, cursor); !e.ok()) return e;
+    auto held = std::make_shared<Rows>();
+    if (!ReadAll(*cursor, *held, false)) return cursor->error();
+    held->shape = kShapeBase / 2 + run_wide_.size() + 1;
+    found = run_wide_.emplace(sql, std::move(held)).first;
+  }
+  rows = std::make_unique<HeldCursor>(found->second, &found->second->all, 0, found->second->shape);
+  return {};
+}
+
+}  // namespace tavir

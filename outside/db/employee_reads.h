@@ -1,0 +1,92 @@
+// The rows of the per-employee tables, read one of two ways with the same result. Statement by
+// statement: each read of an employee is one statement. By blocks: the run names the employees of
+// a block ahead (StartBlock), each read the run makes then fetches the rows of the whole block in
+// one statement (the reads it made in earlier blocks are all sent together at the block's start),
+// and each employee's read is answered from those rows. A read's rows come in its ORDER BY, ties
+// broken by the order the rows were added, on both ways. A block statement that is refused leaves
+// the block to statement-by-statement reads, which then meet the refusal where they always did.
+// Tables that do not depend on the employee are read once per run when reading by blocks.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "outside/db/database.h"
+
+namespace tavir {
+
+// One read of an employee's rows:
+//   SELECT <columns> FROM <table> WHERE <key> = ?<filter> ORDER BY <order>, <added order>
+struct EmployeeQuery {
+  std::string table;          // "HSL"
+  std::string key;            // the employee's column, "HSL.Empleado"
+  std::string columns = "*";  // "*" or a list of columns of the table
+  std::string filter;         // more conditions with their own marks: " AND VAC.ESTADO >= ?"
+  std::vector<Value> filter_values;
+  std::string order;              // "HSL.F_AUMENTO"
+  bool added_descending = false;  // ties in the reverse order of adding
+};
+
+class EmployeeReads {
+ public:
+  // Reads by blocks of `block_size` employees; 1 or less reads statement by statement.
+  EmployeeReads(Database& db, std::size_t block_size);
+  EmployeeReads(const EmployeeReads&) = delete;
+  EmployeeReads& operator=(const EmployeeReads&) = delete;
+
+  bool by_blocks() const { return block_size_ > 1; }
+  // Employees per block (1 when reading statement by statement).
+  std::size_t block_size() const { return by_blocks() ? block_size_ : 1; }
+  bool is_postgres() const { return postgres_; }
+
+  // The employees of the next block (their codes); the rows of the reads made so far are fetched
+  // for all of them.
+  void StartBlock(const std::vector<std::string>& employees);
+
+  // The rows of `query` for `employee`.
+  Status Read(const EmployeeQuery& query, std::string_view employee, std::unique_ptr<Cursor>& rows);
+  // The rows of a statement that does not depend on the employee: read once per run by blocks,
+  // every time otherwise.
+  Status ReadRunWide(const std::string& sql, std::unique_ptr<Cursor>& rows);
+
+  Database& db() { return *db_; }
+
+  // ", <added-order column>" to break ties in `table` by the order of adding; empty when the
+  // table has no such column (a view).
+  std::string TieBreak(const std::string& table);
+
+  struct Rows;  // rows read ahead (employee_reads.cc)
+
+ private:
+  struct Known {
+    std::string statement_sql;  // the per-statement text
+    std::string block_sql;
+    std::vector<Value> filter_values;
+    std::uint64_t shape = 0;
+    std::shared_ptr<const Rows> rows;  // this block's; null when not read or refused
+    bool tried = false;                // this block's statement was sent
+  };
+
+  Known& Learn(const EmployeeQuery& query);
+  std::vector<Value> BlockValues(const Known& k) const;
+  void Keep(Known& k, Status status, std::unique_ptr<Cursor> cursor);
+
+  Database* db_;
+  std::size_t block_size_;
+  bool postgres_;
+  std::string added_;
+  std::vector<std::string> block_;  // the block's employees, padded to block_size_
+  std::unordered_set<std::string> in_block_;
+  std::map<std::string, Known, std::less<>> known_;  // by per-statement text and values
+  std::map<std::string, std::shared_ptr<const Rows>, std::less<>> run_wide_;
+  std::map<std::string, bool> has_added_order_;  // by table
+  std::unordered_map<const EmployeeQuery*, Known*> by_address_;
+};
+
+}  // namespace tavir
