@@ -1,23 +1,49 @@
-// The floor of a retroactive run: a program that makes only the reads a run made, and nothing
-// else (no computation of amounts, no novelties, no report). The run logs its reads with
-// `tavir run --record-reads FILE` (every query with its values, every row fetched, in order);
-// this program replays that log on the same database. The benchmark divides the run's time by
-// this program's time to show how much of the run is more than reading.
+// The floor of a retroactive run: the least database work that reads every row the run needs and
+// writes every novelty it writes, with no computation, report or trace. Inside one transaction,
+// rolled back at its end, it reads each payroll table whole in one statement (the per-employee
+// tables ordered by employee, as the run's blocks read them), every column of every row, then adds
+// the novelties of the run that was just measured again, by blocks as the run adds them (COPY on
+// PostgreSQL, the prepared insert on SQLite). The benchmark divides the run's time by this one.
 //
-//   read_floor --db FILE|URI --reads FILE
+//   read_floor --db FILE|URI
+//
+// It prints "statements N rows N novelties N seconds S"; S is the time of the reads and the
+// writes only, without opening the database and without fetching the novelties to write.
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "outside/db/database.h"
-#include "outside/db/read_log.h"
+#include "outside/db/records.h"
+#include "outside/db/row_queue.h"
+#include "outside/db/table.h"
+
+namespace {
+
+// The tables the run reads and their employee column ("" for the run-wide ones).
+struct ReadTable {
+  const char* name;
+  const char* employee;
+};
+constexpr ReadTable kReadTables[] = {{"EMP", "EMPLEADO"}, {"HSL", "Empleado"}, {"ACU", "EMPLEADO"},
+                                     {"VAC", "EMPLEADO"}, {"HVA", "EMPLEADO"}, {"EMR", "EMPLEADO"},
+                                     {"OGR", "EMPLEADO"}, {"CAD", ""},         {"CPR", ""},
+                                     {"CPT", ""},         {"PRT", ""},         {"TEV", ""},
+                                     {"TNM", ""},         {"VLD", ""},         {"TAG", ""},
+                                     {"NOM", ""},         {"VSV", ""},         {"VCP", ""}};
+
+// Novelties per write, about what one block of employees of the run adds.
+constexpr std::size_t kRowsPerWrite = 10000;
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App cli{"The reads of a retroactive run and nothing else", "read_floor"};
-  std::string db_spec, reads;
+  CLI::App cli{"The database work of a retroactive run and nothing else", "read_floor"};
+  std::string db_spec;
   cli.add_option("--db", db_spec, "SQLite file or postgresql:// URI")->required();
-  cli.add_option("--reads", reads, "The run's read log (tavir run --record-reads)")->required();
   CLI11_PARSE(cli, argc, argv);
   tavir::Status status;
   auto db = tavir::OpenDatabase(db_spec, false, status);
@@ -25,11 +51,56 @@ int main(int argc, char** argv) {
     std::cerr << status.text << '\n';
     return 1;
   }
-  tavir::ReplayCounts counts;
-  if (tavir::Status e = tavir::ReplayReads(*db, reads, counts); !e.ok()) {
+  if (tavir::Status e = db->Begin(); !e.ok()) {
+    std::cerr << e.text << '\n';
+    return 1;
+  }
+  // The novelties to write again, fetched before the clock starts.
+  tavir::Table<tavir::NvnRecord> nvn(*db);
+  std::vector<tavir::NvnRecord> novelties;
+  if (tavir::Status e = nvn.Send("SELECT * FROM NVN ORDER BY ID"); !e.ok()) {
     std::cerr << e.text << '\n';
     return 3;
   }
-  std::printf("statements %ld rows %ld\n", counts.statements, counts.rows);
+  while (nvn.Next()) novelties.push_back(nvn.rec);
+
+  const auto start = std::chrono::steady_clock::now();
+  long statements = 0, rows = 0;
+  for (const ReadTable& t : kReadTables) {
+    std::string sql = std::string("SELECT * FROM ") + t.name;
+    if (*t.employee != '\0') sql += std::string(" ORDER BY ") + t.employee;
+    std::unique_ptr<tavir::Cursor> cursor;
+    if (tavir::Status e = db->QuerySmall(sql, {}, cursor); !e.ok()) {
+      std::cerr << e.code << " " << e.text << " " << sql << '\n';
+      return 3;
+    }
+    ++statements;
+    while (cursor->Next()) {
+      for (int c = 0, n = cursor->ColumnCount(); c < n; ++c) (void)cursor->Get(c);
+      ++rows;
+    }
+  }
+  tavir::RowQueue queue(*db);
+  nvn.AddThrough(&queue);
+  queue.Hold(true);
+  bool refused = false;
+  auto flush = [&] {
+    queue.Flush([&](std::string_view, const tavir::Status& e) {
+      std::cerr << e.code << " " << e.text << '\n';
+      refused = true;
+    });
+  };
+  for (std::size_t i = 0; i < novelties.size(); ++i) {
+    nvn.rec = novelties[i];
+    (void)nvn.Add();
+    if ((i + 1) % kRowsPerWrite == 0) flush();
+  }
+  flush();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  (void)db->Rollback();
+  if (refused) return 3;
+  std::printf("statements %ld rows %ld novelties %zu seconds %.4f\n", statements, rows,
+              novelties.size(), seconds);
   return 0;
 }

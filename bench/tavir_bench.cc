@@ -2,17 +2,18 @@
 // employees, runs `tavir run` on it end to end as a child process (novelties written, report PDF
 // and metafile pages included), then the read floor, and prints per size: wall time, printed
 // lines per second, employees per second, peak resident memory of the run, and the run's time
-// over the floor's. The floor is read_floor replaying the reads of the same run,
-// logged beforehand by a dry run of it (`tavir run --dry-run --record-reads`): the same
-// statements with the same values and the same rows fetched, and nothing else.
+// over the floor's. The floor is read_floor on the same payroll right after the run: every row
+// the run needs read in one statement per table, and the run's novelties written again by
+// blocks, in a transaction it rolls back. The printed lines are counted in a dry run made first.
 //
 //   tavir_bench [SIZES...] [--quick] [--pg URI] [--tavir PATH] [--floor PATH] [--dir DIR]
 //               [--repeat N] [--concepts N] [--salary-rows N] [--paid-lines N] [--vacations N]
 //               [--seed N]
 //
-// Sizes default to 1000 10000 100000 (--quick: 1000 5000). With --pg the databases are built
-// and run on that PostgreSQL server (its payroll tables are emptied first) instead of SQLite
-// files under --dir. The child's time and peak memory come from wait4's resource usage. With
+// Sizes default to 1000 10000 100000 (--quick: 1000 5000). With --pg each size is measured on
+// SQLite files under --dir and then on that PostgreSQL server (its payroll tables are emptied
+// first), and the PostgreSQL run's time over the SQLite run's is printed too. The child's time and
+// peak memory come from wait4's resource usage. With
 // --repeat N the run and the floor are measured N times in turn, each run on the payroll as it
 // was built, and the medians are printed (the ratio is the median of the N ratios; the memory
 // the highest peak).
@@ -69,6 +70,23 @@ ChildResult RunChild(const std::vector<std::string>& args, const std::string& ou
   return r;
 }
 
+std::string RatioText(double r) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", r);
+  return buf;
+}
+
+// The floor's own time of its reads and writes, from its output ("... seconds S").
+double FloorSeconds(const std::string& out_path) {
+  std::ifstream in(out_path);
+  std::string word;
+  double seconds = 0;
+  while (in >> word) {
+    if (word == "seconds") in >> seconds;
+  }
+  return seconds;
+}
+
 long CountLines(const std::string& path) {
   std::ifstream in(path);
   std::string line;
@@ -102,6 +120,153 @@ int UsableCores() {
   CPU_ZERO(&set);
   return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }
+struct Settings {
+  std::string tavir_path, floor_path, dir;
+  int repeat = 1;
+  tavir::DemoSize shape;
+};
+
+// Builds the payroll of `n` employees on `pg` (SQLite under the work folder when empty), measures
+// it and prints its line; `run_s` gets the run's median time. `sqlite_s`, when not 0, is the
+// SQLite run's time of the same size, to print the run's time over it. False on a failure.
+bool Measure(const Settings& settings, const std::string& pg, int n, double sqlite_s,
+             double& run_s) {
+  const std::string& tavir_path = settings.tavir_path;
+  const std::string& floor_path = settings.floor_path;
+  const std::string& dir = settings.dir;
+  const int repeat = settings.repeat;
+  const tavir::DemoSize& shape = settings.shape;
+  const std::string backend = pg.empty() ? "sqlite" : "postgresql";
+  const fs::path work = fs::path(dir) / (backend + "-" + std::to_string(n));
+  fs::remove_all(work);
+  fs::create_directories(work / "pages");
+  fs::create_directories(work / "preview");
+  const std::string target = pg.empty() ? (work / "payroll.db").string() : pg;
+
+  auto build_start = std::chrono::steady_clock::now();
+  tavir::DemoPeriod period;
+  {
+    std::string error;
+    tavir::Status status;
+    auto db = tavir::OpenDatabase(target, true, status);
+    if (!db) {
+      std::cerr << status.text << '\n';
+      return false;
+    }
+    if (tavir::Status e = tavir::CreateTables(*db); !e.ok()) {
+      std::cerr << e.text << '\n';
+      return false;
+    }
+    if (!pg.empty() && !EmptyTables(*db, error)) {
+      std::cerr << error << '\n';
+      return false;
+    }
+    tavir::DemoSize size = shape;
+    size.employees = n;
+    if (tavir::Status e = tavir::BuildDemoDatabase(*db, size, &period); !e.ok()) {
+      std::cerr << e.text << '\n';
+      return false;
+    }
+  }
+  const double build_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - build_start).count();
+
+  // The dry run that counts the printed lines: it writes nothing to the database, so the
+  // measured run after it starts from the same data.
+  fs::create_directories(work / "record-pages");
+  fs::create_directories(work / "record-preview");
+  // The printed lines are counted in the dry run's lines file: the measured run prints the same
+  // lines and, as a clerk's run, writes no lines file.
+  const std::string lines_csv = (work / "lines.csv").string();
+  ChildResult record = RunChild({tavir_path,
+                                 "run",
+                                 "--db",
+                                 target,
+                                 "--tipo",
+                                 period.tipo,
+                                 "--clase",
+                                 period.clase,
+                                 "--ano",
+                                 period.ano,
+                                 "--mes",
+                                 period.mes,
+                                 "--prd",
+                                 period.prd,
+                                 "--device",
+                                 "metafile=" + (work / "record-pages" / "page").string(),
+                                 "--no-print",
+                                 "--quiet",
+                                 "--dry-run",
+                                 "--preview-dir",
+                                 (work / "record-preview").string(),
+                                 "--lines-csv",
+                                 lines_csv},
+                                (work / "record.out").string());
+  fs::remove_all(work / "record-pages");
+  if (record.status != 0) {
+    std::fprintf(stderr, "size %d: the recording run exited %d (see %s)\n", n, record.status,
+                 work.c_str());
+    return false;
+  }
+
+  // The payroll as built, so that every measured run starts from it (a run adds novelties).
+  const fs::path pristine = work / "payroll-built.db";
+  if (pg.empty() && repeat > 1) fs::copy_file(target, pristine);
+  std::vector<double> run_times, floor_times, ratios;
+  long peak_kb = 0;
+  bool failed = false;
+  for (int r = 0; r < repeat && !failed; ++r) {
+    if (r > 0) {
+      tavir::Status status;
+      if (pg.empty()) {
+        fs::copy_file(pristine, target, fs::copy_options::overwrite_existing);
+      } else if (auto db = tavir::OpenDatabase(target, false, status)) {
+        (void)db->Execute("DELETE FROM NVN");
+      }
+      fs::remove_all(work / "pages");
+      fs::remove_all(work / "preview");
+      fs::create_directories(work / "pages");
+      fs::create_directories(work / "preview");
+    }
+    ChildResult run = RunChild({tavir_path,      "run",
+                                "--db",          target,
+                                "--tipo",        period.tipo,
+                                "--clase",       period.clase,
+                                "--ano",         period.ano,
+                                "--mes",         period.mes,
+                                "--prd",         period.prd,
+                                "--device",      "metafile=" + (work / "pages" / "page").string(),
+                                "--no-print",    "--quiet",
+                                "--preview-dir", (work / "preview").string()},
+                               (work / "run.out").string());
+    ChildResult floor = RunChild({floor_path, "--db", target}, (work / "floor.out").string());
+    if (run.status != 0 || floor.status != 0) {
+      std::fprintf(stderr, "size %d: tavir run exited %d, read_floor exited %d (see %s)\n", n,
+                   run.status, floor.status, work.c_str());
+      failed = true;
+      break;
+    }
+    run_times.push_back(run.seconds);
+    const double floor_s = FloorSeconds((work / "floor.out").string());
+    floor_times.push_back(floor_s);
+    ratios.push_back(floor_s > 0 ? run.seconds / floor_s : 0);
+    peak_kb = std::max(peak_kb, run.peak_kb);
+  }
+  if (failed) {
+    return false;
+  }
+  const long lines = CountLines(lines_csv);
+  run_s = Median(run_times);
+  std::printf("%-10s %10d %9ld %10.2f %11.0f %12.0f %10.1f %9.3f %8.2f %7.1f %8s\n",
+              backend.c_str(), n, lines, run_s, lines / run_s, n / run_s, peak_kb / 1024.0,
+              Median(floor_times), Median(ratios), build_s,
+              sqlite_s > 0 ? RatioText(run_s / sqlite_s).c_str() : "");
+  std::fflush(stdout);
+  fs::remove(pristine);
+  // The pages, report and read log of a big size take room; the figures are printed.
+  fs::remove_all(work / "pages");
+  return true;
+}
 
 }  // namespace
 
@@ -134,148 +299,20 @@ int main(int argc, char** argv) {
   if (floor_path.empty()) floor_path = (self / "read_floor").string();
   fs::create_directories(dir);
 
-  const std::string backend = pg.empty() ? "sqlite" : "postgresql";
   std::printf("backend %s, %d concepts per employee, %d of %u core(s) usable, %d measurement(s)\n",
-              backend.c_str(), shape.concepts, UsableCores(),
+              pg.empty() ? "sqlite" : "sqlite and postgresql", shape.concepts, UsableCores(),
               static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN)), repeat);
-  std::printf("%10s %9s %10s %11s %12s %10s %9s %8s %7s\n", "employees", "lines", "run s",
-              "lines/s", "employees/s", "peak MB", "floor s", "ratio", "build s");
+  std::printf("%-10s %10s %9s %10s %11s %12s %10s %9s %8s %7s %8s\n", "backend", "employees",
+              "lines", "run s", "lines/s", "employees/s", "peak MB", "floor s", "ratio", "build s",
+              "vs lite");
   std::fflush(stdout);
+  Settings settings{tavir_path, floor_path, dir, repeat, shape};
   int failures = 0;
   for (int n : sizes) {
-    const fs::path work = fs::path(dir) / (backend + "-" + std::to_string(n));
-    fs::remove_all(work);
-    fs::create_directories(work / "pages");
-    fs::create_directories(work / "preview");
-    const std::string target = pg.empty() ? (work / "payroll.db").string() : pg;
-
-    auto build_start = std::chrono::steady_clock::now();
-    tavir::DemoPeriod period;
-    {
-      std::string error;
-      tavir::Status status;
-      auto db = tavir::OpenDatabase(target, true, status);
-      if (!db) {
-        std::cerr << status.text << '\n';
-        return 1;
-      }
-      if (tavir::Status e = tavir::CreateTables(*db); !e.ok()) {
-        std::cerr << e.text << '\n';
-        return 1;
-      }
-      if (!pg.empty() && !EmptyTables(*db, error)) {
-        std::cerr << error << '\n';
-        return 1;
-      }
-      tavir::DemoSize size = shape;
-      size.employees = n;
-      if (tavir::Status e = tavir::BuildDemoDatabase(*db, size, &period); !e.ok()) {
-        std::cerr << e.text << '\n';
-        return 1;
-      }
-    }
-    const double build_s =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - build_start).count();
-
-    // The dry run that logs the reads: it writes nothing to the database, so the measured run
-    // after it starts from the same data.
-    fs::create_directories(work / "record-pages");
-    fs::create_directories(work / "record-preview");
-    const std::string reads = (work / "reads.log").string();
-    // The printed lines are counted in the dry run's lines file: the measured run prints the same
-    // lines and, as a clerk's run, writes no lines file.
-    const std::string lines_csv = (work / "lines.csv").string();
-    ChildResult record = RunChild({tavir_path,
-                                   "run",
-                                   "--db",
-                                   target,
-                                   "--tipo",
-                                   period.tipo,
-                                   "--clase",
-                                   period.clase,
-                                   "--ano",
-                                   period.ano,
-                                   "--mes",
-                                   period.mes,
-                                   "--prd",
-                                   period.prd,
-                                   "--device",
-                                   "metafile=" + (work / "record-pages" / "page").string(),
-                                   "--no-print",
-                                   "--quiet",
-                                   "--dry-run",
-                                   "--preview-dir",
-                                   (work / "record-preview").string(),
-                                   "--record-reads",
-                                   reads,
-                                   "--lines-csv",
-                                   lines_csv},
-                                  (work / "record.out").string());
-    fs::remove_all(work / "record-pages");
-    if (record.status != 0) {
-      std::fprintf(stderr, "size %d: the recording run exited %d (see %s)\n", n, record.status,
-                   work.c_str());
-      ++failures;
-      continue;
-    }
-
-    // The payroll as built, so that every measured run starts from it (a run adds novelties).
-    const fs::path pristine = work / "payroll-built.db";
-    if (pg.empty() && repeat > 1) fs::copy_file(target, pristine);
-    std::vector<double> run_times, floor_times, ratios;
-    long peak_kb = 0;
-    bool failed = false;
-    for (int r = 0; r < repeat && !failed; ++r) {
-      if (r > 0) {
-        tavir::Status status;
-        if (pg.empty()) {
-          fs::copy_file(pristine, target, fs::copy_options::overwrite_existing);
-        } else if (auto db = tavir::OpenDatabase(target, false, status)) {
-          (void)db->Execute("DELETE FROM NVN");
-        }
-        fs::remove_all(work / "pages");
-        fs::remove_all(work / "preview");
-        fs::create_directories(work / "pages");
-        fs::create_directories(work / "preview");
-      }
-      ChildResult run = RunChild({tavir_path,      "run",
-                                  "--db",          target,
-                                  "--tipo",        period.tipo,
-                                  "--clase",       period.clase,
-                                  "--ano",         period.ano,
-                                  "--mes",         period.mes,
-                                  "--prd",         period.prd,
-                                  "--device",      "metafile=" + (work / "pages" / "page").string(),
-                                  "--no-print",    "--quiet",
-                                  "--preview-dir", (work / "preview").string()},
-                                 (work / "run.out").string());
-      ChildResult floor =
-          RunChild({floor_path, "--db", target, "--reads", reads}, (work / "floor.out").string());
-      if (run.status != 0 || floor.status != 0) {
-        std::fprintf(stderr, "size %d: tavir run exited %d, read_floor exited %d (see %s)\n", n,
-                     run.status, floor.status, work.c_str());
-        failed = true;
-        break;
-      }
-      run_times.push_back(run.seconds);
-      floor_times.push_back(floor.seconds);
-      ratios.push_back(run.seconds / floor.seconds);
-      peak_kb = std::max(peak_kb, run.peak_kb);
-    }
-    if (failed) {
-      ++failures;
-      continue;
-    }
-    const long lines = CountLines(lines_csv);
-    const double run_s = Median(run_times);
-    std::printf("%10d %9ld %10.2f %11.0f %12.0f %10.1f %9.2f %8.2f %7.1f\n", n, lines, run_s,
-                lines / run_s, n / run_s, peak_kb / 1024.0, Median(floor_times), Median(ratios),
-                build_s);
-    std::fflush(stdout);
-    fs::remove(pristine);
-    // The pages, report and read log of a big size take room; the figures are printed.
-    fs::remove_all(work / "pages");
-    fs::remove(reads);
+    double sqlite_s = 0;
+    if (!Measure(settings, "", n, 0, sqlite_s)) ++failures;
+    double pg_s = 0;
+    if (!pg.empty() && !Measure(settings, pg, n, sqlite_s, pg_s)) ++failures;
   }
   return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,225 @@
+// The two ways of reading the employees' rows (by blocks, the default, and statement by
+// statement with --read-block 1) give the same run: the same novelties, detail lines and trace
+// rows, on the demo payroll and on a payroll with ties in every ordered read and sums of
+// non-integer amounts; the same on both backends; and a novelty refused in the middle of a block
+// is met as statement by statement, with the same message and rows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "demo/demo_data.h"
+#include "support/e2e.h"
+
+namespace tavir::testing {
+namespace {
+
+// Five employees like E1 of the base payroll, with ties everywhere the run orders rows: two salary
+// rows on each date, two vacations of one year, two earlier employments from one date, two
+// seniority rows from one bound; and paid amounts whose sum depends on the order of adding.
+std::string TiesPayroll() {
+  std::string sql = kBasePayroll;
+  sql += R"sql(
+    DELETE FROM HSL;
+    UPDATE PRT SET Cpt_Ret = '', Agrup_CPT = 'GRT';
+    INSERT INTO CPT (CONCEPTO, DESCRIPCION, FCTBSC) VALUES
+      ('S1', 'Antiguedad', 1), ('S3', 'Vacaciones Obase', 1);
+    INSERT INTO CAD (AGRUPACION, CONCEPTO) VALUES ('GRT', 'S1'), ('GRT', 'S3'),
+      ('OB', 'X001'), ('OB', 'X002'), ('PRO', 'Y001');
+    INSERT INTO TAG (TABLA, TIPO_CTL, DESDE, HASTA, PORCENTAJE) VALUES ('ANT', '', 4, 5, 10),
+      ('ANT', '', 4, 6, 15), ('ANT', '', 5, 0, 20);
+  )sql";
+  for (int k = 1; k <= 5; ++k) {
+    const std::string e = "'E" + std::to_string(k) + "'";
+    if (k > 1) {
+      sql +=
+          "INSERT INTO EMP (EMPLEADO, APELLIDO, NOMBRE, TIPO_NOM, CLASE_NOM, Estado, "
+          "F_ANTIGUEDAD, F_CAMBIO) VALUES (" +
+          e + ", 'Apellido" + std::to_string(k) +
+          "', 'Nombre', 'Q', '1', '', '2020-01-01', '2024-06-16');";
+    }
+    sql += "INSERT INTO HSL (Empleado, F_AUMENTO, SALARIO) VALUES (" + e +
+           ", '2023-01-01', 3000), (" + e + ", '2023-01-01', 3300), (" + e +
+           ", '2024-06-16', 3600), (" + e + ", '2024-06-16', 3900);";
+    sql += "INSERT INTO VAC (EMPLEADO, ANO, ESTADO, F_Sal, F_Reg) VALUES (" + e +
+           ", '2024', '1', '2024-06-01', '2024-07-01'), (" + e +
+           ", '2024', '2', '2024-06-03', '2024-06-20');";
+    sql += "INSERT INTO HVA (EMPLEADO, ANO, F_Sal_R, F_Reg_R) VALUES (" + e +
+           ", '2024', '2024-06-02', '2024-06-12'), (" + e +
+           ", '2024', '2024-06-01', '2024-06-11');";
+    sql += "INSERT INTO EMR (EMPLEADO, F_ANTIGUEDAD, F_RETIRO) VALUES (" + e +
+           ", '2001-03-01', '2001-08-31'), (" + e + ", '2001-03-01', '2001-09-30');";
+    sql += "INSERT INTO ACU (EMPLEADO, TIPO_NOM, CLASE_NOM, CONCEPTO, FECHA, VALOR, HORAS) VALUES";
+    const char* rows[] = {"'X001', '2024-05-20', 0.1, 0.7",    "'X001', '2024-05-20', 0.2, NULL",
+                          "'X002', '2024-05-20', 0.3, 0.1",    "'X001', '2024-06-17', 1e16, 0.2",
+                          "'X001', '2024-06-17', 1.5, 0.3",    "'X002', '2024-06-17', -1e16, 0.4",
+                          "'X001', '2024-05-17', 1000.01, 1",  "'Y001', '2024-01-10', 0.1, 0.5",
+                          "'Y001', '2024-01-10', 0.2, 0.25",   "'Y001', '2024-02-10', 0.3, 0.125",
+                          "'Y001', '2024-03-10', 7300.7, 8.1", "'X001', '2024-05-20', 0.1, 0.7"};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      sql += std::string(i == 0 ? " (" : ", (") + e + ", 'Q', '1', " + rows[i] + ")";
+    }
+    sql += ";";
+  }
+  sql += ConceptParams(
+      "S1",
+      {{"Frt:TpRtr", "T"}, {"FRT:TablaAntg", "ANT"}, {"FRT:VerEMR", "S"}, {"Frt:Debug", "1"}});
+  sql += ConceptParams("S3", {{"Frt:TpRtr", "VU"},
+                              {"Frt:AgrOBase", "OB"},
+                              {"Frt:promedio", "s"},
+                              {"Frt:Agrpromedio", "PRO"},
+                              {"Frt:Debug", "1"}});
+  sql += RunParams({{"Frt:Debug", "1"}});
+  return sql;
+}
+
+// What a run leaves: its exit status and messages, novelties, detail lines and trace rows.
+struct RunOutput {
+  int status = -1;
+  std::string err;
+  RowList novelties;
+  std::vector<std::vector<std::string>> lines;
+  std::vector<std::string> trace;
+};
+
+bool operator==(const RunOutput& a, const RunOutput& b) {
+  return a.status == b.status && a.err == b.err && a.novelties == b.novelties &&
+         a.lines == b.lines && a.trace == b.trace;
+}
+
+// Runs the period with `extra` and takes back what the run wrote, for the next run.
+RunOutput RunAndTakeBack(E2eDb& db, const std::vector<std::string>& extra,
+                         const std::vector<std::string>& period = {"Q", "1", "2024", "07", "1"}) {
+  RunResult r = RunPeriod(db, extra, period);
+  RunOutput out{r.status, r.err, NoveltyRows(db), ReadLinesCsv(r.lines_csv).rows, TraceLines(db)};
+  db.Exec("DELETE FROM NVN; DELETE FROM RRU;");
+  return out;
+}
+
+// The demo's payroll of 60 employees with its trace switched on; gives its period.
+std::vector<std::string> FillDemo(E2eDb& db) {
+  DemoSize size;
+  size.employees = 60;
+  DemoPeriod period;
+  const Status e = BuildDemoDatabase(db.db(), size, &period);
+  EXPECT_TRUE(e.ok()) << e.text;
+  db.Exec("UPDATE VSV SET VALOR = '1' WHERE CLAVE = 'Frt:Debug';");
+  return {period.tipo, period.clase, period.ano, period.mes, period.prd};
+}
+
+class ReadPaths : public E2eTest {};
+
+TEST_P(ReadPaths, BlocksAndSingleStatementsGiveTheSameRun) {
+  struct Case {
+    const char* name;
+    bool demo;
+  };
+  for (const Case& c : {Case{"ties and sums", false}, Case{"demo", true}}) {
+    SCOPED_TRACE(c.name);
+    E2eDb db(GetParam());
+    std::vector<std::string> period = {"Q", "1", "2024", "07", "1"};
+    if (c.demo) {
+      period = FillDemo(db);
+    } else {
+      db.Exec(TiesPayroll());
+    }
+    const RunOutput single = RunAndTakeBack(db, {"--read-block", "1"}, period);
+    ASSERT_EQ(single.status, 0) << single.err;
+    ASSERT_FALSE(single.novelties.empty());
+    ASSERT_FALSE(single.trace.empty());
+    // Blocks of two (a short last block) and one block for all.
+    for (const char* block : {"2", "1000"}) {
+      SCOPED_TRACE(block);
+      EXPECT_TRUE(RunAndTakeBack(db, {"--read-block", block}, period) == single);
+    }
+  }
+}
+
+// Ties fall by the order the rows were added: of the two salaries of 1 Jan 2023 the later added is
+// the one before the change (3300 / 240 = 13.75 an hour), and of the two of 16 June 2024 the later
+// added is the current one (3900 / 240 = 16.25).
+TEST_P(ReadPaths, TiesFallByTheOrderOfAdding) {
+  db().Exec(TiesPayroll());
+  for (const char* block : {"1", "1000"}) {
+    SCOPED_TRACE(block);
+    const RunOutput out = RunAndTakeBack(db(), {"--read-block", block});
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_NE(std::find_if(out.trace.begin(), out.trace.end(),
+                           [](const std::string& l) {
+                             return l.rfind(" empleado E3 loc:SlrHorAnt 13.75 loc:SlrHorAct 16.25",
+                                            0) == 0;
+                           }),
+              out.trace.end());
+  }
+}
+
+// A novelty of E3 refused in the middle of a block (a trigger): the same message, status, rows
+// and trace as when every novelty is added alone.
+TEST_P(ReadPaths, RefusedNoveltyInABlockIsMetAsAlone) {
+  db().Exec(TiesPayroll());
+  if (GetParam() == "sqlite") {
+    db().Exec(
+        "CREATE TRIGGER NVN_RECHAZO BEFORE INSERT ON NVN WHEN NEW.EMPLEADO = 'E3' AND "
+        "NEW.CONCEPTO = 'S3' BEGIN SELECT RAISE(ABORT, 'novedad rechazada'); END;");
+  } else {
+    db().Exec(R"sql(
+      CREATE FUNCTION nvn_rechazo() RETURNS trigger AS $$
+      BEGIN
+        IF NEW.EMPLEADO = 'E3' AND NEW.CONCEPTO = 'S3' THEN
+          RAISE EXCEPTION 'novedad rechazada';
+        END IF;
+        RETURN NEW;
+      END $$ LANGUAGE plpgsql;
+      CREATE TRIGGER NVN_RECHAZO BEFORE INSERT ON NVN FOR EACH ROW EXECUTE FUNCTION nvn_rechazo();
+    )sql");
+  }
+  const RunOutput single = RunAndTakeBack(db(), {"--read-block", "1"});
+  ASSERT_EQ(single.status, 0) << single.err;
+  EXPECT_NE(single.err.find("Error novedad rechazada - "), std::string::npos) << single.err;
+  const RunOutput block = RunAndTakeBack(db(), {"--read-block", "1000"});
+  EXPECT_EQ(block.err, single.err);
+  EXPECT_EQ(block.status, single.status);
+  EXPECT_EQ(block.lines, single.lines);
+  EXPECT_EQ(block.trace, single.trace);
+  // The novelties as NoveltyRows shows them (their IDs aside: a PostgreSQL sequence does not give
+  // back the numbers a refused block drew).
+  EXPECT_EQ(block.novelties, single.novelties);
+  for (const auto& row : block.novelties) EXPECT_NE(row[0] + row[1], "E3S3");
+}
+
+TAVIR_E2E_BACKENDS(ReadPaths);
+
+// The same payrolls on SQLite and on PostgreSQL give the same run, by blocks.
+TEST(ReadPathsAcrossBackends, SameRunOnBothBackends) {
+  E2eDb pg("postgresql");
+  if (pg.skipped()) GTEST_SKIP() << "TAVIR_TEST_PG_URI is not set";
+  E2eDb lite("sqlite");
+  for (bool demo : {false, true}) {
+    SCOPED_TRACE(demo ? "demo" : "ties and sums");
+    std::vector<std::string> period = {"Q", "1", "2024", "07", "1"};
+    for (E2eDb* db : {&lite, &pg}) {
+      db->Exec(
+          "DELETE FROM NVN; DELETE FROM RRU; DELETE FROM EMP; DELETE FROM HSL; DELETE FROM ACU;"
+          "DELETE FROM CAD; DELETE FROM CPT; DELETE FROM CPR; DELETE FROM PRT; DELETE FROM TNM;"
+          "DELETE FROM NOM; DELETE FROM VAC; DELETE FROM HVA; DELETE FROM EMR; DELETE FROM TAG;"
+          "DELETE FROM VSV; DELETE FROM VCP; DELETE FROM VLD; DELETE FROM TEV; DELETE FROM OGR;");
+      if (demo) {
+        period = FillDemo(*db);
+      } else {
+        db->Exec(TiesPayroll());
+      }
+    }
+    const RunOutput on_lite = RunAndTakeBack(lite, {}, period);
+    ASSERT_EQ(on_lite.status, 0) << on_lite.err;
+    const RunOutput on_pg = RunAndTakeBack(pg, {}, period);
+    EXPECT_EQ(on_pg.lines, on_lite.lines);
+    EXPECT_EQ(on_pg.trace, on_lite.trace);
+    EXPECT_EQ(on_pg.status, on_lite.status);
+    ASSERT_EQ(on_pg.novelties.size(), on_lite.novelties.size());
+    EXPECT_EQ(on_pg.novelties, on_lite.novelties);
+  }
+}
+
+}  // namespace
+}  // namespace tavir::testing
