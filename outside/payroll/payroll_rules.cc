@@ -248,12 +248,89 @@ std::int32_t PayrollRules::O_FCHCOMERCIAL(std::int32_t day, std::int32_t n, std:
   return ToDayNumber(static_cast<int>(year), month, dom);
 }
 
+namespace {
+
+// A stored real as SQL compares it with a number: NULL, a number, or a text (which SQLite puts
+// above every number).
+struct StoredReal {
+  enum Kind { kNull, kNumber, kText } kind = kNull;
+  double number = 0;
+};
+
+StoredReal ReadStoredReal(const Value& v) {
+  if (const auto* d = std::get_if<double>(&v)) return {StoredReal::kNumber, *d};
+  if (const auto* i = std::get_if<std::int64_t>(&v)) {
+    return {StoredReal::kNumber, static_cast<double>(*i)};
+  }
+  if (std::holds_alternative<std::string>(v)) return {StoredReal::kText, 0};
+  return {};
+}
+
+int ColumnIndex(const Cursor& rows, std::string_view name) {
+  for (int c = 0; c < rows.ColumnCount(); ++c) {
+    if (Upper(rows.ColumnName(c)) == name) return c;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// The row of the seniority table that the lookup statement of O_TBTAG gives first: table and
+// control equal, COALESCE(DESDE, 0) <= years, COALESCE(HASTA, 0) = 0 or years < HASTA, the lowest
+// COALESCE(DESDE, 0) and among equal ones the first added. `rows` come in the order of adding.
+// The row's number among them, or -1 when none matches.
+long PayrollRules::SeniorityRow(Cursor& rows, std::string_view table, std::string_view control,
+                                double years) {
+  const int tabla = ColumnIndex(rows, "TABLA"), tipo = ColumnIndex(rows, "TIPO_CTL");
+  const int desde = ColumnIndex(rows, "DESDE"), hasta = ColumnIndex(rows, "HASTA");
+  if (tabla < 0 || tipo < 0 || desde < 0 || hasta < 0) return -1;
+  long best = -1;
+  double best_from = 0;
+  for (long at = 0; rows.Next(); ++at) {
+    const Value t = rows.Get(tabla);
+    const auto* t_text = std::get_if<std::string>(&t);
+    if (t_text == nullptr || RTrimmed(*t_text) != table) continue;
+    if (!IsBlank(control)) {
+      const Value k = rows.Get(tipo);
+      const auto* k_text = std::get_if<std::string>(&k);
+      if (k_text == nullptr || RTrimmed(*k_text) != control) continue;
+    }
+    StoredReal from = ReadStoredReal(rows.Get(desde));
+    if (from.kind == StoredReal::kText) continue;  // a text is above every number
+    const double low = from.kind == StoredReal::kNull ? 0.0 : from.number;
+    if (!(low <= years)) continue;
+    StoredReal to = ReadStoredReal(rows.Get(hasta));
+    // NaN: no upper bound on PostgreSQL, which orders NaN above every number.
+    const bool open = to.kind == StoredReal::kNull ||
+                      (to.kind == StoredReal::kNumber && (to.number == 0 || std::isnan(to.number)));
+    if (!open && !(to.kind == StoredReal::kText || years < to.number)) continue;
+    if (best < 0 || low < best_from) {
+      best = at;
+      best_from = low;
+    }
+  }
+  return best;
+}
+
 double PayrollRules::O_TBTAG(std::string_view table, std::string_view control, std::int32_t last,
                              std::int32_t seniority, std::int32_t, std::int32_t, std::int32_t,
                              std::string_view, int, double days_per_year, int) {
   if (!(days_per_year > 0)) return 0.0;
   double years = (static_cast<double>(last) - seniority) / days_per_year;
   if (!(years > 0)) return 0.0;
+  const std::string tie = reads_.TieBreak("TAG");
+  if (reads_.by_blocks() && !tie.empty()) {
+    // The seniority table read once per run: the same row the statement below gives.
+    const std::string sql = "SELECT * FROM TAG ORDER BY" + tie.substr(1);
+    std::unique_ptr<Cursor> rows;
+    if (!reads_.ReadRunWide(sql, rows).ok()) return 0.0;
+    const long found = SeniorityRow(*rows, RTrimmed(table), RTrimmed(control), years);
+    if (found < 0) return 0.0;
+    if (!reads_.ReadRunWide(sql, rows).ok()) return 0.0;
+    for (long skip = 0; skip < found; ++skip) rows->Next();
+    tag_.Take(std::move(rows));
+    return tag_.Next() ? years : 0.0;
+  }
   // A NULL bound reads as 0 like every stored real: a NULL HASTA is no upper bound.
   std::string sql =
       "SELECT * FROM TAG WHERE TAG.TABLA = ? AND COALESCE(TAG.DESDE, 0) <= ?"

@@ -57,6 +57,8 @@ class PayrollRules {
 
  private:
   void LoadConceptParameters();
+  static long SeniorityRow(Cursor& rows, std::string_view table, std::string_view control,
+                           double years);
   // The paid hours and amount of a grouping's concepts; false when the sum cannot be made.
   bool PaidSums(std::string_view group, std::string_view employee, std::string_view tipo,
                 std::string_view clase, std::int32_t first, std::int32_t last);
