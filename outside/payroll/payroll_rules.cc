@@ -66,8 +66,8 @@ std::string PayrollRules::LEERVSV(std::string_view key, int, std::string_view, s
   std::unique_ptr<Cursor> rows;
   // CLAVE compares exactly: the case of a key counts, trailing blanks do not.
   Value param{RTrim(key)};
-  if (Status e = db_.Query("SELECT VALOR FROM VSV WHERE CLAVE = ?",
-                           std::span<const Value>(&param, 1), rows);
+  if (Status e = db_.QuerySmall("SELECT VALOR FROM VSV WHERE CLAVE = ?",
+                                std::span<const Value>(&param, 1), rows);
       !e.ok()) {
     StopOnRefusal(e, "VSV");
   }
@@ -173,6 +173,22 @@ std::string_view TrimmedText(const Value& v) {
 
 }  // namespace
 
+const std::unordered_set<std::string>* PayrollRules::GroupConcepts(std::string_view group) {
+  const std::string wanted(RTrimmed(group));
+  auto found = group_concepts_.find(wanted);
+  if (found != group_concepts_.end()) return &found->second;
+  // The concept groupings, read once per run.
+  std::unique_ptr<Cursor> groups;
+  if (!reads_.ReadRunWide("SELECT CAD.AGRUPACION, CAD.CONCEPTO FROM CAD", groups).ok()) {
+    return nullptr;
+  }
+  std::unordered_set<std::string> concepts;
+  while (groups->Next()) {
+    if (TrimmedText(groups->Get(0)) == wanted) concepts.emplace(TrimmedText(groups->Get(1)));
+  }
+  return &group_concepts_.emplace(wanted, std::move(concepts)).first->second;
+}
+
 bool PayrollRules::PaidSums(std::string_view group, std::string_view employee,
                             std::string_view tipo, std::string_view clase, std::int32_t first,
                             std::int32_t last) {
@@ -197,16 +213,8 @@ bool PayrollRules::PaidSums(std::string_view group, std::string_view employee,
     }
     if (!rows->error().ok()) return false;
   } else {
-    // The grouping's concepts, from the concept groupings read once per run.
-    std::unique_ptr<Cursor> groups;
-    if (!reads_.ReadRunWide("SELECT CAD.AGRUPACION, CAD.CONCEPTO FROM CAD", groups).ok()) {
-      return false;
-    }
-    std::unordered_set<std::string> concepts;
-    const std::string_view wanted = RTrimmed(group);
-    while (groups->Next()) {
-      if (TrimmedText(groups->Get(0)) == wanted) concepts.emplace(TrimmedText(groups->Get(1)));
-    }
+    const std::unordered_set<std::string>* concepts = GroupConcepts(group);
+    if (concepts == nullptr) return false;
     static const EmployeeQuery kPaid = {
         "ACU",
         "ACU.EMPLEADO",
@@ -222,7 +230,7 @@ bool PayrollRules::PaidSums(std::string_view group, std::string_view employee,
       if (TrimmedText(rows->Get(0)) != want_tipo || TrimmedText(rows->Get(1)) != want_clase) {
         continue;
       }
-      if (concepts.count(std::string(TrimmedText(rows->Get(2)))) == 0) continue;
+      if (concepts->count(std::string(TrimmedText(rows->Get(2)))) == 0) continue;
       const Value day = rows->Get(3);
       const std::string* text = DateText(day);
       if (text == nullptr || *text < from || *text > to) continue;

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "outside/db/database.h"
 #include "outside/db/employee_reads.h"
@@ -57,6 +58,8 @@ class PayrollRules {
 
  private:
   void LoadConceptParameters();
+  // The concepts of a grouping, from the groupings read once per run; null when unreadable.
+  const std::unordered_set<std::string>* GroupConcepts(std::string_view group);
   static long SeniorityRow(Cursor& rows, std::string_view table, std::string_view control,
                            double years);
   // The paid hours and amount of a grouping's concepts; false when the sum cannot be made.
@@ -87,6 +90,7 @@ class PayrollRules {
   // one statement, since callers ask for both in a row. The run never writes ACU.
   std::string paid_key_;
   Parameters forced_;
+  std::unordered_map<std::string, std::unordered_set<std::string>> group_concepts_;
   double paid_hours_ = 0, paid_amount_ = 0;
 };
 
