@@ -550,6 +550,30 @@ TEST_P(RobustRunTest, KilledReplacingRunLeavesTheEarlierNoveltiesUntouched) {
   EXPECT_EQ(db().One("SELECT REF_RUN FROM JRN WHERE STATUS = 'completed' AND ID > 1"), "1");
 }
 
+// A run reads the payroll as it was when it began: salaries raised and committed by another
+// session while the run is midway (and before it has read the rows of the employees still to
+// come, by blocks or one statement at a time) do not mix into it.
+TEST_P(RobustRunTest, EditCommittedDuringTheRunStaysOutOfIt) {
+  // SQLite lets no other session write while the run holds its write transaction.
+  if (GetParam() != "postgresql") GTEST_SKIP() << "only PostgreSQL lets another session write";
+  const RowList reference = ReferenceNovelties();
+  for (const char* block : {"1", "50"}) {
+    SCOPED_TRACE(block);
+    E2eDb target(GetParam());
+    DemoPeriod period = FillDemo(target);
+    std::vector<std::string> args = RunArgs(target, period);
+    args.insert(args.end(), {"--read-block", block});
+    BackgroundRun run(args, kEmployees / 3, target.dir());
+    ASSERT_TRUE(run.WaitUntilPaused()) << run.Err();
+    target.Exec("UPDATE HSL SET SALARIO = SALARIO * 2; DELETE FROM VAC; DELETE FROM ACU;");
+    run.Continue();
+    const int status = run.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << run.Err();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << run.Err();
+    EXPECT_EQ(NoveltyRows(target), reference);
+  }
+}
+
 TAVIR_E2E_BACKENDS(RobustRunTest);
 
 }  // namespace
