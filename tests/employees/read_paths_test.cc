@@ -1,8 +1,9 @@
 // The two ways of reading the employees' rows (by blocks, the default, and statement by
 // statement with --read-block 1) give the same run: the same novelties, detail lines and trace
 // rows, on the demo payroll and on a payroll with ties in every ordered read and sums of
-// non-integer amounts; the same on both backends; and a novelty refused in the middle of a block
-// is met as statement by statement, with the same message and rows.
+// non-integer amounts, and on the bench payrolls of 1,000 and 10,000 employees; the same on both
+// backends; and a novelty or a read refused in the middle of a block is met as statement by
+// statement, with the same messages, status and rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,33 +98,41 @@ RunOutput RunAndTakeBack(E2eDb& db, const std::vector<std::string>& extra,
   return out;
 }
 
-// The demo's payroll of 60 employees with its trace switched on; gives its period.
-std::vector<std::string> FillDemo(E2eDb& db) {
+// The demo's payroll of `employees` (the bench builds its payrolls the same way), its trace
+// switched on or off; gives its period.
+std::vector<std::string> FillDemo(E2eDb& db, int employees, bool trace) {
   DemoSize size;
-  size.employees = 60;
+  size.employees = employees;
   DemoPeriod period;
   const Status e = BuildDemoDatabase(db.db(), size, &period);
   EXPECT_TRUE(e.ok()) << e.text;
-  db.Exec("UPDATE VSV SET VALOR = '1' WHERE CLAVE = 'Frt:Debug';");
+  if (trace) db.Exec("UPDATE VSV SET VALOR = '1' WHERE CLAVE = 'Frt:Debug';");
   return {period.tipo, period.clase, period.ano, period.mes, period.prd};
+}
+
+// The payrolls both paths and both backends are compared on.
+struct Payroll {
+  const char* name;
+  int employees;  // 0: the payroll with ties and non-integer sums
+  bool trace;
+};
+constexpr Payroll kPayrolls[] = {
+    {"ties and sums", 0, true}, {"demo", 60, true}, {"bench payroll of 1,000", 1000, true}};
+
+// Fills the database with the payroll; gives its period.
+std::vector<std::string> Fill(E2eDb& db, const Payroll& p) {
+  if (p.employees > 0) return FillDemo(db, p.employees, p.trace);
+  db.Exec(TiesPayroll());
+  return {"Q", "1", "2024", "07", "1"};
 }
 
 class ReadPaths : public E2eTest {};
 
 TEST_P(ReadPaths, BlocksAndSingleStatementsGiveTheSameRun) {
-  struct Case {
-    const char* name;
-    bool demo;
-  };
-  for (const Case& c : {Case{"ties and sums", false}, Case{"demo", true}}) {
-    SCOPED_TRACE(c.name);
+  for (const Payroll& p : kPayrolls) {
+    SCOPED_TRACE(p.name);
     E2eDb db(GetParam());
-    std::vector<std::string> period = {"Q", "1", "2024", "07", "1"};
-    if (c.demo) {
-      period = FillDemo(db);
-    } else {
-      db.Exec(TiesPayroll());
-    }
+    const std::vector<std::string> period = Fill(db, p);
     const RunOutput single = RunAndTakeBack(db, {"--read-block", "1"}, period);
     ASSERT_EQ(single.status, 0) << single.err;
     ASSERT_FALSE(single.novelties.empty());
@@ -188,6 +197,36 @@ TEST_P(ReadPaths, RefusedNoveltyInABlockIsMetAsAlone) {
   for (const auto& row : block.novelties) EXPECT_NE(row[0] + row[1], "E3S3");
 }
 
+// A read refused in the middle of a block: E3's earlier employments come through a view whose
+// expression fails on E3's rows, so the block's statement is refused, the block goes statement by
+// statement, and the run stops at E3 with the same message, status and rows as when every read
+// goes alone.
+TEST_P(ReadPaths, RefusedReadInABlockStopsAsAlone) {
+  db().Exec(TiesPayroll());
+  // One earlier employment each: a view has no order of adding to break ties by.
+  db().Exec("DELETE FROM EMR WHERE F_RETIRO = '2001-09-30'; ALTER TABLE EMR RENAME TO EMR_DATOS;");
+  const std::string failing = GetParam() == "sqlite"
+                                  ? "abs(-9223372036854775807 - (length(EMPLEADO) - 1))"
+                                  : "(1 / (length(EMPLEADO) - 2))::text::date";
+  db().Exec("CREATE VIEW EMR AS SELECT EMPLEADO, CASE WHEN EMPLEADO = 'E3' THEN " + failing +
+            " ELSE F_ANTIGUEDAD END AS F_ANTIGUEDAD, F_RETIRO FROM EMR_DATOS;");
+  const RunOutput single = RunAndTakeBack(db(), {"--read-block", "1"});
+  ASSERT_EQ(single.status, 3) << single.err;
+  EXPECT_TRUE(single.novelties.empty());
+  bool e2_traced = false;
+  for (const std::string& line : single.trace) e2_traced |= line.find("E2") != std::string::npos;
+  EXPECT_TRUE(e2_traced);
+  for (const char* block : {"2", "1000"}) {
+    SCOPED_TRACE(block);
+    const RunOutput by_blocks = RunAndTakeBack(db(), {"--read-block", block});
+    EXPECT_EQ(by_blocks.err, single.err);
+    EXPECT_EQ(by_blocks.status, single.status);
+    EXPECT_EQ(by_blocks.lines, single.lines);
+    EXPECT_EQ(by_blocks.trace, single.trace);
+    EXPECT_EQ(by_blocks.novelties, single.novelties);
+  }
+}
+
 TAVIR_E2E_BACKENDS(ReadPaths);
 
 // The same payrolls on SQLite and on PostgreSQL give the same run, by blocks.
@@ -195,20 +234,16 @@ TEST(ReadPathsAcrossBackends, SameRunOnBothBackends) {
   E2eDb pg("postgresql");
   if (pg.skipped()) GTEST_SKIP() << "TAVIR_TEST_PG_URI is not set";
   E2eDb lite("sqlite");
-  for (bool demo : {false, true}) {
-    SCOPED_TRACE(demo ? "demo" : "ties and sums");
-    std::vector<std::string> period = {"Q", "1", "2024", "07", "1"};
+  for (const Payroll& p : kPayrolls) {
+    SCOPED_TRACE(p.name);
+    std::vector<std::string> period;
     for (E2eDb* db : {&lite, &pg}) {
       db->Exec(
           "DELETE FROM NVN; DELETE FROM RRU; DELETE FROM EMP; DELETE FROM HSL; DELETE FROM ACU;"
           "DELETE FROM CAD; DELETE FROM CPT; DELETE FROM CPR; DELETE FROM PRT; DELETE FROM TNM;"
           "DELETE FROM NOM; DELETE FROM VAC; DELETE FROM HVA; DELETE FROM EMR; DELETE FROM TAG;"
           "DELETE FROM VSV; DELETE FROM VCP; DELETE FROM VLD; DELETE FROM TEV; DELETE FROM OGR;");
-      if (demo) {
-        period = FillDemo(*db);
-      } else {
-        db->Exec(TiesPayroll());
-      }
+      period = Fill(*db, p);
     }
     const RunOutput on_lite = RunAndTakeBack(lite, {}, period);
     ASSERT_EQ(on_lite.status, 0) << on_lite.err;
@@ -218,6 +253,25 @@ TEST(ReadPathsAcrossBackends, SameRunOnBothBackends) {
     EXPECT_EQ(on_pg.status, on_lite.status);
     ASSERT_EQ(on_pg.novelties.size(), on_lite.novelties.size());
     EXPECT_EQ(on_pg.novelties, on_lite.novelties);
+  }
+}
+
+// The bench payroll of 10,000 employees (trace off, as the bench runs it): the same novelties and
+// detail lines by blocks and statement by statement, on SQLite and on PostgreSQL.
+TEST(ReadPathsAcrossBackends, BenchPayrollOfTenThousand) {
+  E2eDb lite("sqlite");
+  E2eDb pg("postgresql");
+  const Payroll bench{"bench payroll of 10,000", 10000, false};
+  const std::vector<std::string> period = Fill(lite, bench);
+  const RunOutput single = RunAndTakeBack(lite, {"--read-block", "1"}, period);
+  ASSERT_EQ(single.status, 0) << single.err;
+  ASSERT_FALSE(single.novelties.empty());
+  EXPECT_TRUE(RunAndTakeBack(lite, {"--read-block", "1000"}, period) == single);
+  if (pg.skipped()) GTEST_SKIP() << "TAVIR_TEST_PG_URI is not set: SQLite only";
+  ASSERT_EQ(Fill(pg, bench), period);
+  for (const char* block : {"1", "1000"}) {
+    SCOPED_TRACE(block);
+    EXPECT_TRUE(RunAndTakeBack(pg, {"--read-block", block}, period) == single);
   }
 }
 
