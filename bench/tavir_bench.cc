@@ -12,7 +12,7 @@
 //
 // Sizes default to 1000 10000 100000 (--quick: 1000 5000). With --pg each size is measured on
 // SQLite files under --dir and then on that PostgreSQL server (its payroll tables are emptied
-// first), and the PostgreSQL run's time over the SQLite run's is printed too. The child's time and
+// first, and vacuumed and analysed once filled), and the PostgreSQL run's time over the SQLite run's is printed too. The child's time and
 // peak memory come from wait4's resource usage. With
 // --repeat N the run and the floor are measured N times in turn, each run on the payroll as it
 // was built, and the medians are printed (the ratio is the median of the N ratios; the memory
@@ -95,12 +95,13 @@ long CountLines(const std::string& path) {
   return n > 0 ? n - 1 : 0;  // less the header
 }
 
-// Empties the payroll tables of a PostgreSQL database so that the demo can fill them.
+// Empties the payroll tables of a PostgreSQL database so that the demo can fill them. TRUNCATE
+// leaves no dead rows behind for the next size's scans to step over.
 bool EmptyTables(tavir::Database& db, std::string& error) {
 #define TAVIR_NAME(NAME, Record) #NAME,
   for (const char* t : {TAVIR_ALL_TABLES(TAVIR_NAME)}) {
 #undef TAVIR_NAME
-    if (tavir::Status e = db.Execute(std::string("DELETE FROM ") + t); !e.ok()) {
+    if (tavir::Status e = db.Execute(std::string("TRUNCATE ") + t); !e.ok()) {
       error = e.text;
       return false;
     }
@@ -167,6 +168,13 @@ bool Measure(const Settings& settings, const std::string& pg, int n, double sqli
       std::cerr << e.text << '\n';
       return false;
     }
+    // The server's statistics of the new rows, as its autovacuum would gather them shortly.
+    if (!pg.empty()) {
+      if (tavir::Status e = db->ExecuteScript("VACUUM ANALYZE"); !e.ok()) {
+        std::cerr << e.text << '\n';
+        return false;
+      }
+    }
   }
   const double build_s =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - build_start).count();
@@ -221,7 +229,7 @@ bool Measure(const Settings& settings, const std::string& pg, int n, double sqli
       if (pg.empty()) {
         fs::copy_file(pristine, target, fs::copy_options::overwrite_existing);
       } else if (auto db = tavir::OpenDatabase(target, false, status)) {
-        (void)db->Execute("DELETE FROM NVN");
+        (void)db->Execute("TRUNCATE NVN");
       }
       fs::remove_all(work / "pages");
       fs::remove_all(work / "preview");

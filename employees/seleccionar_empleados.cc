@@ -33,36 +33,58 @@ class EmployeeBlocks {
 
   // Works every employee that `next` puts into the EMP buffer, block after block. An employee
   // that cannot be read stops the run after the employees read before it were worked, as when
-  // they are worked one at a time.
+  // they are worked one at a time. Where the reads go ahead, the next block's employees are read
+  // and their rows sent for before this block is worked.
   template <class Next>
   void Run(Next next) {
-    for (bool more = true; more;) {
-      std::exception_ptr stop;
+    const bool ahead = app_.reads.reads_ahead();
+    std::exception_ptr stop;
+    bool more = true;
+    // Reads employees into `block` until it is full or they end (or one cannot be read).
+    auto fill = [&](std::vector<EmpRecord>& block) {
       try {
-        while (block_.size() < limit_ && (more = next())) block_.push_back(app_.t.EMP.rec);
+        while (more && block.size() < limit_ && (more = next())) block.push_back(app_.t.EMP.rec);
       } catch (const RunStopped&) {
         stop = std::current_exception();
         more = false;
       }
-      if (!block_.empty()) Process();
-      if (stop) std::rethrow_exception(stop);
+      after_ = app_.t.EMP.rec;
+    };
+    fill(block_);
+    while (!block_.empty()) {
+      app_.reads.StartBlock(Codes(block_));
+      if (ahead) {
+        fill(next_);
+        app_.reads.ReadAhead(Codes(next_));
+      }
+      Process();
+      if (ahead) {
+        block_.swap(next_);
+      } else {
+        fill(block_);
+      }
     }
+    if (stop) std::rethrow_exception(stop);
   }
 
  private:
-  // Works the block's employees; the block is empty afterwards. A stop still writes the rows the
-  // block added before it (the trace rows explain the stop).
-  void Process() {
-    const EmpRecord after = app_.t.EMP.rec;
+  static std::vector<std::string> Codes(const std::vector<EmpRecord>& block) {
     std::vector<std::string> codes;
-    codes.reserve(block_.size());
-    for (const EmpRecord& e : block_) codes.push_back(e.EMPLEADO);
-    app_.reads.StartBlock(codes);
+    codes.reserve(block.size());
+    for (const EmpRecord& e : block) codes.push_back(e.EMPLEADO);
+    return codes;
+  }
+
+  // Works the block's employees (StartBlock has fetched their rows); the block is empty
+  // afterwards. A stop still writes the rows the block added before it (the trace rows explain
+  // the stop).
+  void Process() {
     try {
       for (const EmpRecord& e : block_) {
         app_.t.EMP.rec = e;
         ProcesarEmpleado(rs_, app_);
         app_.test_pause.AfterEmployee();
+        app_.reads.Poll();
       }
     } catch (const RunStopped&) {
       Flush();
@@ -71,7 +93,7 @@ class EmployeeBlocks {
     Flush();
     block_.clear();
     // The buffer ends as reading the employees left it.
-    app_.t.EMP.rec = after;
+    app_.t.EMP.rec = after_;
   }
 
   void Flush() {
@@ -84,6 +106,8 @@ class EmployeeBlocks {
   App& app_;
   std::size_t limit_;
   std::vector<EmpRecord> block_;
+  std::vector<EmpRecord> next_;  // the block read ahead
+  EmpRecord after_;              // the buffer as reading the employees last left it
 };
 
 void SelectByPayroll(RunState& rs, App& app) {

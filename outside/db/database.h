@@ -70,6 +70,19 @@ class Database {
                           std::vector<std::unique_ptr<Cursor>>& rows,
                           std::vector<Status>& statuses);
 
+  // The same batch in two halves, so that the server works on it while the caller goes on:
+  // StartBatch sends it and returns at once; FinishBatch, given the same queries, gives their
+  // results as QueryBatch would. Any other call in between first waits for the batch's results;
+  // Poll takes in what has arrived without waiting. StartBatch returns false when the backend
+  // cannot send ahead (SQLite: there is no server), and FinishBatch false when nothing was sent.
+  virtual bool StartBatch(std::span<const QueryText> /*queries*/) { return false; }
+  virtual bool FinishBatch(std::span<const QueryText> /*queries*/,
+                           std::vector<std::unique_ptr<Cursor>>& /*rows*/,
+                           std::vector<Status>& /*statuses*/) {
+    return false;
+  }
+  virtual void Poll() {}
+
   // Rows for one table: `values` holds `columns.size()` values per row, row after row.
   // `insert_sql` adds one row ("INSERT INTO T (A, B) VALUES (?, ?)").
   struct RowBatch {

@@ -140,10 +140,20 @@ EmployeeReads::Known& EmployeeReads::Learn(const EmployeeQuery& q) {
   return kept;
 }
 
-std::vector<Value> EmployeeReads::BlockValues(const Known& k) const {
+std::vector<std::string> EmployeeReads::Padded(const std::vector<std::string>& employees) const {
+  std::vector<std::string> block;
+  block.reserve(block_size_);
+  for (const std::string& e : employees) block.emplace_back(RTrimmed(e));
+  // Every block statement has the same text: the last code fills the marks left over.
+  while (!block.empty() && block.size() < block_size_) block.push_back(block.back());
+  return block;
+}
+
+std::vector<Value> EmployeeReads::BlockValues(const std::vector<std::string>& block,
+                                              const Known& k) {
   std::vector<Value> values;
-  values.reserve(block_.size() + k.filter_values.size());
-  for (const std::string& code : block_) values.emplace_back(code);
+  values.reserve(block.size() + k.filter_values.size());
+  for (const std::string& code : block) values.emplace_back(code);
   values.insert(values.end(), k.filter_values.begin(), k.filter_values.end());
   return values;
 }
@@ -164,19 +174,17 @@ void EmployeeReads::StartBlock(const std::vector<std::string>& employees) {
     k.tried = false;
   }
   if (!by_blocks() || employees.empty()) return;
-  for (const std::string& e : employees) {
-    block_.emplace_back(RTrimmed(e));
-    in_block_.insert(block_.back());
-  }
-  // Every block statement has the same text: the last code fills the marks left over.
-  while (block_.size() < block_size_) block_.push_back(block_.back());
+  block_ = Padded(employees);
+  in_block_.insert(block_.begin(), block_.end());
+  // The reads learned after those sent ahead are fetched when first made.
+  if (TakeAhead(block_)) return;
   if (known_.empty()) return;
   std::vector<std::vector<Value>> values;
   std::vector<Database::QueryText> queries;
   std::vector<Known*> order;
   values.reserve(known_.size());
   for (auto& [id, k] : known_) {
-    values.push_back(BlockValues(k));
+    values.push_back(BlockValues(block_, k));
     queries.push_back({k.block_sql, values.back()});
     order.push_back(&k);
   }
@@ -189,6 +197,41 @@ void EmployeeReads::StartBlock(const std::vector<std::string>& employees) {
   }
 }
 
+bool EmployeeReads::TakeAhead(const std::vector<std::string>& block) {
+  if (!ahead_sent_) return false;
+  ahead_sent_ = false;
+  std::vector<std::unique_ptr<Cursor>> rows;
+  std::vector<Status> statuses;
+  if (!db_->FinishBatch(ahead_queries_, rows, statuses) || block != ahead_block_) return false;
+  for (std::size_t i = 0; i < ahead_order_.size(); ++i) {
+    Keep(*ahead_order_[i], i < statuses.size() ? statuses[i] : Status::Failure("not run"),
+         i < rows.size() ? std::move(rows[i]) : nullptr);
+  }
+  return true;
+}
+
+void EmployeeReads::ReadAhead(const std::vector<std::string>& employees) {
+  if (!reads_ahead() || employees.empty() || known_.empty()) return;
+  if (ahead_sent_) {
+    // Rows sent for a block that did not start are not needed.
+    std::vector<std::unique_ptr<Cursor>> rows;
+    std::vector<Status> statuses;
+    (void)db_->FinishBatch(ahead_queries_, rows, statuses);
+    ahead_sent_ = false;
+  }
+  ahead_block_ = Padded(employees);
+  ahead_order_.clear();
+  ahead_values_.clear();
+  ahead_queries_.clear();
+  ahead_values_.reserve(known_.size());
+  for (auto& [id, k] : known_) {
+    ahead_values_.push_back(BlockValues(ahead_block_, k));
+    ahead_queries_.push_back({k.block_sql, ahead_values_.back()});
+    ahead_order_.push_back(&k);
+  }
+  ahead_sent_ = db_->StartBatch(ahead_queries_);
+}
+
 Status EmployeeReads::Read(const EmployeeQuery& query, std::string_view employee,
                            std::unique_ptr<Cursor>& rows) {
   rows.reset();
@@ -196,7 +239,7 @@ Status EmployeeReads::Read(const EmployeeQuery& query, std::string_view employee
   const std::string code(RTrimmed(employee));
   if (by_blocks() && in_block_.count(code) != 0) {
     if (!k.tried) {
-      std::vector<Value> values = BlockValues(k);
+      std::vector<Value> values = BlockValues(block_, k);
       std::unique_ptr<Cursor> cursor;
       Status e = db_->QuerySmall(k.block_sql, values, cursor);
       Keep(k, e, std::move(cursor));

@@ -46,8 +46,18 @@ class EmployeeReads {
   bool is_postgres() const { return postgres_; }
 
   // The employees of the next block (their codes); the rows of the reads made so far are fetched
-  // for all of them.
+  // for all of them, or taken from ReadAhead when it sent for this block.
   void StartBlock(const std::vector<std::string>& employees);
+
+  // Whether the rows of the block after the current one are sent for while this one is worked:
+  // on PostgreSQL by blocks, where the server's work then overlaps the run's.
+  bool reads_ahead() const { return by_blocks() && postgres_; }
+  // Sends the reads made so far for the employees of the block after the current one; StartBlock
+  // takes their rows when that block starts. Anything else sent to the database meanwhile first
+  // waits for them.
+  void ReadAhead(const std::vector<std::string>& employees);
+  // Takes in what has arrived of the rows read ahead, without waiting.
+  void Poll() { db_->Poll(); }
 
   // The rows of `query` for `employee`.
   Status Read(const EmployeeQuery& query, std::string_view employee, std::unique_ptr<Cursor>& rows);
@@ -74,8 +84,12 @@ class EmployeeReads {
   };
 
   Known& Learn(const EmployeeQuery& query);
-  std::vector<Value> BlockValues(const Known& k) const;
+  // The block's codes, padded to block_size_ with the last one.
+  std::vector<std::string> Padded(const std::vector<std::string>& employees) const;
+  static std::vector<Value> BlockValues(const std::vector<std::string>& block, const Known& k);
   void Keep(Known& k, Status status, std::unique_ptr<Cursor> cursor);
+  // Takes the rows read ahead when they are for `block`; false otherwise.
+  bool TakeAhead(const std::vector<std::string>& block);
 
   Database* db_;
   std::size_t block_size_;
@@ -87,6 +101,12 @@ class EmployeeReads {
   std::map<std::string, std::shared_ptr<const Rows>, std::less<>> run_wide_;
   std::map<std::string, bool> has_added_order_;  // by table
   std::unordered_map<const EmployeeQuery*, Known*> by_address_;
+  // The reads sent ahead: for which block, which reads, with what values.
+  bool ahead_sent_ = false;
+  std::vector<std::string> ahead_block_;
+  std::vector<Known*> ahead_order_;
+  std::vector<std::vector<Value>> ahead_values_;
+  std::vector<Database::QueryText> ahead_queries_;
 };
 
 }  // namespace tavir

@@ -280,6 +280,7 @@ struct Session {
 
   ~Session() {
     if (conn == nullptr) return;
+    Drain();
     if (PQtransactionStatus(conn) != PQTRANS_IDLE) Result(PQexec(conn, "ROLLBACK"));
     // The server frees a closed session's advisory locks only once its backend has ended; give
     // them back now, so the period is free as soon as this connection is gone.
@@ -293,6 +294,7 @@ struct Session {
   std::string waiting_for;
 
   Result Run(const std::string& sql, const Params& params) const {
+    Drain();
     if (!on_wait) {
       return Result(PQexecParams(conn, sql.c_str(), params.count(), nullptr, params.values(),
                                  nullptr, nullptr, 0));
@@ -305,6 +307,7 @@ struct Session {
   }
 
   Result RunPlain(const char* sql) const {
+    Drain();
     if (!on_wait) return Result(PQexec(conn, sql));
     if (PQsendQuery(conn, sql) != 1) return Result(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
     return LastResult();
@@ -402,9 +405,10 @@ struct Session {
   // instead of one per statement. After a statement fails the server skips the rest, whose
   // results then read as PGRES_PIPELINE_ABORTED. Out of pipeline mode already when it returns.
   std::vector<Result> Pipeline(std::span<const Step> steps) const {
+    Drain();
     std::vector<Result> results;
-    results.reserve(steps.size());
     if (PQenterPipelineMode(conn) != 1) {
+      results.reserve(steps.size());
       for (const Step& st : steps) {
         if (!Send(conn, st)) {
           results.emplace_back();
@@ -416,12 +420,24 @@ struct Session {
       }
       return results;
     }
+    return Receive(steps.size(), SendInPipeline(steps));
+  }
+
+  // Sends the steps in pipeline mode (entered already) and the sync; the number of steps sent.
+  std::size_t SendInPipeline(std::span<const Step> steps) const {
     std::size_t sent = 0;
     for (const Step& st : steps) {
       if (!Send(conn, st)) break;
       ++sent;
     }
     PQpipelineSync(conn);
+    return sent;
+  }
+
+  // Reads the results of `sent` steps of `count` sent in pipeline mode, and leaves the mode.
+  std::vector<Result> Receive(std::size_t count, std::size_t sent) const {
+    std::vector<Result> results;
+    results.reserve(count);
     for (std::size_t k = 0; k < sent; ++k) {
       Await();
       Result r(PQgetResult(conn));
@@ -437,8 +453,45 @@ struct Session {
       if (sync) break;
     }
     PQexitPipelineMode(conn);
-    while (results.size() < steps.size()) results.emplace_back();
+    while (results.size() < count) results.emplace_back();
     return results;
+  }
+
+  // A batch of queries sent ahead (StartBatch): the server works on it while the client goes on,
+  // and its results are read when first needed, by FinishBatch or before any other statement.
+  struct Ahead {
+    bool pending = false;  // sent, results not read yet
+    bool ready = false;    // results read, not taken yet
+    bool failed = false;   // a query was refused: the batch went back to its savepoint
+    std::vector<std::string> texts;
+    std::vector<std::unique_ptr<Params>> values;
+    std::vector<Step> steps;
+    std::vector<std::size_t> at;  // each query's result among the steps'
+    std::vector<std::uint64_t> serials;
+    std::vector<Result> results;
+    std::size_t sent = 0;
+  };
+  mutable Ahead ahead;
+
+  // Reads the results of a batch sent ahead, if one is pending; a refused one goes back to its
+  // savepoint at once, so the transaction is usable for what comes next.
+  void Drain() const {
+    if (!ahead.pending) return;
+    ahead.pending = false;
+    ahead.results = Receive(ahead.steps.size(), ahead.sent);
+    ahead.ready = true;
+    ahead.failed = false;
+    for (const Result& r : ahead.results) ahead.failed = ahead.failed || !Succeeded(r.get());
+    if (ahead.failed) {
+      (void)Pipeline(
+          {{"ROLLBACK TO SAVEPOINT tavir_ahead"}, {"RELEASE SAVEPOINT tavir_ahead"}});
+    }
+  }
+
+  // Takes in data that has arrived for a batch sent ahead, without waiting, so the server is not
+  // held up by a full socket.
+  void Poll() const {
+    if (ahead.pending) (void)PQconsumeInput(conn);
   }
   std::vector<Result> Pipeline(std::initializer_list<Step> steps) const {
     return Pipeline(std::span<const Step>(steps.begin(), steps.size()));
@@ -707,6 +760,68 @@ class PostgresDatabase : public Database {
     Database::QueryBatch(queries, rows, statuses);
   }
 
+  bool StartBatch(std::span<const QueryText> queries) override {
+    Session& s = *session_;
+    s.Drain();
+    Session::Ahead& a = s.ahead;
+    a.ready = false;
+    a.results.clear();
+    if (!s.in_transaction || queries.empty()) return false;
+    a.texts.clear();
+    a.values.clear();
+    a.steps.clear();
+    a.at.clear();
+    a.serials.clear();
+    a.texts.reserve(queries.size());
+    for (const QueryText& q : queries) {
+      a.texts.push_back(NumberPlaceholders(q.sql));
+      a.values.push_back(std::make_unique<Params>(q.params));
+    }
+    a.steps.push_back({"SAVEPOINT tavir_ahead"});
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+      bool fresh = false;
+      const Session::Prepared* p = s.PreparedFor(a.texts[i], fresh);
+      if (p != nullptr && fresh) a.steps.push_back({a.texts[i].c_str(), nullptr, p->name.c_str(), true});
+      a.steps.push_back({a.texts[i].c_str(), a.values[i].get(), p != nullptr ? p->name.c_str() : nullptr});
+      a.at.push_back(a.steps.size() - 1);
+      a.serials.push_back(p != nullptr ? p->serial : 0);
+    }
+    a.steps.push_back({"RELEASE SAVEPOINT tavir_ahead"});
+    if (PQenterPipelineMode(s.conn) != 1) return false;
+    a.sent = s.SendInPipeline(a.steps);
+    a.pending = true;
+    return true;
+  }
+
+  bool FinishBatch(std::span<const QueryText> queries, std::vector<std::unique_ptr<Cursor>>& rows,
+                   std::vector<Status>& statuses) override {
+    Session& s = *session_;
+    s.Drain();
+    Session::Ahead& a = s.ahead;
+    if (!a.ready || a.at.size() != queries.size()) return false;
+    a.ready = false;
+    rows.clear();
+    statuses.clear();
+    if (a.failed) {
+      // Statements the server could not prepare are prepared again when next sent.
+      for (std::size_t i = 0; i < a.at.size(); ++i) {
+        if (a.steps[a.at[i] - 1].prepare && !Succeeded(a.results[a.at[i] - 1].get())) {
+          s.prepared.erase(a.texts[i]);
+        }
+      }
+      // Each query alone, so that each gets its own result.
+      Database::QueryBatch(queries, rows, statuses);
+      return true;
+    }
+    for (std::size_t i = 0; i < a.at.size(); ++i) {
+      rows.push_back(std::make_unique<WholeResultCursor>(std::move(a.results[a.at[i]]), a.serials[i]));
+      statuses.emplace_back();
+    }
+    return true;
+  }
+
+  void Poll() override { session_->Poll(); }
+
   Status AddRows(std::span<const RowBatch> batches) override {
     Session& s = *session_;
     if (Result sp = s.RunPlain("SAVEPOINT tavir_rows"); !Succeeded(sp.get())) {
@@ -758,6 +873,7 @@ class PostgresDatabase : public Database {
     Session& s = *session_;
     if (!s.in_transaction) return Status{-1, "no transaction is open"};
     s.in_transaction = false;
+    s.Drain();
     // A transaction that a failed statement aborted answers COMMIT by rolling back; that must
     // not read as a success.
     bool aborted = PQtransactionStatus(s.conn) == PQTRANS_INERROR;

@@ -197,10 +197,10 @@ TEST_P(ReadPaths, RefusedNoveltyInABlockIsMetAsAlone) {
   for (const auto& row : block.novelties) EXPECT_NE(row[0] + row[1], "E3S3");
 }
 
-// A read refused in the middle of a block: E3's earlier employments come through a view whose
-// expression fails on E3's rows, so the block's statement is refused, the block goes statement by
-// statement, and the run stops at E3 with the same message, status and rows as when every read
-// goes alone.
+// A read refused in the middle of the run: E5's earlier employments come through a view whose
+// expression fails on E5's rows, so the statement of E5's block is refused (with blocks of two,
+// one sent ahead while the block before it is worked), the block goes statement by statement,
+// and the run stops at E5 with the same message, status and rows as when every read goes alone.
 TEST_P(ReadPaths, RefusedReadInABlockStopsAsAlone) {
   db().Exec(TiesPayroll());
   // One earlier employment each: a view has no order of adding to break ties by.
@@ -208,14 +208,14 @@ TEST_P(ReadPaths, RefusedReadInABlockStopsAsAlone) {
   const std::string failing = GetParam() == "sqlite"
                                   ? "abs(-9223372036854775807 - (length(EMPLEADO) - 1))"
                                   : "(1 / (length(EMPLEADO) - 2))::text::date";
-  db().Exec("CREATE VIEW EMR AS SELECT EMPLEADO, CASE WHEN EMPLEADO = 'E3' THEN " + failing +
+  db().Exec("CREATE VIEW EMR AS SELECT EMPLEADO, CASE WHEN EMPLEADO = 'E5' THEN " + failing +
             " ELSE F_ANTIGUEDAD END AS F_ANTIGUEDAD, F_RETIRO FROM EMR_DATOS;");
   const RunOutput single = RunAndTakeBack(db(), {"--read-block", "1"});
   ASSERT_EQ(single.status, 3) << single.err;
   EXPECT_TRUE(single.novelties.empty());
-  bool e2_traced = false;
-  for (const std::string& line : single.trace) e2_traced |= line.find("E2") != std::string::npos;
-  EXPECT_TRUE(e2_traced);
+  bool e4_traced = false;
+  for (const std::string& line : single.trace) e4_traced |= line.find("E4") != std::string::npos;
+  EXPECT_TRUE(e4_traced);
   for (const char* block : {"2", "1000"}) {
     SCOPED_TRACE(block);
     const RunOutput by_blocks = RunAndTakeBack(db(), {"--read-block", block});
