@@ -12,8 +12,8 @@
 //
 // Sizes default to 1000 10000 100000 (--quick: 1000 5000). With --pg each size is measured on
 // SQLite files under --dir and then on that PostgreSQL server (its payroll tables are emptied
-// first, and vacuumed and analysed once filled), and the PostgreSQL run's time over the SQLite run's is printed too. The child's time and
-// peak memory come from wait4's resource usage. With
+// first, and vacuumed and analysed once filled), and the PostgreSQL run's time over the SQLite
+// run's is printed too. The child's time and peak memory come from wait4's resource usage. With
 // --repeat N the run and the floor are measured N times in turn, each run on the payroll as it
 // was built, and the medians are printed (the ratio is the median of the N ratios; the memory
 // the highest peak).

@@ -10,9 +10,11 @@
 // walks the employees. Small queries (QuerySmall) and statements are prepared once per text and
 // read whole. Every statement inside the transaction runs under a savepoint, so a refused
 // statement does not abort the transaction. The savepoint, the statement and the savepoint's
-// release go to the server together as one pipeline: one round trip, not three. Rows added in a
-// batch go by COPY. The run transaction is REPEATABLE READ: every read of a run sees the database
-// as it was at the run's first statement.
+// release go to the server together as one pipeline: one round trip, not three. A batch of
+// queries goes as one pipeline too, and may be sent ahead (StartBatch): the server then works on
+// it while the client goes on, and its results are read when first needed. Rows added in a batch
+// go by COPY. The run transaction is REPEATABLE READ: every read of a run sees the database as it
+// was at the run's first statement.
 //
 // Error codes: the five-character SQLSTATE. A SQLSTATE of digits only reads as that decimal number
 // (23505 stays 23505); one holding letters (42P01) reads as a base-36 number, which is always above
@@ -483,8 +485,7 @@ struct Session {
     ahead.failed = false;
     for (const Result& r : ahead.results) ahead.failed = ahead.failed || !Succeeded(r.get());
     if (ahead.failed) {
-      (void)Pipeline(
-          {{"ROLLBACK TO SAVEPOINT tavir_ahead"}, {"RELEASE SAVEPOINT tavir_ahead"}});
+      (void)Pipeline({{"ROLLBACK TO SAVEPOINT tavir_ahead"}, {"RELEASE SAVEPOINT tavir_ahead"}});
     }
   }
 
@@ -781,8 +782,10 @@ class PostgresDatabase : public Database {
     for (std::size_t i = 0; i < queries.size(); ++i) {
       bool fresh = false;
       const Session::Prepared* p = s.PreparedFor(a.texts[i], fresh);
-      if (p != nullptr && fresh) a.steps.push_back({a.texts[i].c_str(), nullptr, p->name.c_str(), true});
-      a.steps.push_back({a.texts[i].c_str(), a.values[i].get(), p != nullptr ? p->name.c_str() : nullptr});
+      if (p != nullptr && fresh)
+        a.steps.push_back({a.texts[i].c_str(), nullptr, p->name.c_str(), true});
+      a.steps.push_back(
+          {a.texts[i].c_str(), a.values[i].get(), p != nullptr ? p->name.c_str() : nullptr});
       a.at.push_back(a.steps.size() - 1);
       a.serials.push_back(p != nullptr ? p->serial : 0);
     }
@@ -814,7 +817,8 @@ class PostgresDatabase : public Database {
       return true;
     }
     for (std::size_t i = 0; i < a.at.size(); ++i) {
-      rows.push_back(std::make_unique<WholeResultCursor>(std::move(a.results[a.at[i]]), a.serials[i]));
+      rows.push_back(
+          std::make_unique<WholeResultCursor>(std::move(a.results[a.at[i]]), a.serials[i]));
       statuses.emplace_back();
     }
     return true;

@@ -3,8 +3,8 @@
 // from each query's cursor, each cursor's end, and the start and end of the run transaction.
 // ReplayReads runs that log again on a connection: the same statements with the same values, the
 // same rows fetched (every column read), in the same order and transaction, and nothing else.
-// The benchmark uses the replay as the floor of a run: its reads without its computation or
-// output.
+// It shows what a run asks of its database, statement by statement or by blocks, and lets that
+// be measured apart from the run's computation and output.
 #pragma once
 
 #include <memory>
