@@ -790,7 +790,13 @@ class PostgresDatabase : public Database {
       a.serials.push_back(p != nullptr ? p->serial : 0);
     }
     a.steps.push_back({"RELEASE SAVEPOINT tavir_ahead"});
-    if (PQenterPipelineMode(s.conn) != 1) return false;
+    if (PQenterPipelineMode(s.conn) != 1) {
+      // Nothing went: the texts named for preparing are prepared when they are next sent.
+      for (const Session::Step& st : a.steps) {
+        if (st.prepare) s.prepared.erase(std::string(st.sql));
+      }
+      return false;
+    }
     a.sent = s.SendInPipeline(a.steps);
     a.pending = true;
     return true;
