@@ -9,7 +9,8 @@ void VerificarEMR(RunState& rs, App& app) {
   rs.RUN.Filter2 = "SELECT * FROM VLD ";
   auto& vld = app.t.VLD;
   std::unique_ptr<Cursor> rows;
-  if (Status e = app.reads.ReadRunWide(RTrim(rs.RUN.Filter2), rows); !e.ok()) StopOnRefusal(e);
+  if (Status e = app.reads.ReadRunWide(RTrim(rs.RUN.Filter2), rows, VldRecord::kTable); !e.ok())
+    StopOnRefusal(e);
   vld.Take(std::move(rows));
   // Without a settings row the buffer keeps what it held.
   (void)vld.Next();

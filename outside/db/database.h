@@ -112,6 +112,9 @@ class Database {
   // statement is refused with Fault::kLockTimeout. `on_wait`, when given, is told once per wait
   // that lasts a second, with what the connection waits for, in words for the clerk.
   virtual void SetLockWait(int timeout_ms, std::function<void(const std::string&)> on_wait) = 0;
+  // While held, waits are bounded as before but not told: statements run again after a refusal
+  // (a block's rows added one by one) meet a wait that was told already.
+  virtual void HoldWaitNotices(bool /*hold*/) {}
 
   // Takes the exclusive lock of one payroll period (key names it) for as long as this connection
   // lives. False when another connection holds it; never waits.

@@ -257,18 +257,25 @@ Status EmployeeReads::Read(const EmployeeQuery& query, std::string_view employee
   values.reserve(1 + k.filter_values.size());
   values.emplace_back(code);
   values.insert(values.end(), k.filter_values.begin(), k.filter_values.end());
-  return db_->QuerySmall(k.statement_sql, values, rows);
+  Status e = db_->QuerySmall(k.statement_sql, values, rows);
+  if (!e.ok()) e.table = query.table;
+  return e;
 }
 
-Status EmployeeReads::ReadRunWide(const std::string& sql, std::unique_ptr<Cursor>& rows) {
+Status EmployeeReads::ReadRunWide(const std::string& sql, std::unique_ptr<Cursor>& rows,
+                                  std::string_view table) {
   rows.reset();
-  if (!by_blocks()) return db_->QuerySmall(sql, {}, rows);
+  auto named = [table](Status e) {
+    if (!e.ok()) e.table = std::string(table);
+    return e;
+  };
+  if (!by_blocks()) return named(db_->QuerySmall(sql, {}, rows));
   auto found = run_wide_.find(sql);
   if (found == run_wide_.end()) {
     std::unique_ptr<Cursor> cursor;
-    if (Status e = db_->QuerySmall(sql, {}, cursor); !e.ok()) return e;
+    if (Status e = db_->QuerySmall(sql, {}, cursor); !e.ok()) return named(e);
     auto held = std::make_shared<Rows>();
-    if (!ReadAll(*cursor, *held, false)) return cursor->error();
+    if (!ReadAll(*cursor, *held, false)) return named(cursor->error());
     held->shape = kShapeBase / 2 + run_wide_.size() + 1;
     found = run_wide_.emplace(sql, std::move(held)).first;
   }

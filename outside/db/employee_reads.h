@@ -59,11 +59,11 @@ class EmployeeReads {
   // Takes in what has arrived of the rows read ahead, without waiting.
   void Poll() { db_->Poll(); }
 
-  // The rows of `query` for `employee`.
+  // The rows of `query` for `employee`; a refusal names the query's table.
   Status Read(const EmployeeQuery& query, std::string_view employee, std::unique_ptr<Cursor>& rows);
-  // The rows of a statement that does not depend on the employee: read once per run by blocks,
-  // every time otherwise.
-  Status ReadRunWide(const std::string& sql, std::unique_ptr<Cursor>& rows);
+  // The rows of a statement of `table` that does not depend on the employee: read once per run
+  // by blocks, every time otherwise. A refusal names the table.
+  Status ReadRunWide(const std::string& sql, std::unique_ptr<Cursor>& rows, std::string_view table);
 
   Database& db() { return *db_; }
 

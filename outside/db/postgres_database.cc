@@ -294,6 +294,7 @@ struct Session {
   // the run's own statements are small), with what the run waits for.
   std::function<void(const std::string&)> on_wait;
   std::string waiting_for;
+  bool hold_notices = false;  // waits are not told (HoldWaitNotices)
 
   Result Run(const std::string& sql, const Params& params) const {
     Drain();
@@ -313,6 +314,17 @@ struct Session {
     if (!on_wait) return Result(PQexec(conn, sql));
     if (PQsendQuery(conn, sql) != 1) return Result(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
     return LastResult();
+  }
+
+  // Starts a COPY FROM STDIN: its first result, PGRES_COPY_IN when the server waits for the rows
+  // (a COPY in progress answers PQgetResult with that result again and again, so it is read
+  // once, not to the end).
+  Result StartCopy(const char* sql) const {
+    Drain();
+    if (!on_wait) return Result(PQexec(conn, sql));
+    if (PQsendQuery(conn, sql) != 1) return Result(PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR));
+    Await();
+    return Result(PQgetResult(conn));
   }
 
   // The last result of the statements sent, as PQexec gives it: results stop at a failure.
@@ -350,7 +362,7 @@ struct Session {
       if (n < 0) return;
       if (n == 0) {
         told = true;
-        on_wait(waiting_for);
+        if (!hold_notices) on_wait(waiting_for);
         continue;
       }
       if (PQconsumeInput(conn) != 1) return;
@@ -903,6 +915,8 @@ class PostgresDatabase : public Database {
     return Succeeded(r.get()) ? Status{} : ErrorOf(s.conn, r.get());
   }
 
+  void HoldWaitNotices(bool hold) override { session_->hold_notices = hold; }
+
   void SetLockWait(int timeout_ms, std::function<void(const std::string&)> on_wait) override {
     Session& s = *session_;
     Result r =
@@ -945,7 +959,7 @@ class PostgresDatabase : public Database {
     std::string sql = "COPY " + std::string(b.table) + " (";
     for (std::size_t c = 0; c < width; ++c) sql += (c == 0 ? "" : ", ") + b.columns[c];
     sql += ") FROM STDIN";
-    Result start = s.RunPlain(sql.c_str());
+    Result start = s.StartCopy(sql.c_str());
     if (PQresultStatus(start.get()) != PGRES_COPY_IN) return ErrorOf(s.conn, start.get());
     std::string data;
     for (std::size_t at = 0; at < b.values.size(); ++at) {
@@ -954,6 +968,7 @@ class PostgresDatabase : public Database {
     }
     const bool sent = PQputCopyData(s.conn, data.data(), static_cast<int>(data.size())) == 1;
     PQputCopyEnd(s.conn, sent ? nullptr : "the rows could not be sent");
+    s.Await();
     Result end(PQgetResult(s.conn));
     while (PGresult* more = PQgetResult(s.conn)) PQclear(more);
     if (!Succeeded(end.get())) return ErrorOf(s.conn, end.get());

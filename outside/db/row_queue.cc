@@ -17,8 +17,12 @@ void RowQueue::Flush(const RefusalHandler& on_refusal) {
   for (const TableRows& t : tables_) {
     batches.push_back({t.table, *t.columns, *t.insert_sql, t.values});
   }
-  if (!db_->AddRows(batches).ok()) {
-    // Nothing of the block's rows stayed: each goes again alone, in the order it was added.
+  if (Status refused = db_->AddRows(batches); !refused.ok()) {
+    // Nothing of the block's rows stayed: each goes again alone, in the order it was added. A
+    // lock wait that refused the block was told already; the row that meets it again waits
+    // without saying so twice.
+    const bool waited = refused.fault == Fault::kLockTimeout;
+    if (waited) db_->HoldWaitNotices(true);
     std::vector<std::size_t> next(tables_.size(), 0);
     for (std::size_t at : order_) {
       const TableRows& t = tables_[at];
@@ -30,6 +34,7 @@ void RowQueue::Flush(const RefusalHandler& on_refusal) {
         on_refusal(t.table, e);
       }
     }
+    if (waited) db_->HoldWaitNotices(false);
   }
   for (TableRows& t : tables_) t.values.clear();
   order_.clear();

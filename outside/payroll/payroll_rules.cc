@@ -173,25 +173,31 @@ std::string_view TrimmedText(const Value& v) {
 
 }  // namespace
 
-const std::unordered_set<std::string>* PayrollRules::GroupConcepts(std::string_view group) {
+Status PayrollRules::GroupConcepts(std::string_view group,
+                                   const std::unordered_set<std::string>*& concepts) {
   const std::string wanted(RTrimmed(group));
   auto found = group_concepts_.find(wanted);
-  if (found != group_concepts_.end()) return &found->second;
-  // The concept groupings, read once per run.
-  std::unique_ptr<Cursor> groups;
-  if (!reads_.ReadRunWide("SELECT CAD.AGRUPACION, CAD.CONCEPTO FROM CAD", groups).ok()) {
-    return nullptr;
+  if (found == group_concepts_.end()) {
+    // The concept groupings, read once per run.
+    std::unique_ptr<Cursor> groups;
+    if (Status e = reads_.ReadRunWide("SELECT CAD.AGRUPACION, CAD.CONCEPTO FROM CAD", groups,
+                                      CadRecord::kTable);
+        !e.ok()) {
+      return e;
+    }
+    std::unordered_set<std::string> members;
+    while (groups->Next()) {
+      if (TrimmedText(groups->Get(0)) == wanted) members.emplace(TrimmedText(groups->Get(1)));
+    }
+    found = group_concepts_.emplace(wanted, std::move(members)).first;
   }
-  std::unordered_set<std::string> concepts;
-  while (groups->Next()) {
-    if (TrimmedText(groups->Get(0)) == wanted) concepts.emplace(TrimmedText(groups->Get(1)));
-  }
-  return &group_concepts_.emplace(wanted, std::move(concepts)).first->second;
+  concepts = &found->second;
+  return {};
 }
 
-bool PayrollRules::PaidSums(std::string_view group, std::string_view employee,
-                            std::string_view tipo, std::string_view clase, std::int32_t first,
-                            std::int32_t last) {
+Status PayrollRules::PaidSums(std::string_view group, std::string_view employee,
+                              std::string_view tipo, std::string_view clase, std::int32_t first,
+                              std::int32_t last) {
   const std::string from = std::get<std::string>(DateParam(first));
   const std::string to = std::get<std::string>(DateParam(last));
   PaidSum hours_sum(reads_.is_postgres()), amount_sum(reads_.is_postgres());
@@ -206,15 +212,15 @@ bool PayrollRules::PaidSums(std::string_view group, std::string_view employee,
         Value(RTrim(employee)), Value(RTrim(tipo)), Value(RTrim(clase)), Value(from), Value(to),
         Value(RTrim(group))};
     std::unique_ptr<Cursor> rows;
-    if (!db_.QuerySmall(sql, params, rows).ok()) return false;
+    if (Status e = db_.QuerySmall(sql, params, rows); !e.ok()) return e;
     while (rows->Next()) {
       hours_sum.Add(rows->Get(0));
       amount_sum.Add(rows->Get(1));
     }
-    if (!rows->error().ok()) return false;
+    if (Status e = rows->error(); !e.ok()) return e;
   } else {
-    const std::unordered_set<std::string>* concepts = GroupConcepts(group);
-    if (concepts == nullptr) return false;
+    const std::unordered_set<std::string>* concepts = nullptr;
+    if (Status e = GroupConcepts(group, concepts); !e.ok()) return e;
     static const EmployeeQuery kPaid = {
         "ACU",
         "ACU.EMPLEADO",
@@ -224,7 +230,7 @@ bool PayrollRules::PaidSums(std::string_view group, std::string_view employee,
         "ACU.TIPO_NOM, ACU.CLASE_NOM, ACU.CONCEPTO, ACU.FECHA, ACU.VALOR NULLS FIRST,"
         " ACU.HORAS NULLS FIRST"};
     std::unique_ptr<Cursor> rows;
-    if (!reads_.Read(kPaid, employee, rows).ok()) return false;
+    if (Status e = reads_.Read(kPaid, employee, rows); !e.ok()) return e;
     const std::string_view want_tipo = RTrimmed(tipo), want_clase = RTrimmed(clase);
     while (rows->Next()) {
       if (TrimmedText(rows->Get(0)) != want_tipo || TrimmedText(rows->Get(1)) != want_clase) {
@@ -237,12 +243,15 @@ bool PayrollRules::PaidSums(std::string_view group, std::string_view employee,
       hours_sum.Add(rows->Get(4));
       amount_sum.Add(rows->Get(5));
     }
-    if (!rows->error().ok()) return false;
+    if (Status e = rows->error(); !e.ok()) return e;
   }
-  if (hours_sum.overflow() || amount_sum.overflow()) return false;
+  // PostgreSQL refuses a sum that overflows, with this code and text.
+  if (hours_sum.overflow() || amount_sum.overflow()) {
+    return Status(22003, "value out of range: overflow");
+  }
   paid_hours_ = hours_sum.Total();
   paid_amount_ = amount_sum.Total();
-  return true;
+  return {};
 }
 
 std::int32_t PayrollRules::O_FCHCOMERCIAL(std::int32_t day, std::int32_t n, std::string_view sign) {
@@ -331,10 +340,10 @@ double PayrollRules::O_TBTAG(std::string_view table, std::string_view control, s
     // The seniority table read once per run: the same row the statement below gives.
     const std::string sql = "SELECT * FROM TAG ORDER BY" + tie.substr(1);
     std::unique_ptr<Cursor> rows;
-    if (!reads_.ReadRunWide(sql, rows).ok()) return 0.0;
+    if (Status e = reads_.ReadRunWide(sql, rows, TagRecord::kTable); !e.ok()) StopOnRefusal(e);
     const long found = SeniorityRow(*rows, RTrimmed(table), RTrimmed(control), years);
     if (found < 0) return 0.0;
-    if (!reads_.ReadRunWide(sql, rows).ok()) return 0.0;
+    if (Status e = reads_.ReadRunWide(sql, rows, TagRecord::kTable); !e.ok()) StopOnRefusal(e);
     for (long skip = 0; skip < found; ++skip) rows->Next();
     tag_.Take(std::move(rows));
     return tag_.Next() ? years : 0.0;

@@ -58,13 +58,14 @@ class PayrollRules {
 
  private:
   void LoadConceptParameters();
-  // The concepts of a grouping, from the groupings read once per run; null when unreadable.
-  const std::unordered_set<std::string>* GroupConcepts(std::string_view group);
+  // The concepts of a grouping, from the groupings read once per run; the refusal when they
+  // cannot be read.
+  Status GroupConcepts(std::string_view group, const std::unordered_set<std::string>*& concepts);
   static long SeniorityRow(Cursor& rows, std::string_view table, std::string_view control,
                            double years);
-  // The paid hours and amount of a grouping's concepts; false when the sum cannot be made.
-  bool PaidSums(std::string_view group, std::string_view employee, std::string_view tipo,
-                std::string_view clase, std::int32_t first, std::int32_t last);
+  // The paid hours and amount of a grouping's concepts; the refusal when the sum cannot be made.
+  Status PaidSums(std::string_view group, std::string_view employee, std::string_view tipo,
+                  std::string_view clase, std::int32_t first, std::int32_t last);
 
   std::unique_ptr<EmployeeReads> own_reads_;  // when created without a reader
   EmployeeReads& reads_;

@@ -164,7 +164,7 @@ TEST_P(ReadPaths, TiesFallByTheOrderOfAdding) {
 }
 
 // A novelty of E3 refused in the middle of a block (a trigger): the same message, status, rows
-// and trace as when every novelty is added alone.
+// and trace as when every novelty is added alone (the run then takes back its novelties).
 TEST_P(ReadPaths, RefusedNoveltyInABlockIsMetAsAlone) {
   db().Exec(TiesPayroll());
   if (GetParam() == "sqlite") {
@@ -183,18 +183,17 @@ TEST_P(ReadPaths, RefusedNoveltyInABlockIsMetAsAlone) {
       CREATE TRIGGER NVN_RECHAZO BEFORE INSERT ON NVN FOR EACH ROW EXECUTE FUNCTION nvn_rechazo();
     )sql");
   }
+  // A run with a refused novelty takes back the others and ends with status 3.
   const RunOutput single = RunAndTakeBack(db(), {"--read-block", "1"});
-  ASSERT_EQ(single.status, 0) << single.err;
+  ASSERT_EQ(single.status, 3) << single.err;
   EXPECT_NE(single.err.find("Error novedad rechazada - "), std::string::npos) << single.err;
+  EXPECT_TRUE(single.novelties.empty());
   const RunOutput block = RunAndTakeBack(db(), {"--read-block", "1000"});
   EXPECT_EQ(block.err, single.err);
   EXPECT_EQ(block.status, single.status);
   EXPECT_EQ(block.lines, single.lines);
   EXPECT_EQ(block.trace, single.trace);
-  // The novelties as NoveltyRows shows them (their IDs aside: a PostgreSQL sequence does not give
-  // back the numbers a refused block drew).
   EXPECT_EQ(block.novelties, single.novelties);
-  for (const auto& row : block.novelties) EXPECT_NE(row[0] + row[1], "E3S3");
 }
 
 // A read refused in the middle of the run: E5's earlier employments come through a view whose

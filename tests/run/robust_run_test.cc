@@ -285,9 +285,9 @@ class SmallDisk {
 
 // Every row of a query on the database `target` names.
 RowList RowsOf(const std::string& target, const std::string& sql) {
-  std::string error;
+  Status error;
   auto db = OpenDatabase(target, false, error);
-  EXPECT_TRUE(db) << error;
+  EXPECT_TRUE(db) << error.text;
   RowList out;
   if (!db) return out;
   std::unique_ptr<Cursor> rows;
@@ -480,9 +480,9 @@ TEST_P(RobustRunTest, DiskFullWhileTheNoveltiesAreWrittenLeavesTheDatabaseAsBefo
         << r.err;
     EXPECT_EQ(NoveltyRows(target), before);
   }
-  std::string error;
+  Status error;
   auto server = OpenDatabase(std::getenv("TAVIR_TEST_PG_URI"), false, error);
-  ASSERT_TRUE(server) << error;
+  ASSERT_TRUE(server) << error.text;
   EXPECT_TRUE(server->Execute("DROP TABLESPACE " + tablespace).ok());
 }
 
