@@ -10,10 +10,10 @@
 namespace tavir {
 
 std::unique_ptr<Database> OpenJournalDatabase(const std::string& target, std::ostream& err) {
-  std::string error;
+  Status error;
   auto db = OpenDatabase(target, false, error);
   if (!db) {
-    err << error << '\n';
+    err << error.text << '\n';
     return nullptr;
   }
   if (Status check = CheckSchema(*db); !check.ok()) {

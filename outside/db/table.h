@@ -158,7 +158,7 @@ class Table {
     static const std::string sql = [] {
       std::vector<Value> unused;
       std::string cols, marks;
-      Writer w{&unused, &cols, &marks};
+      Writer w{&unused, &cols, &marks, nullptr};
       R r{};
       R::Fields(w, r);
       // "A, B" becomes "A = ?, B = ?".
@@ -174,7 +174,7 @@ class Table {
       return std::string("UPDATE ") + R::kTable + " SET " + sets + " WHERE ID = ?";
     }();
     std::vector<Value> params;
-    Writer w{&params, nullptr, nullptr};
+    Writer w{&params, nullptr, nullptr, nullptr};
     R::Fields(w, rec);
     params.emplace_back(id);
     return db_->Execute(sql, params);
