@@ -12,6 +12,7 @@
 #include "outside/db/schema_check.h"
 #include "outside/report/report.h"
 #include "run/report_delivery.h"
+#include "run/run_period.h"
 #include "run/stop_messages.h"
 #include "run/tavir.h"
 
@@ -26,33 +27,6 @@ void WarnOfMissingFace(const DeviceGlobals& dvx, std::ostream& err) {
   if (report::FaceInstalled(face)) return;
   err << "Aviso: la letra \"" << face << "\" no está instalada; el reporte usa "
       << report::FamilyUsedFor(face) << '\n';
-}
-
-// Digits grouped by thousands, as the report's totals show them ("377,305,017").
-std::string Grouped(double value) {
-  std::string plain = FormatNumber(value);
-  std::size_t start = plain[0] == '-' ? 1 : 0;
-  std::size_t end = plain.find('.');
-  if (end == std::string::npos) end = plain.size();
-  for (std::size_t at = end; at > start + 3; at -= 3) plain.insert(at - 3, ",");
-  return plain;
-}
-
-// The closing summary: employees, the report's lines and their total (the report's Total
-// General), the accumulation novelties the report does not print, and the novelties written.
-void SaySummary(const App& app, bool dry_run, std::ostream& out) {
-  const RunCounts& c = app.counts;
-  out << "Empleados: " << c.employees_read << " leídos, " << c.employees_processed
-      << " procesados, " << c.employees_printed << " en el reporte, "
-      << c.employees_read - c.employees_processed
-      << " omitidos (sin cambio de salario que cuente en el período)\n"
-      << "Líneas del reporte: " << c.lines << "  Total General: " << Grouped(c.lines_total) << '\n'
-      << "Novedades de acumulado (no se imprimen): " << c.accumulation_novelties
-      << "  Valor: " << Grouped(c.accumulation_total) << '\n'
-      << (dry_run ? "Novedades calculadas: " : "Novedades escritas: ") << app.GLO.NUMERO
-      << "  Valor: " << Grouped(app.GLO.VALORES)
-      << "  Horas: " << FormatNumber(RoundHalfAwayFromZero(app.GLO.HORAS, 2))
-      << (dry_run ? "  (prueba: nada se escribió en la base de datos)" : "") << '\n';
 }
 
 int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
@@ -101,7 +75,7 @@ int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
   if (app.journal_run != 0) out << "Corrida " << app.journal_run << '\n';
   if (outcome == RunOutcome::kCompleted || outcome == RunOutcome::kNotDelivered) {
     out.flush();
-    SaySummary(app, request.options.dry_run, out);
+    out << ClosingSummary(app) << '\n';
   }
   if (outcome == RunOutcome::kNotDelivered) {
     out.flush();
@@ -113,30 +87,12 @@ int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 bool PositionPeriod(App& app, const RunRequest& request, std::ostream& err) {
-  auto& prt = app.t.PRT;
-  prt.Clear();
-  prt.rec.TIPO_NOM = request.tipo;
-  prt.rec.CLASE_NOM = request.clase;
-  if (!prt.FetchByKey()) {
-    err << "No hay parámetros de retroactivo (PRT) para el tipo " << RTrim(request.tipo)
-        << " y la clase " << RTrim(request.clase) << " en " << app.db.DisplayName() << '\n';
-    return false;
-  }
-  auto& nom = app.t.NOM;
-  nom.Clear();
-  nom.rec.TIPO_NOM = request.tipo;
-  nom.rec.CLASE_NOM = request.clase;
-  if (!nom.FetchByKey()) nom.Clear();
-
-  app.GLO.TIPO_NOM = request.tipo;
-  app.GLO.CLASE_NOM = request.clase;
-  app.GLO.ANO = request.ano;
-  app.GLO.MES = request.mes;
-  app.GLO.PRD = request.prd;
-  app.GLO.EMPRESA = request.empresa;
-  app.GLO.USUARIO = request.usuario;
-  app.GLO.DRIVERPEGAR = app.db.ConcatOperator();
-  return true;
+  PeriodRequest period{request.tipo, request.clase,   request.ano,    request.mes,
+                       request.prd,  request.empresa, request.usuario};
+  std::string error;
+  if (PositionPeriod(app, period, error)) return true;
+  err << error << '\n';
+  return false;
 }
 
 int RunCommand(const RunRequest& request, std::ostream& out, std::ostream& err) {

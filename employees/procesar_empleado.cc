@@ -104,6 +104,7 @@ void ProcessConcept(RunState& rs, App& app, bool& end_employee) {
 
 void MostrarProgreso(RunState& rs, App& app) {
   rs.RUN.Done += 1;
+  if (rs.progress) rs.progress->SetCount(rs.RUN.Done, rs.RUN.Total);
   if (rs.RUN.Pct >= 100) return;
   // A total of 0 leaves the percentage at 0; the percentage is truncated to a whole number.
   double pct = rs.RUN.Total > 0 ? static_cast<double>(rs.RUN.Done) * 100.0 / rs.RUN.Total : 0.0;

@@ -11,8 +11,7 @@
 #include "outside/base/decimal.h"
 #include "outside/base/files.h"
 #include "outside/base/stop.h"
-#include "outside/desk/preview.h"
-#include "outside/desk/progress.h"
+#include "outside/desk/run_desk.h"
 #include "outside/report/report.h"
 #include "run/journal.h"
 #include "run/period_check.h"
@@ -30,9 +29,9 @@ namespace {
 struct RunResources {
   std::string work_dir;  // private folder of the page images
   std::unique_ptr<report::Report> report;
-  std::unique_ptr<ProgressWindow> progress;
+  ProgressDisplay* progress = nullptr;  // the desk's
   std::unique_ptr<LinesCsv> lines;
-  std::unique_ptr<PrintPreview> preview;
+  std::string preview_dir;
   bool in_transaction = false;
   bool committing = false;  // the commit was sent; a stop now means it failed
   ~RunResources() {
@@ -108,12 +107,17 @@ void ReportBadDates(App& app) {
 }
 
 void MostrarVistaPrevia(RunState& rs, App& app, RunResources& res) {
-  res.preview->Init(rs.PreviewImageQueue);
-  rs.RUN.Print = res.preview->Display(res.report->PdfPath(), res.report->PreviewImages());
-  if (!res.preview->Copied() && !app.options.preview_dir.empty()) {
+  PreviewReport shown;
+  shown.pdf_path = res.report->PdfPath();
+  shown.png_pages = res.report->PreviewImages();
+  shown.page_count = res.report->PageCount();
+  shown.preview_dir = res.preview_dir;
+  shown.lines_csv = app.options.lines_csv;
+  const PreviewAnswer answer = app.desk.Preview(shown);
+  rs.RUN.Print = answer.print;
+  if (!answer.kept && !app.options.preview_dir.empty()) {
     SayPreviewMissing(app, app.options.preview_dir);
   }
-  res.preview->Dispose();
 }
 
 // Steps 2 to 9: the starting status, the tables, the concept list and the run parameters. False
@@ -154,7 +158,7 @@ bool PrepareRun(RunState& rs, App& app) {
 // chosen.
 bool ChooseDevice(RunState& rs, App& app) {
   Status chosen = app.choose_device ? app.choose_device(app.DVX)
-                                    : O_GETDEV(app.DVX, app.options.device, app.in, app.err);
+                                    : app.desk.ChooseDevice(app.DVX, app.options.device);
   if (!chosen.ok()) StopRun(chosen.text);
   if (IsBlank(app.DVX.PROCESO)) {
     TerminarCorrida(rs, app);
@@ -190,7 +194,7 @@ void OpenProgress(RunState& rs, App& app, RunResources& res) {
   rs.RUN.PctShown = 0;
   res.progress->SetTitle(RTrim(app.t.PRT.rec.DESCRIPCION));
   res.progress->SetUserString("");
-  rs.progress = res.progress.get();
+  rs.progress = res.progress;
 }
 
 // Steps 18 to 21: the report opened with the chosen font and orientation, its pages going to the
@@ -317,15 +321,12 @@ bool PrepareResources(RunState& rs, App& app, RunResources& res) {
   }
   if (app.interrupts) app.interrupts->RemoveOnInterrupt(res.work_dir);
   res.report = std::make_unique<report::Report>(MakeRetroReportLayout(rs, app));
-  res.progress = std::make_unique<ProgressWindow>(
-      app.progress_on_terminal && !app.options.quiet ? app.err : nullptr);
+  res.progress = &app.desk.Progress();
   // Without a folder of its own the preview reuses this user's one, so runs leave no folders
   // behind.
-  std::string preview_dir = app.options.preview_dir;
-  if (preview_dir.empty()) preview_dir = PerUserTempDir("tavir-preview");
-  if (preview_dir.empty()) preview_dir = MakePrivateTempDir("tavir-preview");
-  res.preview =
-      std::make_unique<PrintPreview>(preview_dir, app.in, *app.out, app.options.print_answer);
+  res.preview_dir = app.options.preview_dir;
+  if (res.preview_dir.empty()) res.preview_dir = PerUserTempDir("tavir-preview");
+  if (res.preview_dir.empty()) res.preview_dir = MakePrivateTempDir("tavir-preview");
   return true;
 }
 
@@ -409,6 +410,26 @@ RunOutcome EndStoppedRun(RunState& rs, App& app, RunResources& res, RunJournal& 
   return RunOutcome::kStopped;
 }
 
+// The person watching cancelled before the novelties were committed: none stays, and the journal
+// keeps the run's row as cancelled.
+RunOutcome EndCancelledRun(RunState& rs, App& app, RunResources& res, RunJournal& journal,
+                           std::int64_t last_id) {
+  if (res.in_transaction) {
+    TakeBackNovelties(app, last_id);
+    journal.EndWithout(rs, kRunCancelled);
+  }
+  try {
+    EndTransaction(app, res);
+  } catch (const RunStopped&) {
+    res.committing = true;
+  }
+  if (res.committing) (void)app.db.Rollback();
+  journal.RecordDryRun(rs, kRunCancelled);
+  app.boxes.Show("", "Corrida cancelada: no se escribió nada en la base de datos");
+  app.GLOBALRESPONSE = 2;
+  return RunOutcome::kCancelled;
+}
+
 RunOutcome RunWithResources(App& app) {
   RunState rs;
   RunResources res;
@@ -435,6 +456,8 @@ RunOutcome RunWithResources(App& app) {
     return outcome;
   } catch (const RunStopped& stop) {
     return EndStoppedRun(rs, app, res, journal, stop, last_id);
+  } catch (const RunCancelled&) {
+    return EndCancelledRun(rs, app, res, journal, last_id);
   }
 }
 

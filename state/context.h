@@ -1,12 +1,14 @@
 // The application's side of a run: the database and its payroll tables with their record
 // buffers, the payroll-rules library, the shared globals (GLO, DVX, the response bytes), the
-// printer, message boxes and the options the command line gave. The entry receives it; it is the
+// printer, the desk of the run's dialogs (device choice, progress, message boxes, preview) and
+// the options the command line gave. The entry receives it; it is the
 // only place where state outlives one routine besides the run state itself.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "outside/desk/device_dialog.h"
 #include "outside/desk/message_box.h"
 #include "outside/desk/printer.h"
+#include "outside/desk/terminal_desk.h"
 #include "outside/payroll/payroll_rules.h"
 #include "state/formula_used.h"
 #include "state/test_pause.h"
@@ -85,20 +88,48 @@ struct RunOptions {
 };
 
 struct App {
+ private:
+  // The terminal desk of a command-line run; declared first, so that it exists before `desk`.
+  std::unique_ptr<RunDesk> own_desk_;
+
+ public:
+  // A run at a command line: the terminal desk on these streams.
   App(Database& database, RunOptions run_options, std::istream* terminal_in, std::ostream& out,
       std::ostream& err, bool progress_terminal)
-      : db(database),
+      : own_desk_(std::make_unique<TerminalDesk>(
+            terminal_in, out, err, progress_terminal && !run_options.quiet ? &err : nullptr,
+            run_options.print_answer)),
+        db(database),
         t(database),
         reads(database, run_options.read_block),
         writes(database),
         rules(reads, t.EMP, t.HSL, t.TAG),
-        boxes(err),
+        desk(*own_desk_),
+        boxes(desk.Boxes()),
         options(std::move(run_options)),
         in(terminal_in),
         out(&out),
         err(&err),
         progress_on_terminal(progress_terminal) {
     // Novelties and trace rows are kept and written by blocks while the queue holds them.
+    t.NVN.AddThrough(&writes);
+    t.RRU.AddThrough(&writes);
+  }
+  // A run whose dialogs another desk holds (a web page); `run_desk` outlives the application.
+  App(Database& database, RunOptions run_options, RunDesk& run_desk, std::ostream& out,
+      std::ostream& err)
+      : db(database),
+        t(database),
+        reads(database, run_options.read_block),
+        writes(database),
+        rules(reads, t.EMP, t.HSL, t.TAG),
+        desk(run_desk),
+        boxes(desk.Boxes()),
+        options(std::move(run_options)),
+        in(nullptr),
+        out(&out),
+        err(&err),
+        progress_on_terminal(false) {
     t.NVN.AddThrough(&writes);
     t.RRU.AddThrough(&writes);
   }
@@ -111,12 +142,13 @@ struct App {
   Globals GLO;
   DeviceGlobals DVX;
   std::uint8_t GLOBALREQUEST = 0, GLOBALRESPONSE = 0;
-  MessageBoxes boxes;
+  RunDesk& desk;        // the run's dialogs
+  MessageBoxes& boxes;  // the desk's message boxes
   Printer printer;
   RunOptions options;
   std::istream* in;   // the terminal a person answers on, or null
   std::ostream* out;  // where the run says where its files are
-  std::ostream* err;  // message boxes, stop messages, the progress display
+  std::ostream* err;  // stop messages
   bool progress_on_terminal;
   RunCounts counts;
   // Why the finished report did not reach an output the run was asked for; empty when it did.

@@ -17,7 +17,7 @@ namespace tavir {
 namespace report {
 class Report;
 }
-class ProgressWindow;
+class ProgressDisplay;
 class LinesCsv;
 struct RunState;
 
@@ -120,7 +120,7 @@ struct RunState {
 
   // Output handles, owned by the entry for the run's lifetime.
   report::Report* report = nullptr;
-  ProgressWindow* progress = nullptr;
+  ProgressDisplay* progress = nullptr;
   LinesCsv* lines = nullptr;                // the detail-line export, when asked for
   PrintedLineKeeper* kept_lines = nullptr;  // the journal of the printed lines, when kept
 

@@ -2,7 +2,7 @@
 
 namespace tavir {
 
-void MessageBoxes::Show(std::string_view caption, std::string_view text) {
+void TerminalMessageBoxes::Show(std::string_view caption, std::string_view text) {
   std::string line;
   if (!caption.empty()) {
     line.append(caption);

@@ -1,6 +1,8 @@
-// Message boxes of a batch program: each one is a single line on standard error, "CAPTION: TEXT",
-// or just "TEXT" without a caption. The question-mark icon and the OK button of the desktop have
-// no terminal form; the run never waits for an answer.
+// The run's message boxes. MessageBoxes is what the run talks to, and keeps the last message as
+// its line reads (the run journal records it); TerminalMessageBoxes is the form of a batch
+// program: each message is a single line on standard error, "CAPTION: TEXT", or just "TEXT"
+// without a caption. The question-mark icon and the OK button of the desktop have no terminal
+// form; at a terminal the run never waits for an answer.
 #pragma once
 
 #include <ostream>
@@ -11,15 +13,30 @@ namespace tavir {
 
 class MessageBoxes {
  public:
-  explicit MessageBoxes(std::ostream& out) : out_(&out) {}
-  // Shows one message. Embedded line breaks are turned into blanks, so a message stays one line.
+  virtual ~MessageBoxes() = default;
+  // Shows one message; returns once it has been shown (and, where someone can answer, answered).
   void Show(std::string_view caption, std::string_view text);
   // The last message shown, as its line reads (empty when none was shown).
   const std::string& last() const { return last_; }
+  // "CAPTION: TEXT" (or "TEXT"), embedded line breaks turned into blanks: one line.
+  static std::string Line(std::string_view caption, std::string_view text);
+
+ protected:
+  virtual void Present(std::string_view caption, std::string_view text) = 0;
+
+ private:
+  std::string last_;
+};
+
+class TerminalMessageBoxes : public MessageBoxes {
+ public:
+  explicit TerminalMessageBoxes(std::ostream& out) : out_(&out) {}
+
+ protected:
+  void Present(std::string_view caption, std::string_view text) override;
 
  private:
   std::ostream* out_;
-  std::string last_;
 };
 
 }  // namespace tavir

@@ -1,6 +1,8 @@
-// The progress window drawn on a terminal: a title, the user line (the employee in hand) and a
-// bar from 0 to 100, redrawn in place on standard error. Without a terminal (or when asked to be
-// quiet) every call does nothing. Closing leaves the terminal on a clean new line.
+// The run's progress display: a title, the user line (the employee in hand), the employees done
+// of the total and a bar from 0 to 100. ProgressDisplay is what the run talks to; ProgressWindow
+// draws it on a terminal, redrawn in place on standard error. Without a terminal (or when asked
+// to be quiet) every call of the window does nothing. Closing leaves the terminal on a clean new
+// line.
 #pragma once
 
 #include <ostream>
@@ -9,23 +11,37 @@
 
 namespace tavir {
 
-class ProgressWindow {
+class ProgressDisplay {
+ public:
+  virtual ~ProgressDisplay() = default;
+  virtual void Open() = 0;
+  virtual void SetTitle(std::string_view title) = 0;
+  virtual void SetUserString(std::string_view text) = 0;
+  virtual void SetThermometer(int percent) = 0;
+  // The employees (or groupings) done so far of the run's total.
+  virtual void SetCount(int /*done*/, int /*total*/) {}
+  // Shows the display's state now.
+  virtual void Display() = 0;
+  // Lets the display catch up (the run's yield every 100 steps).
+  virtual void Yield() = 0;
+  virtual void Close() = 0;
+};
+
+class ProgressWindow : public ProgressDisplay {
  public:
   // terminal null: no display.
   explicit ProgressWindow(std::ostream* terminal) : out_(terminal) {}
-  ~ProgressWindow();
+  ~ProgressWindow() override;
   ProgressWindow(const ProgressWindow&) = delete;
   ProgressWindow& operator=(const ProgressWindow&) = delete;
 
-  void Open();
-  void SetTitle(std::string_view title);
-  void SetUserString(std::string_view text);
-  void SetThermometer(int percent);
-  // Redraws the window now.
-  void Display();
-  // Lets the display catch up (the run's yield every 100 steps).
-  void Yield();
-  void Close();
+  void Open() override;
+  void SetTitle(std::string_view title) override;
+  void SetUserString(std::string_view text) override;
+  void SetThermometer(int percent) override;
+  void Display() override;
+  void Yield() override;
+  void Close() override;
 
  private:
   std::ostream* out_;
