@@ -17,6 +17,7 @@
 #include "cli/show_command.h"
 #include "outside/db/database.h"
 #include "outside/db/schema.h"
+#include "serve/serve_command.h"
 
 namespace tavir {
 namespace {
@@ -329,6 +330,17 @@ int TavirMain(int argc, char** argv) {
       ->type_name("N");
   d->add_flag("--quiet", demo.quiet, "Sin indicador de progreso");
 
+  ServeRequest serve;
+  serve.usuario = LoginName();
+  auto* sv = cli.add_subcommand("serve", "The clerk's web page on a local web server");
+  sv->add_option("--db", serve.db, "SQLite file path (or sqlite:PATH) or postgresql:// URI")
+      ->required();
+  sv->add_option("--listen", serve.listen,
+                 "HOST:PORT to listen on (default 127.0.0.1:0, a free port)");
+  sv->add_flag("--allow-remote", serve.allow_remote,
+               "Allow --listen on an address other than the loopback address");
+  sv->add_option("--usuario", serve.usuario, "User shown in the report header (default: login)");
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::Success& e) {
@@ -355,6 +367,7 @@ int TavirMain(int argc, char** argv) {
     reprint.options.print_answer = reprint_print;
     return ReprintCommand(reprint, std::cout, std::cerr);
   }
+  if (*sv) return ServeCommand(serve, std::cout, std::cerr);
   return 1;
 }
 

@@ -1,0 +1,379 @@
+#include "serve/web_app.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "outside/base/dates.h"
+#include "outside/desk/printer_list.h"
+#include "outside/report/pdf_page_image.h"
+#include "outside/web/json.h"
+#include "serve/page_assets.h"
+
+namespace tavir {
+namespace {
+
+using web::HttpRequest;
+using web::HttpResponse;
+using web::Json;
+
+// The form fields of a start; any other field, or a field given twice, refuses the start.
+const std::vector<std::string> kStartFields = {"tipo",       "clase",   "ano",       "mes",
+                                               "prd",        "destino", "impresora", "copias",
+                                               "horizontal", "letra",   "tamano",    "prueba"};
+const std::vector<std::string> kDevices = {"pantalla", "impresora", "disco", "metafile"};
+// The faces the page offers; empty is the report's own font.
+const std::vector<std::string> kFaces = {"", "DejaVu Sans Mono", "DejaVu Sans", "DejaVu Serif"};
+// The preview's zoom steps, as resolutions of the page image.
+const std::vector<int> kZooms = {50, 75, 100, 150, 200};
+
+void Answer(HttpResponse& res, const Json& body, int status = 200) {
+  res.status = status;
+  res.content_type = "application/json; charset=utf-8";
+  res.body = body.Dump();
+}
+
+void Refuse(HttpResponse& res, int status, const std::string& text) {
+  Answer(res, Json::Object().Set("error", text), status);
+}
+
+// A whole number of at most 9 digits and nothing else; -1 otherwise.
+int WholeNumber(const std::string& text) {
+  if (text.empty() || text.size() > 9 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return -1;
+  int n = 0;
+  std::from_chars(text.data(), text.data() + text.size(), n);
+  return n;
+}
+
+bool IsOneOf(const std::string& value, const std::vector<std::string>& list) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+bool ReadWhole(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  bytes = s.str();
+  return static_cast<bool>(in) || in.eof();
+}
+
+const char* PhaseName(WebRunPhase phase) {
+  switch (phase) {
+    case WebRunPhase::kRunning:
+      return "corriendo";
+    case WebRunPhase::kMessage:
+      return "mensaje";
+    case WebRunPhase::kPreview:
+      return "vista_previa";
+    case WebRunPhase::kFinished:
+      return "terminada";
+  }
+  return "";
+}
+
+Json ViewJson(const WebRunView& v) {
+  Json messages = Json::Array();
+  for (const WebMessage& m : v.messages) {
+    messages.Push(
+        Json::Object().Set("numero", m.number).Set("titulo", m.caption).Set("texto", m.text));
+  }
+  Json j = Json::Object();
+  j.Set("id", v.id)
+      .Set("version", static_cast<std::int64_t>(v.version))
+      .Set("fase", PhaseName(v.phase))
+      .Set("tipo", v.period.tipo)
+      .Set("clase", v.period.clase)
+      .Set("ano", v.period.ano)
+      .Set("mes", v.period.mes)
+      .Set("prd", v.period.prd)
+      .Set("prueba", v.dry_run)
+      .Set("destino", v.device)
+      .Set("titulo", v.title)
+      .Set("empleado", v.employee)
+      .Set("porcentaje", v.percent)
+      .Set("hechos", v.done)
+      .Set("total", v.total)
+      .Set("transcurrido", v.elapsed_seconds)
+      .Set("restante", v.remaining_seconds)
+      .Set("puede_cancelar", v.can_cancel)
+      .Set("mensajes", messages)
+      .Set("paginas", v.page_count)
+      .Set("hay_reporte", v.has_report)
+      .Set("hay_lineas", v.has_lines)
+      .Set("impreso", v.printed)
+      .Set("estado", v.outcome)
+      .Set("cierre", v.closing);
+  if (v.pending) {
+    j.Set("pendiente", Json::Object()
+                           .Set("numero", v.pending->number)
+                           .Set("titulo", v.pending->caption)
+                           .Set("texto", v.pending->text));
+  }
+  return j;
+}
+
+}  // namespace
+
+WebApp::WebApp(Catalog& catalog, RunBoard& board, AccessRules& access, std::string usuario)
+    : catalog_(catalog), board_(board), access_(access), usuario_(std::move(usuario)) {}
+
+void WebApp::Route(web::HttpServer& server) {
+  auto asset = [](const std::string& name) {
+    return [name](const HttpRequest&, HttpResponse& res) {
+      const PageAsset* a = FindPageAsset(name);
+      if (a == nullptr) {
+        res.status = 404;
+        return;
+      }
+      res.content_type = std::string(a->content_type);
+      res.body = std::string(a->bytes);
+    };
+  };
+  server.Get("/", asset("index.html"));
+  server.Get("/app\\.js", asset("app.js"));
+  server.Get("/app\\.css", asset("app.css"));
+  server.Get("/api/sesion", [this](const HttpRequest& req, HttpResponse& res) {
+    Answer(res, Json::Object().Set("ficha", access_.TokenOf(req)));
+  });
+  server.Get("/api/catalogo",
+             [this](const HttpRequest& req, HttpResponse& res) { Catalogue(req, res); });
+  server.Get("/api/corridas",
+             [this](const HttpRequest& req, HttpResponse& res) { ListRuns(req, res); });
+  server.Post("/api/corridas",
+              [this](const HttpRequest& req, HttpResponse& res) { StartRun(req, res); });
+  server.Get("/api/corridas/(\\d{1,9})",
+             [this](const HttpRequest& req, HttpResponse& res) { ShowRun(req, res); });
+  server.Get("/api/corridas/(\\d{1,9})/eventos",
+             [this](const HttpRequest& req, HttpResponse& res) { Events(req, res); });
+  server.Post("/api/corridas/(\\d{1,9})/cancelar",
+              [this](const HttpRequest& req, HttpResponse& res) { Cancel(req, res); });
+  server.Post("/api/corridas/(\\d{1,9})/aceptar",
+              [this](const HttpRequest& req, HttpResponse& res) { Acknowledge(req, res); });
+  server.Post("/api/corridas/(\\d{1,9})/imprimir",
+              [this](const HttpRequest& req, HttpResponse& res) { AnswerPrint(req, res); });
+  server.Get("/api/corridas/(\\d{1,9})/paginas/(\\d{1,9})\\.png",
+             [this](const HttpRequest& req, HttpResponse& res) { PageImage(req, res); });
+  server.Get("/api/corridas/(\\d{1,9})/reporte\\.pdf",
+             [this](const HttpRequest& req, HttpResponse& res) { Download(req, res, true); });
+  server.Get("/api/corridas/(\\d{1,9})/lineas\\.csv",
+             [this](const HttpRequest& req, HttpResponse& res) { Download(req, res, false); });
+}
+
+void WebApp::Catalogue(const HttpRequest&, HttpResponse& res) {
+  std::string error;
+  std::vector<CatalogPayroll> payrolls = catalog_.Payrolls(error);
+  if (!error.empty()) return Refuse(res, 500, error);
+  Json list = Json::Array();
+  for (const CatalogPayroll& p : payrolls) {
+    Json periods = Json::Array();
+    for (const CatalogPeriod& c : p.periods) {
+      periods.Push(Json::Object()
+                       .Set("ano", c.ano)
+                       .Set("mes", c.mes)
+                       .Set("prd", c.prd)
+                       .Set("inicio", FormatDate(c.f_inicio))
+                       .Set("fin", FormatDate(c.f_fin)));
+    }
+    list.Push(Json::Object()
+                  .Set("tipo", p.tipo)
+                  .Set("clase", p.clase)
+                  .Set("descripcion", p.descripcion)
+                  .Set("parametros", p.nomina)
+                  .Set("agrupacion", p.agrupacion)
+                  .Set("agrup_cpt", p.agrup_cpt)
+                  .Set("cpt_ret", p.cpt_ret)
+                  .Set("periodos", periods));
+  }
+  std::string default_printer;
+  Json printers = Json::Array();
+  for (const std::string& name : ListPrinters(&default_printer)) printers.Push(name);
+  Json faces = Json::Array();
+  for (const std::string& face : kFaces) faces.Push(face);
+  Answer(res, Json::Object()
+                  .Set("nominas", list)
+                  .Set("impresoras", printers)
+                  .Set("impresora_predeterminada", default_printer)
+                  .Set("letras", faces));
+}
+
+void WebApp::StartRun(const HttpRequest& req, HttpResponse& res) {
+  for (const auto& [name, value] : req.params) {
+    if (!IsOneOf(name, kStartFields) || req.ParamCount(name) != 1) {
+      return Refuse(res, 400, "Campo no valido en la solicitud");
+    }
+  }
+  PeriodRequest period;
+  period.tipo = req.Param("tipo");
+  period.clase = req.Param("clase");
+  period.ano = req.Param("ano");
+  period.mes = req.Param("mes");
+  period.prd = req.Param("prd");
+  period.usuario = usuario_;
+  std::string error;
+  const std::vector<CatalogPayroll> payrolls = catalog_.Payrolls(error);
+  if (!error.empty()) return Refuse(res, 500, error);
+  auto payroll = std::find_if(payrolls.begin(), payrolls.end(), [&](const CatalogPayroll& p) {
+    return p.tipo == period.tipo && p.clase == period.clase;
+  });
+  if (payroll == payrolls.end()) return Refuse(res, 400, "Tipo y clase de nomina no validos");
+  const bool known_period =
+      std::any_of(payroll->periods.begin(), payroll->periods.end(), [&](const CatalogPeriod& c) {
+        return c.ano == period.ano && c.mes == period.mes && c.prd == period.prd;
+      });
+  if (!known_period) return Refuse(res, 400, "El periodo no esta en el calendario (CPR)");
+
+  const std::string device = req.HasParam("destino") ? req.Param("destino") : "pantalla";
+  if (!IsOneOf(device, kDevices)) return Refuse(res, 400, "Destino no valido");
+  std::string printer = req.Param("impresora");
+  if (device == "impresora" && !printer.empty() && !IsOneOf(printer, ListPrinters())) {
+    return Refuse(res, 400, "Impresora no valida");
+  }
+  if (device != "impresora") printer.clear();
+  RunOptions options;
+  const std::string copies = req.HasParam("copias") ? req.Param("copias") : "1";
+  options.device.copies = WholeNumber(copies);
+  if (options.device.copies < 1 || options.device.copies > 999) {
+    return Refuse(res, 400, "Numero de copias no valido");
+  }
+  const std::string landscape = req.Param("horizontal"), dry = req.Param("prueba");
+  if (!IsOneOf(landscape, {"", "si"}) || !IsOneOf(dry, {"", "si"})) {
+    return Refuse(res, 400, "Opcion no valida");
+  }
+  options.device.landscape = landscape == "si";
+  options.dry_run = dry == "si";
+  const std::string face = req.Param("letra");
+  if (!IsOneOf(face, kFaces)) return Refuse(res, 400, "Letra no valida");
+  if (!face.empty()) {
+    const int size = req.HasParam("tamano") ? WholeNumber(req.Param("tamano")) : 8;
+    if (size < 5 || size > 14) return Refuse(res, 400, "Tamano de letra no valido");
+    options.device.font = face + ":" + std::to_string(size);
+  } else if (!req.Param("tamano").empty() && WholeNumber(req.Param("tamano")) < 0) {
+    return Refuse(res, 400, "Tamano de letra no valido");
+  }
+  auto run = board_.Start(period, std::move(options), device, printer);
+  Answer(res, Json::Object().Set("id", run->Id()), 201);
+}
+
+void WebApp::ListRuns(const HttpRequest&, HttpResponse& res) {
+  Json list = Json::Array();
+  for (const auto& run : board_.All()) list.Push(ViewJson(run->View()));
+  Answer(res, Json::Object().Set("corridas", list));
+}
+
+std::shared_ptr<WebRun> WebApp::RunOf(const HttpRequest& req, HttpResponse& res) {
+  auto run = req.matches.size() > 1 ? board_.Find(WholeNumber(req.matches[1])) : nullptr;
+  if (!run) Refuse(res, 404, "No existe esa corrida");
+  return run;
+}
+
+void WebApp::ShowRun(const HttpRequest& req, HttpResponse& res) {
+  if (auto run = RunOf(req, res)) Answer(res, ViewJson(run->View()));
+}
+
+void WebApp::Events(const HttpRequest& req, HttpResponse& res) {
+  auto run = RunOf(req, res);
+  if (!run) return;
+  res.content_type = "text/event-stream";
+  res.headers.emplace_back("Cache-Control", "no-store");
+  auto last = std::make_shared<std::uint64_t>(~std::uint64_t{0});
+  auto ended = std::make_shared<bool>(false);
+  res.stream = [run, last, ended](std::string& chunk) {
+    if (*ended) return false;
+    // At most a few events a second, however fast the run goes; a heartbeat at least every 15 s
+    // keeps the connection open.
+    const std::uint64_t now = run->WaitForChange(*last, std::chrono::milliseconds(15000));
+    if (now == *last) {
+      chunk = ": latido\n\n";
+      return true;
+    }
+    *last = now;
+    const WebRunView view = run->View();
+    chunk = "data: " + ViewJson(view).Dump() + "\n\n";
+    if (view.phase == WebRunPhase::kFinished) *ended = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    return true;
+  };
+}
+
+void WebApp::Cancel(const HttpRequest& req, HttpResponse& res) {
+  auto run = RunOf(req, res);
+  if (!run) return;
+  if (!run->Cancel()) return Refuse(res, 409, "La corrida ya no se puede cancelar");
+  Answer(res, Json::Object().Set("ok", true));
+}
+
+void WebApp::Acknowledge(const HttpRequest& req, HttpResponse& res) {
+  auto run = RunOf(req, res);
+  if (!run) return;
+  const int number = WholeNumber(req.Param("mensaje"));
+  if (number < 1 || req.ParamCount("mensaje") != 1) return Refuse(res, 400, "Mensaje no valido");
+  if (!run->Acknowledge(number)) return Refuse(res, 409, "Ese mensaje no espera respuesta");
+  Answer(res, Json::Object().Set("ok", true));
+}
+
+void WebApp::AnswerPrint(const HttpRequest& req, HttpResponse& res) {
+  auto run = RunOf(req, res);
+  if (!run) return;
+  const std::string answer = req.Param("imprimir");
+  if (req.ParamCount("imprimir") != 1 || !IsOneOf(answer, {"si", "no"})) {
+    return Refuse(res, 400, "Respuesta no valida");
+  }
+  if (!run->AnswerPrint(answer == "si")) return Refuse(res, 409, "No se esta preguntando");
+  Answer(res, Json::Object().Set("ok", true));
+}
+
+void WebApp::PageImage(const HttpRequest& req, HttpResponse& res) {
+  auto run = RunOf(req, res);
+  if (!run) return;
+  const WebRunView view = run->View();
+  const int page = WholeNumber(req.matches[2]);
+  if (!view.has_report || page < 1 || page > view.page_count) {
+    return Refuse(res, 404, "No existe esa pagina");
+  }
+  int zoom = 100;
+  if (req.HasParam("escala")) {
+    zoom = WholeNumber(req.Param("escala"));
+    if (req.ParamCount("escala") != 1 ||
+        std::find(kZooms.begin(), kZooms.end(), zoom) == kZooms.end()) {
+      return Refuse(res, 400, "Escala no valida");
+    }
+  }
+  // The path is made of the run's folder and two checked numbers only.
+  const std::string png =
+      run->Folder() + "/pages/p" + std::to_string(page) + "-" + std::to_string(zoom) + ".png";
+  std::error_code ec;
+  std::string error;
+  if (!std::filesystem::exists(png, ec) &&
+      !report::DrawPdfPage(run->ReportPath(), page, zoom, png, error)) {
+    return Refuse(res, 500, error);
+  }
+  std::string bytes;
+  if (!ReadWhole(png, bytes)) return Refuse(res, 500, "No se pudo leer la imagen");
+  res.content_type = "image/png";
+  res.body = std::move(bytes);
+}
+
+void WebApp::Download(const HttpRequest& req, HttpResponse& res, bool report) {
+  auto run = RunOf(req, res);
+  if (!run) return;
+  const WebRunView view = run->View();
+  if (report ? !view.has_report : !view.has_lines) {
+    return Refuse(res, 404, "El archivo aun no existe");
+  }
+  std::string bytes;
+  if (!ReadWhole(report ? run->ReportPath() : run->LinesPath(), bytes)) {
+    return Refuse(res, 404, "El archivo no se pudo leer");
+  }
+  const std::string name =
+      "corrida-" + std::to_string(run->Id()) + (report ? "-novedades.pdf" : "-lineas.csv");
+  res.content_type = report ? "application/pdf" : "text/csv; charset=utf-8";
+  res.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
+  res.body = std::move(bytes);
+}
+
+}  // namespace tavir

@@ -1,0 +1,137 @@
+// One run started from the web page, and the desk its dialogs go through. The run's own thread
+// calls the desk (device choice, progress, message boxes, preview); the web server's threads read
+// a snapshot of it, wait for it to change and give the person's answers: the OK of a message box,
+// Print or Do not print, Cancel. A message box or the print question keeps the run waiting until
+// it is answered, as at a terminal, or until nobody has watched the run for a while (then the
+// message counts as read and the report as not printed), so a closed tab never holds a period.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "outside/desk/run_desk.h"
+#include "run/run_period.h"
+#include "state/context.h"
+
+namespace tavir {
+
+enum class WebRunPhase { kRunning, kMessage, kPreview, kFinished };
+
+struct WebMessage {
+  int number = 0;  // from 1, in the order shown
+  std::string caption, text;
+};
+
+// What a page shows of a run at one moment.
+struct WebRunView {
+  int id = 0;
+  std::uint64_t version = 0;  // grows with every change
+  WebRunPhase phase = WebRunPhase::kRunning;
+  PeriodRequest period;
+  bool dry_run = false;
+  std::string device;  // the device kind as the page named it
+  std::string title, employee;
+  int percent = 0, done = 0, total = 0;
+  double elapsed_seconds = 0;
+  double remaining_seconds = -1;  // -1: not known yet
+  bool can_cancel = false;
+  std::optional<WebMessage> pending;  // the message box waiting for its OK
+  std::vector<WebMessage> messages;   // every message shown so far
+  int page_count = 0;                 // the report's pages, once the preview is up
+  bool has_report = false, has_lines = false;
+  bool printed = false;
+  int outcome = -1;  // the run's exit status once finished
+  std::string closing;
+};
+
+class WebRun : public RunDesk {
+ public:
+  // folder: the run's own folder (report, pages, lines export).
+  WebRun(int id, PeriodRequest period, RunOptions options, std::string device_kind,
+         std::string folder);
+
+  int Id() const { return id_; }
+  const PeriodRequest& Period() const { return period_; }
+  const RunOptions& Options() const { return options_; }
+  const std::string& Folder() const { return folder_; }
+  std::string ReportPath() const { return folder_ + "/report.pdf"; }
+  std::string LinesPath() const { return options_.lines_csv; }
+
+  // The desk, called by the run's thread.
+  bool ChooseDevice(DeviceGlobals& dvx, const DeviceRequest& request, std::string& error) override;
+  MessageBoxes& Boxes() override { return boxes_; }
+  ProgressDisplay& Progress() override { return progress_; }
+  bool Preview(const PreviewReport& report) override;
+  // The run has ended with this exit status and closing line.
+  void Finish(int outcome, const std::string& closing);
+
+  // The web side, called by the server's threads.
+  WebRunView View() const;
+  // Waits until the view's version passes `version` or the time is up; the current version.
+  std::uint64_t WaitForChange(std::uint64_t version, std::chrono::milliseconds limit) const;
+  // False when the run can no longer be cancelled (its novelties are committed or it ended).
+  bool Cancel();
+  // The OK of message `number`; false when it is not the message waiting.
+  bool Acknowledge(int number);
+  // The print question's answer; false when the question is not being asked.
+  bool AnswerPrint(bool print);
+  // Releases every wait of the run at once: the server is closing.
+  void Abandon();
+
+ private:
+  class Boxes_ : public MessageBoxes {
+   public:
+    explicit Boxes_(WebRun& run) : run_(&run) {}
+    void Show(std::string_view caption, std::string_view text) override;
+
+   private:
+    WebRun* run_;
+  };
+  class Progress_ : public ProgressDisplay {
+   public:
+    explicit Progress_(WebRun& run) : run_(&run) {}
+    void Open() override;
+    void SetTitle(std::string_view title) override;
+    void SetUserString(std::string_view text) override;
+    void SetThermometer(int percent) override;
+    void SetCount(int done, int total) override;
+    void Display() override;
+    void Yield() override { Display(); }
+    void Close() override;
+
+   private:
+    WebRun* run_;
+  };
+
+  // Waits on the lock until `done` holds, the run is abandoned or nobody has watched it for a
+  // while. True when `done` holds.
+  template <class Done>
+  bool WaitForAnswer(std::unique_lock<std::mutex>& lock, Done done);
+  void Changed();  // under the lock
+
+  const int id_;
+  const PeriodRequest period_;
+  const RunOptions options_;
+  const std::string device_kind_;
+  const std::string folder_;
+  const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  Boxes_ boxes_{*this};
+  Progress_ progress_{*this};
+
+  mutable std::mutex mu_;
+  mutable std::condition_variable cv_;
+  mutable std::chrono::steady_clock::time_point last_seen_ = std::chrono::steady_clock::now();
+  WebRunView view_;
+  bool cancel_asked_ = false;
+  bool abandoned_ = false;
+  bool progress_open_ = false;
+  std::optional<bool> print_answer_;
+  std::chrono::steady_clock::time_point ended_{};
+};
+
+}  // namespace tavir
