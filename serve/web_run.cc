@@ -103,8 +103,7 @@ void WebRun::Progress_::Close() {
   std::lock_guard lock(run_->mu_);
   if (!run_->progress_open_) return;
   run_->progress_open_ = false;
-  // Every employee has been through the run: the novelties are committed from here on.
-  run_->view_.percent = 100;
+  // The employees are done, or the run ended early: either way it can no longer be cancelled.
   run_->view_.can_cancel = false;
   run_->Changed();
 }
@@ -112,6 +111,8 @@ void WebRun::Progress_::Close() {
 bool WebRun::Preview(const PreviewReport& report) {
   const bool copied = LinkOrCopyFile(report.pdf_path, ReportPath());
   std::unique_lock lock(mu_);
+  // The preview comes only after every employee was processed and the novelties committed.
+  view_.percent = 100;
   view_.page_count = copied ? report.page_count : 0;
   view_.has_report = copied;
   view_.has_lines = !report.lines_csv.empty();
@@ -143,8 +144,10 @@ WebRunView WebRun::View() const {
   WebRunView v = view_;
   const auto until = view_.phase == WebRunPhase::kFinished ? ended_ : last_seen_;
   v.elapsed_seconds = std::chrono::duration<double>(until - started_).count();
-  if (view_.phase == WebRunPhase::kFinished || !progress_open_) {
-    v.remaining_seconds = view_.phase == WebRunPhase::kFinished ? 0 : -1;
+  if (view_.phase == WebRunPhase::kFinished || view_.phase == WebRunPhase::kPreview) {
+    v.remaining_seconds = 0;
+  } else if (!progress_open_) {
+    v.remaining_seconds = -1;
   } else if (v.total > 0 && v.done > 0) {
     v.remaining_seconds = v.elapsed_seconds * (v.total - v.done) / v.done;
   }

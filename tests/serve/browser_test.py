@@ -1,0 +1,226 @@
+"""The clerk's page end to end in a real browser (headless Chromium through Selenium) on the real
+`tavir serve` and a demo database: the Run screen's lists, a setup check that fails answered in
+its dialog, a run watched to 100 %, the preview paged by keyboard and buttons, the print question,
+the runs list, the tablet width, and a cancelled run that writes nothing. Screenshots of each
+screen go to the folder given with --screenshots.
+
+    /usr/bin/python3 browser_test.py --tavir BUILD/tavir --screenshots DIR
+"""
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+import serve_support as ss  # noqa: E402
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+    from selenium.webdriver.support import expected_conditions as EC
+    from selenium.webdriver.support.ui import Select, WebDriverWait
+except ImportError:
+    ss.skip_or_fail("python3-selenium is not installed")
+
+
+def browser():
+    for need in ("/usr/bin/chromium", "/usr/bin/chromedriver"):
+        if not os.path.exists(need):
+            ss.skip_or_fail(f"{need} is missing (packages chromium, chromium-driver)")
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for a in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu",
+              "--window-size=1280,800", "--lang=es"):
+        options.add_argument(a)
+    try:
+        return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    except Exception as e:  # the browser did not start
+        ss.skip_or_fail(f"headless Chromium did not start: {e}")
+
+
+class Page:
+    def __init__(self, driver, shots):
+        self.d = driver
+        self.shots = shots
+        self.wait = WebDriverWait(driver, 120)
+
+    def el(self, id_):
+        return self.d.find_element(By.ID, id_)
+
+    def text(self, id_):
+        return self.el(id_).text
+
+    def until(self, what, condition):
+        try:
+            return self.wait.until(condition)
+        except Exception:
+            self.shot("fallo-" + what)
+            raise AssertionError(f"the page did not get to: {what}")
+
+    def until_text(self, id_, expected):
+        self.until(f"{id_} = {expected}", lambda d: self.text(id_) == expected)
+
+    def shot(self, name):
+        path = os.path.join(self.shots, name + ".png")
+        self.d.save_screenshot(path)
+        return path
+
+    def choose_payroll(self, tipo):
+        select = Select(self.el("nomina"))
+        for o in select.options:
+            if o.text.startswith(tipo + " / "):
+                select.select_by_visible_text(o.text)
+                return
+        raise AssertionError(f"payroll {tipo} is not in the list")
+
+    def choose_period(self, text):
+        Select(self.el("periodo")).select_by_visible_text(text)
+
+    def start(self):
+        self.el("iniciar").click()
+        self.until("the progress screen", lambda d: not self.el("progreso").get_attribute("hidden"))
+
+
+def check(condition, what):
+    if not condition:
+        raise AssertionError(what)
+    print(f"ok: {what}")
+
+
+def main_flow(tavir, work, shots):
+    db = ss.make_demo(tavir, os.path.join(work, "d"))
+    ss.add_payroll_without_concepts(db)
+    before = ss.nvn_rows(db)
+    with ss.Server(tavir, db) as server:
+        d = browser()
+        try:
+            p = Page(d, shots)
+            d.get(server.url)
+            p.until("the lists", lambda d: len(Select(p.el("nomina")).options) >= 2)
+            check("?clave" not in d.current_url, "the key leaves the address bar after the visit")
+            p.choose_payroll("01")
+            p.choose_period("2024 / 07 / 01")
+            check(p.text("fechas") == "01.07.2024 a 31.07.2024", "the period's dates from CPR")
+            check("RETRO" in p.text("modo"), "the concept mode as PRT holds it")
+            p.shot("1-corrida")
+
+            # A setup check that fails: its message box is a dialog the run waits for.
+            p.choose_payroll("XX")
+            p.start()
+            p.until("the message dialog", EC.visibility_of_element_located((By.ID, "dialogo")))
+            caption, text = p.text("d-titulo"), p.text("d-texto")
+            check(text in ("Tipo de Nomina no Definido", "Debe Definir Agrupacion o Concepto"),
+                  f"the setup check's message in a dialog: {caption}: {text}")
+            time.sleep(0.5)
+            check(p.text("p-estado").startswith("Esperando"), "the run waits for the answer")
+            p.shot("2-mensaje")
+            p.el("d-aceptar").send_keys(Keys.ENTER)
+            p.until_text("p-estado", "Cancelada")
+            check(ss.nvn_rows(db) == before, "the refused run wrote nothing")
+
+            # The demo's period, watched to 100 % and previewed.
+            p.el("nav-corrida").click()
+            p.choose_payroll("01")
+            p.choose_period("2024 / 07 / 01")
+            p.start()
+            p.until("the preview's print question",
+                    lambda d: not p.el("v-pregunta").get_attribute("hidden"))
+            p.el("nav-progreso").click()
+            check(p.text("p-porcentaje") == "100 %", "the progress reaches 100 %")
+            check(" de 60" in p.text("p-hechos"), f"employees done of the total: {p.text('p-hechos')}")
+            check(p.text("p-empleado") not in ("", "-"), "the employee in hand is shown")
+            p.shot("3-progreso")
+            p.el("nav-vista").click()
+            pages = int(p.text("v-total"))
+            check(pages > 3, f"every page of the report is offered ({pages})")
+            img = p.el("v-imagen")
+            loaded = lambda d: d.execute_script(
+                "return arguments[0].complete && arguments[0].naturalWidth > 0", img)
+            p.until("page 1 drawn", loaded)
+            p.shot("4-vista-previa")
+            p.el("v-hoja").send_keys(Keys.ARROW_RIGHT)
+            p.until("page 2", lambda d: p.el("v-pagina").get_attribute("value") == "2")
+            p.el("v-hoja").send_keys(Keys.END)
+            p.until("the last page", lambda d: p.el("v-pagina").get_attribute("value") == str(pages))
+            p.until("the last page drawn", lambda d: img.get_attribute("src").endswith(
+                f"/paginas/{pages}.png?escala=100") and loaded(d))
+            p.el("v-anterior").click()
+            p.until("one page back", lambda d: p.el("v-pagina").get_attribute("value") == str(pages - 1))
+            width = d.execute_script("return arguments[0].naturalWidth", img)
+            Select(p.el("v-zoom")).select_by_value("150")
+            p.until("zoom 150 %", lambda d: loaded(d) and
+                    d.execute_script("return arguments[0].naturalWidth", img) > width)
+            p.shot("5-vista-previa-zoom")
+            check(ss.nvn_rows(db)[: len(before)] == before, "earlier novelties untouched")
+            p.el("v-no-imprimir").click()
+            p.until("the run's end", lambda d: "no se imprimi" in p.text("v-respuesta"))
+            p.el("nav-progreso").click()
+            p.until_text("p-estado", "Completada")
+            check(p.text("p-cierre").startswith("Novedades: 550"), f"closing line {p.text('p-cierre')}")
+            after = ss.nvn_rows(db)
+            check(len(after) == len(before) + 550, "the run added its 550 novelties")
+
+            p.el("nav-corridas").click()
+            p.until("the runs list", lambda d: len(d.find_elements(By.CSS_SELECTOR, "#tabla-corridas tbody tr")) == 2)
+            rows = d.find_elements(By.CSS_SELECTOR, "#tabla-corridas tbody tr")
+            check("Completada" in rows[0].text and "Cancelada" in rows[1].text, "both runs listed")
+            p.shot("6-corridas")
+
+            d.set_window_size(820, 1180)
+            p.el("nav-corrida").click()
+            p.shot("7-corrida-tableta")
+            p.el("nav-vista").click()
+            p.shot("8-vista-previa-tableta")
+        finally:
+            d.quit()
+        log = server.server_log()
+    names = [r[0] for r in __import__("sqlite3").connect(db).execute("SELECT APELLIDO FROM EMP")]
+    check(not any(n.strip() and n.strip() in log for n in names), "no payroll data in the server's log")
+
+
+def cancel_flow(tavir, work, shots):
+    db = ss.make_demo(tavir, os.path.join(work, "b"), employees=10000)
+    before = ss.nvn_rows(db)
+    with ss.Server(tavir, db) as server:
+        d = browser()
+        try:
+            p = Page(d, shots)
+            d.get(server.url)
+            p.until("the lists", lambda d: len(Select(p.el("nomina")).options) >= 1)
+            p.choose_payroll("01")
+            p.choose_period("2024 / 07 / 01")
+            p.start()
+            p.until("the run under way", lambda d: p.el("cancelar").is_enabled()
+                    and p.text("p-hechos") not in ("", "-"))
+            p.shot("9-progreso-en-curso")
+            p.el("cancelar").click()
+            p.until("the cancelled run", lambda d: p.text("p-estado") == "Cancelada")
+            check("no se escribio nada" in p.text("p-mensajes"), "the cancel is said")
+            check(p.text("p-porcentaje") != "100 %", "a cancelled run does not show 100 %")
+            p.shot("10-cancelada")
+        finally:
+            d.quit()
+    check(ss.nvn_rows(db) == before, "a cancelled run writes nothing")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--tavir", required=True)
+    ap.add_argument("--screenshots", required=True)
+    args = ap.parse_args()
+    os.makedirs(args.screenshots, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="tb")
+    try:
+        main_flow(args.tavir, work, args.screenshots)
+        cancel_flow(args.tavir, work, args.screenshots)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("browser test passed; screenshots in", args.screenshots)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,101 @@
+"""A bounded load on the loopback address: 50 clients poll a run's progress and the runs list
+while a 10,000-employee run goes, until it ends (at most a few minutes). Every request must
+succeed and the run must complete with its novelties. The run's time is printed beside the
+command line's for the same period; the comparison itself is bench/serve_load.py's.
+
+    /usr/bin/python3 load_test.py --tavir BUILD/tavir [--employees N] [--clients N]
+"""
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+import serve_support as ss  # noqa: E402
+
+LIMIT_SECONDS = 300
+
+
+def load(tavir, db, clients, log=print):
+    """Runs the demo period on `tavir serve` under `clients` pollers; (run seconds, requests,
+    failures, final view)."""
+    with ss.Server(tavir, db) as server:
+        main = ss.Client(server)
+        sessions = [ss.Client(server) for _ in range(clients)]
+        status, _, data = main.post("/api/corridas", ss.DEMO_PERIOD)
+        assert status == 201, (status, data)
+        run = __import__("json").loads(data)["id"]
+        done = threading.Event()
+        counts = {"requests": 0, "failures": []}
+        lock = threading.Lock()
+
+        def poll(c):
+            n = 0
+            while not done.is_set():
+                path = f"/api/corridas/{run}" if n % 2 == 0 else "/api/corridas"
+                n += 1
+                try:
+                    s = c.request("GET", path)[0]
+                    bad = s != 200
+                except Exception as e:  # a refused or dropped connection is a failed request
+                    bad, s = True, repr(e)
+                with lock:
+                    counts["requests"] += 1
+                    if bad:
+                        counts["failures"].append(f"{path}: {s}")
+                time.sleep(0.05)
+
+        threads = [threading.Thread(target=poll, args=(c,)) for c in sessions]
+        for t in threads:
+            t.start()
+        end = time.monotonic() + LIMIT_SECONDS
+        try:
+            view = main.wait_run(run, lambda v: v["fase"] in ("vista_previa", "terminada"),
+                                 limit=LIMIT_SECONDS)
+            # The run's own time: from its start to its report, before anyone answers.
+            seconds = view["transcurrido"]
+            if view["fase"] == "vista_previa":
+                main.post(f"/api/corridas/{run}/imprimir", {"imprimir": "no"})
+            view = main.wait_run(run, lambda v: v["fase"] == "terminada",
+                                 limit=max(1, end - time.monotonic()))
+        finally:
+            done.set()
+            for t in threads:
+                t.join()
+        return seconds, counts["requests"], counts["failures"], view
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--tavir", required=True)
+    ap.add_argument("--employees", type=int, default=10000)
+    ap.add_argument("--clients", type=int, default=50)
+    args = ap.parse_args()
+    work = tempfile.mkdtemp(prefix="tl")
+    try:
+        db = ss.make_demo(args.tavir, os.path.join(work, "d"), employees=args.employees)
+        before = len(ss.nvn_rows(db))
+        seconds, requests, failures, view = load(args.tavir, db, args.clients)
+        print(f"run under load: {seconds:.2f} s, {requests} requests by {args.clients} clients")
+        ok = True
+        if failures:
+            print(f"FAIL: {len(failures)} failed requests, first: {failures[:5]}")
+            ok = False
+        if view["estado"] != 0 or len(ss.nvn_rows(db)) <= before:
+            print(f"FAIL: the run did not complete: {view}")
+            ok = False
+        if requests < args.clients:
+            print("FAIL: the clients made fewer requests than there are clients")
+            ok = False
+        if ok:
+            print(f"ok: no failed request among {requests}; the run completed: {view['cierre']}")
+        sys.exit(0 if ok else 1)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,129 @@
+"""The web server refuses what it must and changes nothing: no key, a wrong key, a wrong Host
+header, a POST without the session's token or with another, a path or SQL text in every
+parameter, a run or page that does not exist; a listen address off the loopback without
+--allow-remote; and its log holds no payroll data.
+
+    /usr/bin/python3 security_test.py --tavir BUILD/tavir
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from urllib.parse import quote
+
+sys.path.insert(0, os.path.dirname(__file__))
+import serve_support as ss  # noqa: E402
+
+HOSTILE = ["../../../../etc/passwd", "/etc/passwd", "01' OR '1'='1", "01'; DROP TABLE NVN; --",
+           "x\" onmouseover=\"alert(1)", "01\x00", "%2e%2e%2f"]
+START_FIELDS = ["tipo", "clase", "ano", "mes", "prd", "destino", "impresora", "copias",
+                "horizontal", "letra", "tamano", "prueba"]
+
+failures = []
+
+
+def expect(what, got, wanted):
+    if got != wanted:
+        failures.append(f"{what}: got {got}, wanted {wanted}")
+    else:
+        print(f"ok: {what} -> {got}")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--tavir", required=True)
+    args = ap.parse_args()
+    work = tempfile.mkdtemp(prefix="ts")
+    try:
+        db = ss.make_demo(args.tavir, os.path.join(work, "d"))
+        before, tables = ss.nvn_rows(db), ss.table_count(db)
+        with ss.Server(args.tavir, db) as server:
+            anon = ss.Client(server, visit=False)
+            for path in ["/", "/app.js", "/api/catalogo", "/api/corridas", "/api/sesion",
+                         "/api/corridas/1/reporte.pdf"]:
+                expect(f"GET {path} without the key", anon.request("GET", path)[0], 403)
+            expect("the page with a wrong key",
+                   anon.request("GET", "/?clave=" + "0" * len(server.key))[0], 403)
+            expect("a start without the key", anon.post("/api/corridas", ss.DEMO_PERIOD, False)[0], 403)
+
+            c = ss.Client(server)
+            cookie = c.cookies
+            expect("the key's cookie is HttpOnly and SameSite=Strict",
+                   all("HttpOnly" in v and "SameSite=Strict" in v for k, v in
+                       c.request("GET", "/?clave=" + server.key)[1] if k.lower() == "set-cookie"), True)
+            c.cookies = cookie
+            for host in ["evil.example", f"evil.example:{server.port}", f"127.0.0.1:{server.port + 1}", ""]:
+                expect(f"Host {host!r}", c.request("GET", "/api/catalogo", host=host or " ")[0], 421)
+            expect("a POST on another Host with the token",
+                   c.request("POST", "/api/corridas", ss.DEMO_PERIOD, {"X-Tavir-Token": c.token},
+                             host="rebound.example")[0], 421)
+            expect("a start without the token", c.post("/api/corridas", ss.DEMO_PERIOD, token=False)[0], 403)
+            expect("a start with another token",
+                   c.request("POST", "/api/corridas", ss.DEMO_PERIOD, {"X-Tavir-Token": "0" * 32})[0], 403)
+            expect("a start as GET", c.request("GET", "/api/corridas?" + "tipo=01")[0], 200)  # the list
+            for field in START_FIELDS:
+                for text in HOSTILE:
+                    fields = dict(ss.DEMO_PERIOD, destino="pantalla", prueba="si")
+                    fields[field] = text
+                    if field == "impresora":
+                        fields["destino"] = "impresora"
+                    status = c.post("/api/corridas", fields)[0]
+                    if status != 400:
+                        failures.append(f"{field}={text!r}: status {status}, wanted 400")
+            print("ok: path and SQL texts in every start field refused")
+            expect("an unknown field", c.post("/api/corridas", dict(ss.DEMO_PERIOD, otro="x"))[0], 400)
+            expect("a field given twice",
+                   c.request("POST", "/api/corridas",
+                             "tipo=01&tipo=XX&clase=01&ano=2024&mes=07&prd=01&prueba=si",
+                             {"X-Tavir-Token": c.token})[0], 400)
+            expect("no run was started", c.get_json("/api/corridas")["corridas"], [])
+            for path in ["/api/corridas/1", "/api/corridas/1/eventos", "/api/corridas/1/reporte.pdf",
+                         "/api/corridas/..%2F..%2Fetc%2Fpasswd", "/api/corridas/1/paginas/..%2F1.png",
+                         "/api/corridas/1%20OR%201=1", "/etc/passwd", "/../../etc/passwd"]:
+                expect(f"GET {path}", c.request("GET", path)[0], 404)
+
+            # A real dry run, then hostile values where it takes numbers and answers.
+            status, _, data = c.post("/api/corridas", dict(ss.DEMO_PERIOD, prueba="si"))
+            expect("a sound dry run starts", status, 201)
+            run = __import__("json").loads(data)["id"]
+            c.wait_run(run, lambda v: v["fase"] == "vista_previa")
+            for text in HOSTILE + ["0", "-1", "99999999999"]:
+                s = c.request("GET", f"/api/corridas/{run}/paginas/1.png?escala={quote(text)}")[0]
+                if s != 400:
+                    failures.append(f"escala={text!r}: {s}")
+                s = c.post(f"/api/corridas/{run}/imprimir", {"imprimir": text})[0]
+                if s != 400:
+                    failures.append(f"imprimir={text!r}: {s}")
+                s = c.post(f"/api/corridas/{run}/aceptar", {"mensaje": text})[0]
+                if s not in (400, 409):
+                    failures.append(f"mensaje={text!r}: {s}")
+            print("ok: hostile zoom, print answer and message numbers refused")
+            expect("a page past the end", c.request("GET", f"/api/corridas/{run}/paginas/999.png")[0], 404)
+            expect("page 1 drawn", c.request("GET", f"/api/corridas/{run}/paginas/1.png")[0], 200)
+            expect("the print answer without the token",
+                   c.post(f"/api/corridas/{run}/imprimir", {"imprimir": "si"}, token=False)[0], 403)
+            expect("the print answer", c.post(f"/api/corridas/{run}/imprimir", {"imprimir": "no"})[0], 200)
+            c.wait_run(run, lambda v: v["fase"] == "terminada")
+            log = server.server_log()
+        expect("nothing changed in NVN", ss.nvn_rows(db) == before, True)
+        expect("no table went", ss.table_count(db), tables)
+        import sqlite3
+        names = [r[0].strip() for r in sqlite3.connect(db).execute("SELECT APELLIDO FROM EMP")]
+        expect("no payroll data in the server's log", any(n and n in log for n in names), False)
+        expect("the key is not in the log", server.key in log, False)
+
+        r = subprocess.run([args.tavir, "serve", "--db", db, "--listen", "0.0.0.0:0"],
+                           capture_output=True, text=True, timeout=30)
+        expect("--listen 0.0.0.0 without --allow-remote", r.returncode, 1)
+        expect("... says why", "--allow-remote" in r.stderr, True)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    for f in failures:
+        print("FAIL:", f)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,149 @@
+"""Helpers of the web page's tests: a demo database, a `tavir serve` on it, requests with the
+access key and the session's token, and the rows of NVN."""
+import http.client
+import json
+import os
+import re
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+
+SKIP = 77  # ctest's skip status (SKIP_RETURN_CODE)
+
+
+def skip_or_fail(reason):
+    """A part that cannot run here: a said skip, except under CI, where it fails the test."""
+    if os.environ.get("CI") == "true":
+        print(f"FAIL (CI): {reason}")
+        sys.exit(1)
+    print(f"SKIP: {reason}")
+    sys.exit(SKIP)
+
+
+def make_demo(tavir, folder, employees=60):
+    """A demo payroll in folder/tavir-demo.db (the demo also runs its period once). The demo
+    refuses a report path over 60 characters: keep `folder` short."""
+    subprocess.run([tavir, "demo", "--dir", folder, "--employees", str(employees), "--quiet"],
+                   check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(folder, "tavir-demo.db")
+
+
+def nvn_rows(db):
+    with sqlite3.connect(db) as c:
+        return c.execute("SELECT * FROM NVN ORDER BY ID").fetchall()
+
+
+def table_count(db):
+    with sqlite3.connect(db) as c:
+        return c.execute("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").fetchone()[0]
+
+
+class Server:
+    """`tavir serve --db DB` on a free loopback port, stopped with SIGTERM."""
+
+    def __init__(self, tavir, db, extra=()):
+        self.log = tempfile.TemporaryFile(mode="w+")
+        self.proc = subprocess.Popen([tavir, "serve", "--db", db, *extra], stdout=subprocess.PIPE,
+                                     stderr=self.log, text=True)
+        line = self.proc.stdout.readline()
+        m = re.search(r"http://(127\.0\.0\.1):(\d+)/\?clave=([0-9a-f]+)", line)
+        if not m:
+            self.stop()
+            raise RuntimeError(f"tavir serve did not print its address: {line!r}")
+        self.host, self.port, self.key = m.group(1), int(m.group(2)), m.group(3)
+        self.url = m.group(0)
+        self.base = f"http://{self.host}:{self.port}"
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        return self.proc.returncode
+
+    def server_log(self):
+        self.log.seek(0)
+        return self.log.read()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+class Client:
+    """Requests as the page makes them: the cookies of a visit with the key, and the token."""
+
+    def __init__(self, server, visit=True):
+        self.server = server
+        self.cookies = ""
+        self.token = ""
+        if visit:
+            status, headers, _ = self.request("GET", "/?clave=" + server.key, keep_cookies=True)
+            assert status == 303, status
+            self.token = json.loads(self.request("GET", "/api/sesion")[2])["ficha"]
+
+    def request(self, method, path, fields=None, headers=None, keep_cookies=False, host=None):
+        conn = http.client.HTTPConnection(self.server.host, self.server.port, timeout=60)
+        sent = {"Host": host or f"{self.server.host}:{self.server.port}"}
+        if self.cookies:
+            sent["Cookie"] = self.cookies
+        body = None
+        if fields is not None:
+            body = fields if isinstance(fields, str) else urllib.parse.urlencode(fields)
+            sent["Content-Type"] = "application/x-www-form-urlencoded"
+        sent.update(headers or {})
+        conn.request(method, path, body=body, headers=sent)
+        r = conn.getresponse()
+        data = r.read()
+        got = r.getheaders()
+        conn.close()
+        if keep_cookies:
+            self.cookies = "; ".join(v.split(";")[0] for k, v in got if k.lower() == "set-cookie")
+        return r.status, got, data
+
+    def post(self, path, fields=None, token=True):
+        return self.request("POST", path, fields or {},
+                            {"X-Tavir-Token": self.token} if token else {})
+
+    def get_json(self, path):
+        status, _, data = self.request("GET", path)
+        assert status == 200, (path, status, data)
+        return json.loads(data)
+
+    def wait_run(self, run_id, until, limit=300):
+        """Polls the run until `until(view)` holds; the view."""
+        end = time.monotonic() + limit
+        while time.monotonic() < end:
+            v = self.get_json(f"/api/corridas/{run_id}")
+            if until(v):
+                return v
+            time.sleep(0.1)
+        raise AssertionError(f"run {run_id} did not get there: {v}")
+
+
+DEMO_PERIOD = {"tipo": "01", "clase": "01", "ano": "2024", "mes": "07", "prd": "01"}
+
+
+def add_payroll_without_concepts(db):
+    """A payroll type 'XX' whose parameters name no grouping or concept: its run stops at the
+    setup check with the message 'En Parametros: Debe Definir Agrupacion o Concepto'."""
+    with sqlite3.connect(db) as c:
+        cols = [r[1] for r in c.execute("PRAGMA table_info(PRT)")]
+        row = dict(zip(cols, c.execute("SELECT * FROM PRT").fetchone()))
+        row.update({"TIPO_NOM": "XX", "Agrup_CPT": "", "Cpt_Ret": "", "DESCRIPCION": "Sin conceptos"})
+        c.execute(f"INSERT INTO PRT ({','.join(cols)}) VALUES ({','.join('?' * len(cols))})",
+                  [row[k] for k in cols])
+        cpr_cols = [r[1] for r in c.execute("PRAGMA table_info(CPR)")]
+        for r in c.execute("SELECT * FROM CPR WHERE TIPO_NOM = '01'").fetchall():
+            d = dict(zip(cpr_cols, r))
+            d["TIPO_NOM"] = "XX"
+            c.execute(f"INSERT INTO CPR ({','.join(cpr_cols)}) VALUES ({','.join('?' * len(cpr_cols))})",
+                      [d[k] for k in cpr_cols])
