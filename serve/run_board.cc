@@ -59,8 +59,8 @@ void RunBoard::Execute(const std::shared_ptr<WebRun>& run) const {
       run->Finish(1, "");
       return;
     }
-    if (std::string missing = CheckSchema(*db); !missing.empty()) {
-      run->Boxes().Show("", missing);
+    if (Status missing = CheckSchema(*db); !missing.ok()) {
+      run->Boxes().Show("", missing.text);
       run->Finish(1, "");
       return;
     }

@@ -67,8 +67,8 @@ int ServeCommand(const ServeRequest& request, std::ostream& out, std::ostream& e
     err << error << '\n';
     return 1;
   }
-  if (std::string missing = CheckSchema(*db); !missing.empty()) {
-    err << missing << '\n';
+  if (Status missing = CheckSchema(*db); !missing.ok()) {
+    err << missing.text << '\n';
     return 1;
   }
   const std::string shown_db = db->DisplayName();
