@@ -100,6 +100,7 @@ Json ViewJson(const WebRunView& v) {
       .Set("total", v.total)
       .Set("transcurrido", v.elapsed_seconds)
       .Set("restante", v.remaining_seconds)
+      .Set("duracion", v.run_seconds)
       .Set("puede_cancelar", v.can_cancel)
       .Set("mensajes", messages)
       .Set("paginas", v.page_count)
@@ -284,8 +285,8 @@ void WebApp::Events(const HttpRequest& req, HttpResponse& res) {
   auto ended = std::make_shared<bool>(false);
   res.stream = [run, last, ended](std::string& chunk) {
     if (*ended) return false;
-    // At most a few events a second, however fast the run goes; a heartbeat at least every 15 s
-    // keeps the connection open.
+    // An event for each snapshot the run publishes (at most ten a second); a heartbeat at least
+    // every 15 s keeps the connection open.
     const std::uint64_t now = run->WaitForChange(*last, std::chrono::milliseconds(15000));
     if (now == *last) {
       chunk = ": latido\n\n";
@@ -295,7 +296,6 @@ void WebApp::Events(const HttpRequest& req, HttpResponse& res) {
     const WebRunView view = run->View();
     chunk = "data: " + ViewJson(view).Dump() + "\n\n";
     if (view.phase == WebRunPhase::kFinished) *ended = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     return true;
   };
 }

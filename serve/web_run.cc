@@ -10,6 +10,8 @@ namespace {
 
 // A run nobody has looked at for this long stops waiting for answers.
 constexpr std::chrono::seconds kUnwatched{120};
+// While the employees go by, a new snapshot at most this often.
+constexpr std::chrono::milliseconds kPublishEvery{100};
 
 }  // namespace
 
@@ -25,19 +27,37 @@ WebRun::WebRun(int id, PeriodRequest period, RunOptions options, std::string dev
   view_.dry_run = options_.dry_run;
   view_.device = device_kind_;
   view_.can_cancel = true;
+  std::lock_guard lock(mu_);
+  Publish();
 }
 
-void WebRun::Changed() {
+void WebRun::Publish(bool now) {
+  const Clock::time_point at = Clock::now();
+  if (!now && at - published_at_ < kPublishEvery) return;
+  published_at_ = at;
   ++view_.version;
-  cv_.notify_all();
+  auto snapshot = std::make_shared<const WebRunView>(view_);
+  {
+    std::lock_guard lock(snapshot_mu_);
+    snapshot_ = std::move(snapshot);
+  }
+  published_.notify_all();
+}
+
+void WebRun::Seen() const {
+  last_seen_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+bool WebRun::Unwatched() const {
+  const Clock::time_point seen{Clock::duration(last_seen_.load(std::memory_order_relaxed))};
+  return Clock::now() - seen > kUnwatched;
 }
 
 template <class Done>
 bool WebRun::WaitForAnswer(std::unique_lock<std::mutex>& lock, Done done) {
   while (!done()) {
-    if (abandoned_) return false;
-    if (std::chrono::steady_clock::now() - last_seen_ > kUnwatched) return false;
-    cv_.wait_for(lock, std::chrono::seconds(1));
+    if (abandoned_ || Unwatched()) return false;
+    answered_.wait_for(lock, std::chrono::seconds(1));
   }
   return true;
 }
@@ -58,18 +78,18 @@ void WebRun::Boxes_::Show(std::string_view caption, std::string_view text) {
   r.view_.pending = m;
   const WebRunPhase before = r.view_.phase;
   r.view_.phase = WebRunPhase::kMessage;
-  r.Changed();
+  r.Publish();
   // A cancelled run goes on to its end without waiting for more answers.
   r.WaitForAnswer(lock, [&] { return !r.view_.pending || r.cancel_asked_; });
   r.view_.pending.reset();
   r.view_.phase = before;
-  r.Changed();
+  r.Publish();
 }
 
 void WebRun::Progress_::Open() {
   std::lock_guard lock(run_->mu_);
   run_->progress_open_ = true;
-  run_->Changed();
+  run_->Publish();
 }
 
 void WebRun::Progress_::SetTitle(std::string_view title) {
@@ -96,7 +116,7 @@ void WebRun::Progress_::SetCount(int done, int total) {
 void WebRun::Progress_::Display() {
   std::lock_guard lock(run_->mu_);
   if (run_->cancel_asked_ && run_->progress_open_) throw RunCancelled();
-  run_->Changed();
+  run_->Publish(false);
 }
 
 void WebRun::Progress_::Close() {
@@ -105,7 +125,7 @@ void WebRun::Progress_::Close() {
   run_->progress_open_ = false;
   // The employees are done, or the run ended early: either way it can no longer be cancelled.
   run_->view_.can_cancel = false;
-  run_->Changed();
+  run_->Publish();
 }
 
 bool WebRun::Preview(const PreviewReport& report) {
@@ -118,47 +138,56 @@ bool WebRun::Preview(const PreviewReport& report) {
   view_.has_lines = !report.lines_csv.empty();
   view_.phase = WebRunPhase::kPreview;
   view_.can_cancel = false;
+  view_.run_seconds = std::chrono::duration<double>(Clock::now() - started_).count();
   print_answer_.reset();
-  Changed();
+  Publish();
   const bool answered = WaitForAnswer(lock, [&] { return print_answer_.has_value(); });
   const bool print = answered && *print_answer_;
   view_.printed = print;
-  Changed();
+  Publish();
   return print;
 }
 
 void WebRun::Finish(int outcome, const std::string& closing) {
   std::lock_guard lock(mu_);
+  const double elapsed = std::chrono::duration<double>(Clock::now() - started_).count();
   view_.outcome = outcome;
   view_.closing = closing;
   view_.phase = WebRunPhase::kFinished;
   view_.can_cancel = false;
   view_.pending.reset();
-  ended_ = std::chrono::steady_clock::now();
-  Changed();
+  view_.elapsed_seconds = elapsed;
+  if (view_.run_seconds < 0) view_.run_seconds = elapsed;
+  Publish();
 }
 
 WebRunView WebRun::View() const {
-  std::lock_guard lock(mu_);
-  last_seen_ = std::chrono::steady_clock::now();
-  WebRunView v = view_;
-  const auto until = view_.phase == WebRunPhase::kFinished ? ended_ : last_seen_;
-  v.elapsed_seconds = std::chrono::duration<double>(until - started_).count();
-  if (view_.phase == WebRunPhase::kFinished || view_.phase == WebRunPhase::kPreview) {
+  Seen();
+  std::shared_ptr<const WebRunView> snapshot;
+  {
+    std::lock_guard lock(snapshot_mu_);
+    snapshot = snapshot_;
+  }
+  WebRunView v = *snapshot;
+  if (v.phase == WebRunPhase::kFinished) {
     v.remaining_seconds = 0;
-  } else if (!progress_open_) {
-    v.remaining_seconds = -1;
-  } else if (v.total > 0 && v.done > 0) {
+    return v;
+  }
+  v.elapsed_seconds = std::chrono::duration<double>(Clock::now() - started_).count();
+  if (v.phase == WebRunPhase::kPreview) {
+    v.remaining_seconds = 0;
+  } else if (v.can_cancel && v.total > 0 && v.done > 0) {
+    // While the employees go by: the time so far, shared out over the employees still to do.
     v.remaining_seconds = v.elapsed_seconds * (v.total - v.done) / v.done;
   }
   return v;
 }
 
 std::uint64_t WebRun::WaitForChange(std::uint64_t version, std::chrono::milliseconds limit) const {
-  std::unique_lock lock(mu_);
-  last_seen_ = std::chrono::steady_clock::now();
-  cv_.wait_for(lock, limit, [&] { return view_.version != version || abandoned_; });
-  return view_.version;
+  Seen();
+  std::unique_lock lock(snapshot_mu_);
+  published_.wait_for(lock, limit, [&] { return snapshot_->version != version || abandoned_; });
+  return snapshot_->version;
 }
 
 bool WebRun::Cancel() {
@@ -166,7 +195,8 @@ bool WebRun::Cancel() {
   if (!view_.can_cancel) return false;
   cancel_asked_ = true;
   view_.can_cancel = false;
-  Changed();
+  Publish();
+  answered_.notify_all();
   return true;
 }
 
@@ -174,7 +204,8 @@ bool WebRun::Acknowledge(int number) {
   std::lock_guard lock(mu_);
   if (!view_.pending || view_.pending->number != number) return false;
   view_.pending.reset();
-  Changed();
+  Publish();
+  answered_.notify_all();
   return true;
 }
 
@@ -182,15 +213,17 @@ bool WebRun::AnswerPrint(bool print) {
   std::lock_guard lock(mu_);
   if (view_.phase != WebRunPhase::kPreview || print_answer_) return false;
   print_answer_ = print;
-  Changed();
+  Publish();
+  answered_.notify_all();
   return true;
 }
 
 void WebRun::Abandon() {
   std::lock_guard lock(mu_);
   abandoned_ = true;
-  cancel_asked_ = cancel_asked_ || view_.can_cancel;
-  Changed();
+  if (view_.can_cancel) cancel_asked_ = true;
+  Publish();
+  answered_.notify_all();
 }
 
 }  // namespace tavir

@@ -1,14 +1,19 @@
 // One run started from the web page, and the desk its dialogs go through. The run's own thread
-// calls the desk (device choice, progress, message boxes, preview); the web server's threads read
-// a snapshot of it, wait for it to change and give the person's answers: the OK of a message box,
-// Print or Do not print, Cancel. A message box or the print question keeps the run waiting until
+// calls the desk (device choice, progress, message boxes, preview) and publishes a snapshot of
+// what a page shows: at most ten times a second while the employees go by, at once when the phase
+// changes. The web server's threads read the last snapshot, wait for the next one and give the
+// person's answers: the OK of a message box, Print or Do not print, Cancel. Readers never take
+// the lock the run's thread works under, so any number of watching pages costs the run nothing
+// but the snapshots. A message box or the print question keeps the run waiting until
 // it is answered, as at a terminal, or until nobody has watched the run for a while (then the
 // message counts as read and the report as not printed), so a closed tab never holds a period.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,6 +44,7 @@ struct WebRunView {
   int percent = 0, done = 0, total = 0;
   double elapsed_seconds = 0;
   double remaining_seconds = -1;  // -1: not known yet
+  double run_seconds = -1;        // from the start to the report (or the end); -1 until then
   bool can_cancel = false;
   std::optional<WebMessage> pending;  // the message box waiting for its OK
   std::vector<WebMessage> messages;   // every message shown so far
@@ -108,30 +114,43 @@ class WebRun : public RunDesk {
     WebRun* run_;
   };
 
+  using Clock = std::chrono::steady_clock;
+
   // Waits on the lock until `done` holds, the run is abandoned or nobody has watched it for a
   // while. True when `done` holds.
   template <class Done>
   bool WaitForAnswer(std::unique_lock<std::mutex>& lock, Done done);
-  void Changed();  // under the lock
+  // Under mu_: publishes view_ as the new snapshot; unless `now`, only when the last one is at
+  // least a tenth of a second old.
+  void Publish(bool now = true);
+  void Seen() const;
+  bool Unwatched() const;
 
   const int id_;
   const PeriodRequest period_;
   const RunOptions options_;
   const std::string device_kind_;
   const std::string folder_;
-  const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  const Clock::time_point started_ = Clock::now();
   Boxes_ boxes_{*this};
   Progress_ progress_{*this};
 
-  mutable std::mutex mu_;
-  mutable std::condition_variable cv_;
-  mutable std::chrono::steady_clock::time_point last_seen_ = std::chrono::steady_clock::now();
+  // The run's working state: the run's thread and the answers.
+  std::mutex mu_;
+  std::condition_variable answered_;
   WebRunView view_;
-  bool cancel_asked_ = false;
-  bool abandoned_ = false;
   bool progress_open_ = false;
   std::optional<bool> print_answer_;
-  std::chrono::steady_clock::time_point ended_{};
+  Clock::time_point published_at_{};
+  std::atomic<bool> cancel_asked_{false};
+  std::atomic<bool> abandoned_{false};
+  // When a page last looked at the run, as steady clock ticks.
+  mutable std::atomic<Clock::rep> last_seen_{Clock::now().time_since_epoch().count()};
+
+  // The last snapshot, for the readers.
+  mutable std::mutex snapshot_mu_;
+  mutable std::condition_variable published_;
+  std::shared_ptr<const WebRunView> snapshot_;
 };
 
 }  // namespace tavir

@@ -1,11 +1,14 @@
-"""A bounded load on the loopback address: 50 clients poll a run's progress and the runs list
-while a 10,000-employee run goes, until it ends (at most a few minutes). Every request must
-succeed and the run must complete with its novelties. The run's time is printed beside the
+"""A bounded load on the loopback address: 50 clients poll a run's progress and the runs list,
+and 10 more watch its event stream as open tabs do, while a 10,000-employee run goes, until it
+ends (at most a few minutes). Every request must succeed, every stream must reach the run's end,
+and the run must complete with its novelties. The run's time is printed beside the
 command line's for the same period; the comparison itself is bench/serve_load.py's.
 
     /usr/bin/python3 load_test.py --tavir BUILD/tavir [--employees N] [--clients N]
 """
 import argparse
+import http.client
+import json
 import os
 import shutil
 import sys
@@ -19,17 +22,44 @@ import serve_support as ss  # noqa: E402
 LIMIT_SECONDS = 300
 
 
-def load(tavir, db, clients, log=print):
-    """Runs the demo period on `tavir serve` under `clients` pollers; (run seconds, requests,
-    failures, final view)."""
+def watch(c, run, counts, lock):
+    """Follows the run's event stream until its last event, as an open tab does."""
+    try:
+        conn = http.client.HTTPConnection(c.server.host, c.server.port, timeout=LIMIT_SECONDS)
+        conn.request("GET", f"/api/corridas/{run}/eventos",
+                     headers={"Host": f"{c.server.host}:{c.server.port}", "Cookie": c.cookies})
+        r = conn.getresponse()
+        last = None
+        if r.status == 200:
+            for line in r:
+                if line.startswith(b"data: "):
+                    last = json.loads(line[6:])
+                    with lock:
+                        counts["events"] += 1
+                    if last["fase"] == "terminada":
+                        break
+        conn.close()
+        bad = r.status != 200 or last is None or last["fase"] != "terminada"
+        reason = f"stream: {r.status}, last event {last and last['fase']}"
+    except Exception as e:  # a refused or dropped stream is a failed request
+        bad, reason = True, f"stream: {e!r}"
+    with lock:
+        counts["requests"] += 1
+        if bad:
+            counts["failures"].append(reason)
+
+
+def load(tavir, db, clients, watchers=10):
+    """Runs the demo period on `tavir serve` under `clients` pollers and `watchers` event
+    streams; (the run's seconds to its report, requests, failures, final view)."""
     with ss.Server(tavir, db) as server:
         main = ss.Client(server)
-        sessions = [ss.Client(server) for _ in range(clients)]
+        sessions = [ss.Client(server) for _ in range(clients + watchers)]
         status, _, data = main.post("/api/corridas", ss.DEMO_PERIOD)
         assert status == 201, (status, data)
-        run = __import__("json").loads(data)["id"]
+        run = json.loads(data)["id"]
         done = threading.Event()
-        counts = {"requests": 0, "failures": []}
+        counts = {"requests": 0, "events": 0, "failures": []}
         lock = threading.Lock()
 
         def poll(c):
@@ -48,15 +78,17 @@ def load(tavir, db, clients, log=print):
                         counts["failures"].append(f"{path}: {s}")
                 time.sleep(0.05)
 
-        threads = [threading.Thread(target=poll, args=(c,)) for c in sessions]
+        threads = [threading.Thread(target=poll, args=(c,)) for c in sessions[:clients]]
+        threads += [threading.Thread(target=watch, args=(c, run, counts, lock))
+                    for c in sessions[clients:]]
         for t in threads:
             t.start()
         end = time.monotonic() + LIMIT_SECONDS
         try:
             view = main.wait_run(run, lambda v: v["fase"] in ("vista_previa", "terminada"),
                                  limit=LIMIT_SECONDS)
-            # The run's own time: from its start to its report, before anyone answers.
-            seconds = view["transcurrido"]
+            # The run's own time, as the server measured it: from its start to its report.
+            seconds = view["duracion"]
             if view["fase"] == "vista_previa":
                 main.post(f"/api/corridas/{run}/imprimir", {"imprimir": "no"})
             view = main.wait_run(run, lambda v: v["fase"] == "terminada",
@@ -65,6 +97,8 @@ def load(tavir, db, clients, log=print):
             done.set()
             for t in threads:
                 t.join()
+        if watchers and counts["events"] < watchers:
+            counts["failures"].append(f"only {counts['events']} events on {watchers} streams")
         return seconds, counts["requests"], counts["failures"], view
 
 
@@ -73,13 +107,15 @@ def main():
     ap.add_argument("--tavir", required=True)
     ap.add_argument("--employees", type=int, default=10000)
     ap.add_argument("--clients", type=int, default=50)
+    ap.add_argument("--watchers", type=int, default=10)
     args = ap.parse_args()
     work = tempfile.mkdtemp(prefix="tl")
     try:
         db = ss.make_demo(args.tavir, os.path.join(work, "d"), employees=args.employees)
         before = len(ss.nvn_rows(db))
-        seconds, requests, failures, view = load(args.tavir, db, args.clients)
-        print(f"run under load: {seconds:.2f} s, {requests} requests by {args.clients} clients")
+        seconds, requests, failures, view = load(args.tavir, db, args.clients, args.watchers)
+        print(f"run under load: {seconds:.2f} s, {requests} requests by {args.clients} clients "
+              f"and {args.watchers} event streams")
         ok = True
         if failures:
             print(f"FAIL: {len(failures)} failed requests, first: {failures[:5]}")
