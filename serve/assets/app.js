@@ -19,13 +19,15 @@ const phaseNames = {
 };
 const outcomeNames = { 0: "Completada", 1: "No pudo iniciar", 2: "Cancelada", 3: "Detenida" };
 
-function show(screen) {
+// Shows one screen; `focus` moves the keyboard to its heading, so that Tab goes on from there.
+function show(screen, focus) {
   for (const s of document.querySelectorAll(".screen")) s.hidden = s.id !== screen;
   for (const b of document.querySelectorAll("nav button")) {
     if (b.dataset.screen === screen) b.setAttribute("aria-current", "page");
     else b.removeAttribute("aria-current");
   }
   if (screen === "corridas") loadRuns();
+  if (focus) $(screen).querySelector("h2").focus();
 }
 
 async function post(path, fields) {
@@ -132,7 +134,7 @@ async function startRun(event) {
   try {
     const started = await post("/api/corridas", fields);
     watch(started.id);
-    show("progreso");
+    show("progreso", true);
   } catch (e) {
     $("error-corrida").textContent = e.message;
   } finally {
@@ -167,7 +169,7 @@ function update(v) {
   $("p-hechos").textContent = v.total > 0 ? v.hechos.toLocaleString("es") + " de " + v.total.toLocaleString("es") : "-";
   $("p-empleado").textContent = v.empleado || "-";
   $("p-transcurrido").textContent = clock(v.transcurrido);
-  $("p-restante").textContent = v.fase === "terminada" ? "0 s" : clock(v.restante);
+  $("p-restante").textContent = v.fase !== "terminada" ? clock(v.restante) : (v.estado === 0 ? "0 s" : "-");
   $("p-estado").textContent = v.fase === "terminada" ? (outcomeNames[v.estado] || ("Estado " + v.estado)) : phaseNames[v.fase];
   $("p-cierre").textContent = v.cierre || "";
   $("cancelar").disabled = !v.puede_cancelar;
@@ -275,7 +277,7 @@ async function loadRuns() {
     const b = document.createElement("button");
     b.type = "button";
     b.textContent = "Ver";
-    b.addEventListener("click", () => { watch(v.id); show(v.paginas > 0 ? "vista" : "progreso"); });
+    b.addEventListener("click", () => { watch(v.id); show(v.paginas > 0 ? "vista" : "progreso", true); });
     td.append(b);
     tr.append(td);
     body.append(tr);
@@ -298,13 +300,13 @@ function previewKeys(e) {
 }
 
 async function init() {
-  for (const b of document.querySelectorAll("nav button")) b.addEventListener("click", () => show(b.dataset.screen));
+  for (const b of document.querySelectorAll("nav button")) b.addEventListener("click", () => show(b.dataset.screen, true));
   $("form-corrida").addEventListener("submit", startRun);
   $("nomina").addEventListener("change", showPayroll);
   $("periodo").addEventListener("change", showDates);
   $("destino").addEventListener("change", showDevice);
   $("cancelar").addEventListener("click", cancelRun);
-  $("ir-vista").addEventListener("click", () => show("vista"));
+  $("ir-vista").addEventListener("click", () => show("vista", true));
   $("dialogo").addEventListener("close", () => { if ($("dialogo").returnValue !== "otro") acknowledge(); });
   $("v-primera").addEventListener("click", () => { page = 1; drawPage(); });
   $("v-anterior").addEventListener("click", () => { page -= 1; drawPage(); });

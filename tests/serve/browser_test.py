@@ -1,7 +1,8 @@
 """The clerk's page end to end in a real browser (headless Chromium through Selenium) on the real
 `tavir serve` and a demo database: the Run screen's lists, a setup check that fails answered in
-its dialog, a run watched to 100 %, the preview paged by keyboard and buttons, the print question,
-the runs list, the tablet width, and a cancelled run that writes nothing. Screenshots of each
+its dialog, a run chosen and started with the keyboard alone and watched to 100 %, the preview paged
+by keyboard and buttons, the print question, the runs list, every screen at 1280x800 and at tablet
+width without sideways scrolling, and a cancelled run that writes nothing. Screenshots of each
 screen go to the folder given with --screenshots.
 
     /usr/bin/python3 browser_test.py --tavir BUILD/tavir --screenshots DIR
@@ -37,9 +38,17 @@ def browser():
               "--window-size=1280,800", "--lang=es"):
         options.add_argument(a)
     try:
-        return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        d = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     except Exception as e:  # the browser did not start
         ss.skip_or_fail(f"headless Chromium did not start: {e}")
+    viewport(d, 1280, 800)
+    return d
+
+
+def viewport(d, width, height):
+    """The page's own area, exactly (the window's size would include the browser's frame)."""
+    d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                      {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
 
 
 class Page:
@@ -68,6 +77,36 @@ class Page:
         path = os.path.join(self.shots, name + ".png")
         self.d.save_screenshot(path)
         return path
+
+    def fits(self, what):
+        """The screen needs no sideways scrolling (the preview's own sheet may scroll inside)."""
+        wide = self.d.execute_script(
+            "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+        check(wide <= 0, f"{what} fits the width ({wide} px over)")
+
+    def active(self):
+        return self.d.switch_to.active_element
+
+    def key(self, *keys):
+        self.active().send_keys(*keys)
+
+    def tab_to(self, id_, limit=25):
+        """Tab until the element has the focus; false when it never gets it."""
+        for _ in range(limit):
+            self.key(Keys.TAB)
+            if self.active().get_attribute("id") == id_:
+                return True
+        return False
+
+    def select_by_keys(self, id_, text, limit=40):
+        """Arrow keys on the focused list until the option shown is `text`."""
+        select = Select(self.el(id_))
+        self.key(Keys.HOME)
+        for _ in range(limit):
+            if select.first_selected_option.text.startswith(text):
+                return
+            self.key(Keys.ARROW_DOWN)
+        raise AssertionError(f"{text} is not reached with the keys in {id_}")
 
     def choose_payroll(self, tipo):
         select = Select(self.el("nomina"))
@@ -122,11 +161,17 @@ def main_flow(tavir, work, shots):
             p.until_text("p-estado", "Cancelada")
             check(ss.nvn_rows(db) == before, "the refused run wrote nothing")
 
-            # The demo's period, watched to 100 % and previewed.
-            p.el("nav-corrida").click()
-            p.choose_payroll("01")
-            p.choose_period("2024 / 07 / 01")
-            p.start()
+            # The demo's period, chosen and started with the keyboard alone.
+            p.el("nav-corrida").send_keys(Keys.ENTER)
+            check(p.active().get_attribute("id") == "t-corrida", "the keyboard lands on the screen")
+            check(p.tab_to("nomina"), "Tab reaches the payroll list")
+            p.select_by_keys("nomina", "01 / 01")
+            check(p.tab_to("periodo"), "Tab reaches the period list")
+            p.select_by_keys("periodo", "2024 / 07 / 01")
+            check(p.text("fechas") == "01.07.2024 a 31.07.2024", "the keys' choice shows its dates")
+            check(p.tab_to("iniciar"), "Tab reaches the start button")
+            p.key(Keys.ENTER)
+            p.until("the progress screen", lambda d: not p.el("progreso").get_attribute("hidden"))
             p.until("the preview's print question",
                     lambda d: not p.el("v-pregunta").get_attribute("hidden"))
             p.el("nav-progreso").click()
@@ -170,11 +215,21 @@ def main_flow(tavir, work, shots):
             check("Completada" in rows[0].text and "Cancelada" in rows[1].text, "both runs listed")
             p.shot("6-corridas")
 
-            d.set_window_size(820, 1180)
+            for screen in ("corrida", "progreso", "vista", "corridas"):
+                p.el("nav-" + screen).click()
+                p.fits(f"{screen} at 1280x800")
+            viewport(d, 768, 1024)
             p.el("nav-corrida").click()
+            p.fits("the Run screen at tablet width")
             p.shot("7-corrida-tableta")
             p.el("nav-vista").click()
+            p.fits("the preview at tablet width")
             p.shot("8-vista-previa-tableta")
+            p.el("nav-corridas").click()
+            p.fits("the runs list at tablet width")
+            p.shot("8b-corridas-tableta")
+            p.el("nav-progreso").click()
+            p.fits("the progress at tablet width")
         finally:
             d.quit()
         log = server.server_log()
