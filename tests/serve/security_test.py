@@ -59,9 +59,22 @@ def main():
             expect("a POST on another Host with the token",
                    c.request("POST", "/api/corridas", ss.DEMO_PERIOD, {"X-Tavir-Token": c.token},
                              host="rebound.example")[0], 421)
-            expect("a start without the token", c.post("/api/corridas", ss.DEMO_PERIOD, token=False)[0], 403)
-            expect("a start with another token",
-                   c.request("POST", "/api/corridas", ss.DEMO_PERIOD, {"X-Tavir-Token": "0" * 32})[0], 403)
+            posts = [("/api/corridas", ss.DEMO_PERIOD), ("/api/corridas/1/cancelar", {}),
+                     ("/api/corridas/1/aceptar", {"mensaje": "1"}),
+                     ("/api/corridas/1/imprimir", {"imprimir": "si"})]
+            for path, fields in posts:
+                expect(f"POST {path} without the token", c.post(path, fields, token=False)[0], 403)
+                expect(f"POST {path} with another token",
+                       c.request("POST", path, fields, {"X-Tavir-Token": "0" * 32})[0], 403)
+                expect(f"POST {path} with another session's cookie",
+                       c.request("POST", path, fields, {"X-Tavir-Token": c.token,
+                                                        "Cookie": "tavir_clave=" + server.key})[0], 403)
+            for method in ("PUT", "DELETE", "PATCH"):
+                expect(f"{method} /api/corridas", c.request(method, "/api/corridas", {},
+                                                            {"X-Tavir-Token": c.token})[0], 405)
+            for text in HOSTILE:
+                expect(f"the key's cookie {text!r}",
+                       c.request("GET", "/api/catalogo", headers={"Cookie": "tavir_clave=" + quote(text)})[0], 403)
             expect("a start as GET", c.request("GET", "/api/corridas?" + "tipo=01")[0], 200)  # the list
             for field in START_FIELDS:
                 for text in HOSTILE:
@@ -79,6 +92,13 @@ def main():
                              "tipo=01&tipo=XX&clase=01&ano=2024&mes=07&prd=01&prueba=si",
                              {"X-Tavir-Token": c.token})[0], 400)
             expect("no run was started", c.get_json("/api/corridas")["corridas"], [])
+            for text in HOSTILE:
+                for path in ("/api/corridas/{}/cancelar", "/api/corridas/{}/aceptar",
+                             "/api/corridas/{}/imprimir"):
+                    s = c.post(path.format(quote(text, safe="")), {"mensaje": "1", "imprimir": "no"})[0]
+                    if s != 404:
+                        failures.append(f"{path} with run {text!r}: {s}")
+            print("ok: path and SQL texts as the run of every answer refused")
             for path in ["/api/corridas/1", "/api/corridas/1/eventos", "/api/corridas/1/reporte.pdf",
                          "/api/corridas/..%2F..%2Fetc%2Fpasswd", "/api/corridas/1/paginas/..%2F1.png",
                          "/api/corridas/1%20OR%201=1", "/etc/passwd", "/../../etc/passwd"]:
