@@ -44,7 +44,7 @@ def main():
             alone.append(load_test.load(tavir, copy, 0, 0)[0])
             copy = os.path.join(work, f"w{i}.db")
             shutil.copy(db, copy)
-            seconds, requests, failures, _ = load_test.load(tavir, copy, 50, 10)
+            seconds, requests, failures, _, _ = load_test.load(tavir, copy, 50, 10)
             web.append(seconds)
             print(f"round {i + 1}: command line {cli[-1]:.2f} s, web alone {alone[-1]:.2f} s, "
                   f"web under load {seconds:.2f} s ({requests} requests, {len(failures)} failed)")

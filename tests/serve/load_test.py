@@ -1,7 +1,8 @@
 """A bounded load on the loopback address: 50 clients poll a run's progress and the runs list,
 and 10 more watch its event stream as open tabs do, while a 10,000-employee run goes, until it
 ends (at most a few minutes). Every request must succeed, every stream must reach the run's end,
-and the run must complete with its novelties. The run's time is printed beside the
+and the run must complete with the same novelties and lines as `tavir run` gives for the period
+on a copy of the database. The run's time is printed beside the
 command line's for the same period; the comparison itself is bench/serve_load.py's.
 
     /usr/bin/python3 load_test.py --tavir BUILD/tavir [--employees N] [--clients N]
@@ -11,6 +12,7 @@ import http.client
 import json
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import threading
@@ -51,7 +53,8 @@ def watch(c, run, counts, lock):
 
 def load(tavir, db, clients, watchers=10):
     """Runs the demo period on `tavir serve` under `clients` pollers and `watchers` event
-    streams; (the run's seconds to its report, requests, failures, final view)."""
+    streams; (the run's seconds to its report, requests, failures, final view, its lines
+    export)."""
     with ss.Server(tavir, db) as server:
         main = ss.Client(server)
         sessions = [ss.Client(server) for _ in range(clients + watchers)]
@@ -99,7 +102,19 @@ def load(tavir, db, clients, watchers=10):
                 t.join()
         if watchers and counts["events"] < watchers:
             counts["failures"].append(f"only {counts['events']} events on {watchers} streams")
-        return seconds, counts["requests"], counts["failures"], view
+        status, _, lines = main.request("GET", f"/api/corridas/{run}/lineas.csv")
+        return seconds, counts["requests"], counts["failures"], view, lines if status == 200 else b""
+
+
+def command_line(tavir, db, work):
+    """`tavir run` of the demo period on `db`; its lines export."""
+    lines = os.path.join(work, "cli-lineas.csv")
+    subprocess.run([tavir, "run", "--db", db, *sum(([f"--{k}", v] for k, v in ss.DEMO_PERIOD.items()), []),
+                    "--device", "preview", "--no-print", "--quiet",
+                    "--preview-dir", os.path.join(work, "cli-vista"), "--lines-csv", lines],
+                   check=True, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+    with open(lines, "rb") as f:
+        return f.read()
 
 
 def main():
@@ -113,7 +128,10 @@ def main():
     try:
         db = ss.make_demo(args.tavir, os.path.join(work, "d"), employees=args.employees)
         before = len(ss.nvn_rows(db))
-        seconds, requests, failures, view = load(args.tavir, db, args.clients, args.watchers)
+        copy = os.path.join(work, "cli.db")
+        shutil.copy(db, copy)
+        cli_lines = command_line(args.tavir, copy, work)
+        seconds, requests, failures, view, lines = load(args.tavir, db, args.clients, args.watchers)
         print(f"run under load: {seconds:.2f} s, {requests} requests by {args.clients} clients "
               f"and {args.watchers} event streams")
         ok = True
@@ -122,6 +140,9 @@ def main():
             ok = False
         if view["estado"] != 0 or len(ss.nvn_rows(db)) <= before:
             print(f"FAIL: the run did not complete: {view}")
+            ok = False
+        if ss.nvn_rows(db) != ss.nvn_rows(copy) or lines != cli_lines:
+            print("FAIL: the page's run and the command line's differ in their novelties or lines")
             ok = False
         if requests < args.clients:
             print("FAIL: the clients made fewer requests than there are clients")
