@@ -1,6 +1,8 @@
 """A bounded load on the loopback address: 50 clients poll a run's progress and the runs list,
-and 10 more watch its event stream as open tabs do, while a 10,000-employee run goes, until it
-ends (at most a few minutes). Every request must succeed, every stream must reach the run's end,
+and 10 more watch its event stream as open tabs do (one tab closes early), while a 10,000-employee
+run goes, until it ends (at most a few minutes); meanwhile a second start of the same period is
+refused with its message, as on the command line. Every request must succeed, every stream of an
+open tab must reach the run's end,
 and the run must complete with the same novelties and lines as `tavir run` gives for the period
 on a copy of the database. The run's time is printed beside the
 command line's for the same period; the comparison itself is bench/serve_load.py's.
@@ -24,8 +26,9 @@ import serve_support as ss  # noqa: E402
 LIMIT_SECONDS = 300
 
 
-def watch(c, run, counts, lock):
-    """Follows the run's event stream until its last event, as an open tab does."""
+def watch(c, run, counts, lock, close_early=False):
+    """Follows the run's event stream until its last event, as an open tab does; or, with
+    `close_early`, goes away after the first event, as a closed tab."""
     try:
         conn = http.client.HTTPConnection(c.server.host, c.server.port, timeout=LIMIT_SECONDS)
         conn.request("GET", f"/api/corridas/{run}/eventos",
@@ -38,10 +41,10 @@ def watch(c, run, counts, lock):
                     last = json.loads(line[6:])
                     with lock:
                         counts["events"] += 1
-                    if last["fase"] == "terminada":
+                    if last["fase"] == "terminada" or close_early:
                         break
         conn.close()
-        bad = r.status != 200 or last is None or last["fase"] != "terminada"
+        bad = r.status != 200 or last is None or (last["fase"] != "terminada" and not close_early)
         reason = f"stream: {r.status}, last event {last and last['fase']}"
     except Exception as e:  # a refused or dropped stream is a failed request
         bad, reason = True, f"stream: {e!r}"
@@ -51,10 +54,32 @@ def watch(c, run, counts, lock):
             counts["failures"].append(reason)
 
 
-def load(tavir, db, clients, watchers=10):
+def second_start(c, first, counts, lock):
+    """A second start of the period while the run goes is refused as on the command line, with
+    its message; the server goes on."""
+    # Once the first run holds the period: its employees are under way.
+    c.wait_run(first, lambda v: v["hechos"] > 0 or v["fase"] == "terminada", limit=LIMIT_SECONDS)
+    status, _, data = c.post("/api/corridas", ss.DEMO_PERIOD)
+    reason = f"second start: {status}"
+    if status == 201:
+        run = json.loads(data)["id"]
+        v = c.wait_run(run, lambda v: v["fase"] in ("mensaje", "terminada"), limit=LIMIT_SECONDS)
+        if v.get("pendiente"):
+            c.post(f"/api/corridas/{run}/aceptar", {"mensaje": str(v["pendiente"]["numero"])})
+        v = c.wait_run(run, lambda v: v["fase"] == "terminada", limit=LIMIT_SECONDS)
+        said = " ".join(m["texto"] for m in v["mensajes"])
+        if v["estado"] != 0 and "en curso" in said:
+            return
+        reason = f"second start ended {v['estado']}: {said}"
+    with lock:
+        counts["failures"].append(reason)
+
+
+def load(tavir, db, clients, watchers=10, probe=False):
     """Runs the demo period on `tavir serve` under `clients` pollers and `watchers` event
-    streams; (the run's seconds to its report, requests, failures, final view, its lines
-    export)."""
+    streams (one of which closes early, as a closed tab), and with `probe` a second start of
+    the period meanwhile; (the run's seconds to its report, requests, failures, final view, its
+    lines export)."""
     with ss.Server(tavir, db) as server:
         main = ss.Client(server)
         sessions = [ss.Client(server) for _ in range(clients + watchers)]
@@ -82,8 +107,10 @@ def load(tavir, db, clients, watchers=10):
                 time.sleep(0.05)
 
         threads = [threading.Thread(target=poll, args=(c,)) for c in sessions[:clients]]
-        threads += [threading.Thread(target=watch, args=(c, run, counts, lock))
-                    for c in sessions[clients:]]
+        threads += [threading.Thread(target=watch, args=(c, run, counts, lock, i == 0))
+                    for i, c in enumerate(sessions[clients:])]
+        if probe:
+            threads.append(threading.Thread(target=second_start, args=(ss.Client(server), run, counts, lock)))
         for t in threads:
             t.start()
         end = time.monotonic() + LIMIT_SECONDS
@@ -131,7 +158,8 @@ def main():
         copy = os.path.join(work, "cli.db")
         shutil.copy(db, copy)
         cli_lines = command_line(args.tavir, copy, work)
-        seconds, requests, failures, view, lines = load(args.tavir, db, args.clients, args.watchers)
+        seconds, requests, failures, view, lines = load(args.tavir, db, args.clients, args.watchers,
+                                                        probe=True)
         print(f"run under load: {seconds:.2f} s, {requests} requests by {args.clients} clients "
               f"and {args.watchers} event streams")
         ok = True
