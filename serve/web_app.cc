@@ -1,7 +1,6 @@
 #include "serve/web_app.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +10,7 @@
 #include "outside/report/pdf_page_image.h"
 #include "outside/web/json.h"
 #include "serve/page_assets.h"
+#include "serve/web_fields.h"
 
 namespace tavir {
 namespace {
@@ -19,38 +19,17 @@ using web::HttpRequest;
 using web::HttpResponse;
 using web::Json;
 
-// The form fields of a start; any other field, or a field given twice, refuses the start.
-const std::vector<std::string> kStartFields = {"tipo",       "clase",   "ano",       "mes",
-                                               "prd",        "destino", "impresora", "copias",
-                                               "horizontal", "letra",   "tamano",    "prueba"};
+// The form fields of a start besides the output's; any other field, or a field given twice,
+// refuses the start.
+const std::vector<std::string> kPeriodFields = {"tipo", "clase", "ano", "mes", "prd", "prueba"};
 const std::vector<std::string> kDevices = {"pantalla", "impresora", "disco", "metafile"};
-// The faces the page offers; empty is the report's own font.
-const std::vector<std::string> kFaces = {"", "DejaVu Sans Mono", "DejaVu Sans", "DejaVu Serif"};
 // The preview's zoom steps, as resolutions of the page image.
 const std::vector<int> kZooms = {50, 75, 100, 150, 200};
 
-void Answer(HttpResponse& res, const Json& body, int status = 200) {
-  res.status = status;
-  res.content_type = "application/json; charset=utf-8";
-  res.body = body.Dump();
-}
-
-void Refuse(HttpResponse& res, int status, const std::string& text) {
-  Answer(res, Json::Object().Set("error", text), status);
-}
-
-// A whole number of at most 9 digits and nothing else; -1 otherwise.
-int WholeNumber(const std::string& text) {
-  if (text.empty() || text.size() > 9 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return -1;
-  int n = 0;
-  std::from_chars(text.data(), text.data() + text.size(), n);
-  return n;
-}
-
-bool IsOneOf(const std::string& value, const std::vector<std::string>& list) {
-  return std::find(list.begin(), list.end(), value) != list.end();
+std::vector<std::string> StartFields() {
+  std::vector<std::string> all = kPeriodFields;
+  all.insert(all.end(), kOutputFields.begin(), kOutputFields.end());
+  return all;
 }
 
 bool ReadWhole(const std::string& path, std::string& bytes) {
@@ -194,7 +173,7 @@ void WebApp::Catalogue(const HttpRequest&, HttpResponse& res) {
   Json printers = Json::Array();
   for (const std::string& name : ListPrinters(&default_printer)) printers.Push(name);
   Json faces = Json::Array();
-  for (const std::string& face : kFaces) faces.Push(face);
+  for (const std::string& face : PageFaces()) faces.Push(face);
   Answer(res, Json::Object()
                   .Set("nominas", list)
                   .Set("impresoras", printers)
@@ -203,11 +182,7 @@ void WebApp::Catalogue(const HttpRequest&, HttpResponse& res) {
 }
 
 void WebApp::StartRun(const HttpRequest& req, HttpResponse& res) {
-  for (const auto& [name, value] : req.params) {
-    if (!IsOneOf(name, kStartFields) || req.ParamCount(name) != 1) {
-      return Refuse(res, 400, "Campo no valido en la solicitud");
-    }
-  }
+  if (!OnlyFields(req, StartFields())) return Refuse(res, 400, "Campo no valido en la solicitud");
   PeriodRequest period;
   period.tipo = req.Param("tipo");
   period.clase = req.Param("clase");
@@ -228,35 +203,15 @@ void WebApp::StartRun(const HttpRequest& req, HttpResponse& res) {
       });
   if (!known_period) return Refuse(res, 400, "El periodo no esta en el calendario (CPR)");
 
-  const std::string device = req.HasParam("destino") ? req.Param("destino") : "pantalla";
-  if (!IsOneOf(device, kDevices)) return Refuse(res, 400, "Destino no valido");
-  std::string printer = req.Param("impresora");
-  if (device == "impresora" && !printer.empty() && !IsOneOf(printer, ListPrinters())) {
-    return Refuse(res, 400, "Impresora no valida");
-  }
-  if (device != "impresora") printer.clear();
   RunOptions options;
-  const std::string copies = req.HasParam("copias") ? req.Param("copias") : "1";
-  options.device.copies = WholeNumber(copies);
-  if (options.device.copies < 1 || options.device.copies > 999) {
-    return Refuse(res, 400, "Numero de copias no valido");
+  OutputChoice output;
+  if (Status s = ReadOutput(req, kDevices, options, output); !s.ok()) {
+    return Refuse(res, 400, s.text);
   }
-  const std::string landscape = req.Param("horizontal"), dry = req.Param("prueba");
-  if (!IsOneOf(landscape, {"", "si"}) || !IsOneOf(dry, {"", "si"})) {
-    return Refuse(res, 400, "Opcion no valida");
-  }
-  options.device.landscape = landscape == "si";
+  const std::string dry = req.Param("prueba");
+  if (!IsOneOf(dry, {"", "si"})) return Refuse(res, 400, "Opcion no valida");
   options.dry_run = dry == "si";
-  const std::string face = req.Param("letra");
-  if (!IsOneOf(face, kFaces)) return Refuse(res, 400, "Letra no valida");
-  if (!face.empty()) {
-    const int size = req.HasParam("tamano") ? WholeNumber(req.Param("tamano")) : 8;
-    if (size < 5 || size > 14) return Refuse(res, 400, "Tamano de letra no valido");
-    options.device.font = face + ":" + std::to_string(size);
-  } else if (!req.Param("tamano").empty() && WholeNumber(req.Param("tamano")) < 0) {
-    return Refuse(res, 400, "Tamano de letra no valido");
-  }
-  auto run = board_.Start(period, std::move(options), device, printer);
+  auto run = board_.Start(period, std::move(options), output.device, output.printer);
   Answer(res, Json::Object().Set("id", run->Id()), 201);
 }
 

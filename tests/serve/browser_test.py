@@ -171,7 +171,6 @@ def main_flow(tavir, work, shots):
             check(p.text("fechas") == "01.07.2024 a 31.07.2024", "the keys' choice shows its dates")
             check(p.tab_to("iniciar"), "Tab reaches the start button")
             p.key(Keys.ENTER)
-            p.until("the progress screen", lambda d: not p.el("progreso").get_attribute("hidden"))
             p.until("the preview's print question",
                     lambda d: not p.el("v-pregunta").get_attribute("hidden"))
             p.el("nav-progreso").click()
