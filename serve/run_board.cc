@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "outside/db/schema_check.h"
+#include "run/report_delivery.h"
 
 namespace tavir {
 
@@ -71,12 +72,18 @@ void RunBoard::Execute(const std::shared_ptr<WebRun>& run) const {
       return;
     }
     outcome = static_cast<int>(TAVIR(app));
-    if (outcome == static_cast<int>(RunOutcome::kCompleted)) closing = ClosingLine(app);
+    if (outcome == static_cast<int>(RunOutcome::kCompleted) ||
+        outcome == static_cast<int>(RunOutcome::kNotDelivered)) {
+      closing = ClosingSummary(app);
+    }
+    if (outcome == static_cast<int>(RunOutcome::kNotDelivered)) {
+      closing += "\n" + NotDeliveredMessage(app.undelivered, app.options.dry_run);
+    }
   } catch (const std::exception& e) {
     // As on the command line: the connection's close takes back any open transaction.
     run->Boxes().Show("", std::string("Corrida detenida: ") + e.what());
   }
-  run->Finish(outcome, closing);
+  run->Finish(outcome, closing, out.str());
 }
 
 std::shared_ptr<WebRun> RunBoard::Find(int id) const {

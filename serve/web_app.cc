@@ -87,7 +87,8 @@ Json ViewJson(const WebRunView& v) {
       .Set("hay_lineas", v.has_lines)
       .Set("impreso", v.printed)
       .Set("estado", v.outcome)
-      .Set("cierre", v.closing);
+      .Set("cierre", v.closing)
+      .Set("salida", v.said);
   if (v.pending) {
     j.Set("pendiente", Json::Object()
                            .Set("numero", v.pending->number)

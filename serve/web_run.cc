@@ -62,9 +62,9 @@ bool WebRun::WaitForAnswer(std::unique_lock<std::mutex>& lock, Done done) {
   return true;
 }
 
-bool WebRun::ChooseDevice(DeviceGlobals& dvx, const DeviceRequest& request, std::string& error) {
+Status WebRun::ChooseDevice(DeviceGlobals& dvx, const DeviceRequest& request) {
   // The page's form made the choice: nobody is asked again.
-  return O_GETDEV(dvx, request, nullptr, nullptr, error);
+  return O_GETDEV(dvx, request, nullptr, nullptr);
 }
 
 void WebRun::Boxes_::Show(std::string_view caption, std::string_view text) {
@@ -128,7 +128,7 @@ void WebRun::Progress_::Close() {
   run_->Publish();
 }
 
-bool WebRun::Preview(const PreviewReport& report) {
+PreviewAnswer WebRun::Preview(const PreviewReport& report) {
   const bool copied = LinkOrCopyFile(report.pdf_path, ReportPath());
   std::unique_lock lock(mu_);
   // The preview comes only after every employee was processed and the novelties committed.
@@ -142,17 +142,20 @@ bool WebRun::Preview(const PreviewReport& report) {
   print_answer_.reset();
   Publish();
   const bool answered = WaitForAnswer(lock, [&] { return print_answer_.has_value(); });
-  const bool print = answered && *print_answer_;
-  view_.printed = print;
+  PreviewAnswer answer;
+  answer.print = answered && *print_answer_;
+  answer.kept = copied;
+  view_.printed = answer.print;
   Publish();
-  return print;
+  return answer;
 }
 
-void WebRun::Finish(int outcome, const std::string& closing) {
+void WebRun::Finish(int outcome, const std::string& closing, const std::string& said) {
   std::lock_guard lock(mu_);
   const double elapsed = std::chrono::duration<double>(Clock::now() - started_).count();
   view_.outcome = outcome;
   view_.closing = closing;
+  view_.said = said;
   view_.phase = WebRunPhase::kFinished;
   view_.can_cancel = false;
   view_.pending.reset();

@@ -53,6 +53,7 @@ struct WebRunView {
   bool printed = false;
   int outcome = -1;  // the run's exit status once finished
   std::string closing;
+  std::string said;  // what the run said on its output: files written, printer and job
 };
 
 class WebRun : public RunDesk {
@@ -69,12 +70,12 @@ class WebRun : public RunDesk {
   std::string LinesPath() const { return options_.lines_csv; }
 
   // The desk, called by the run's thread.
-  bool ChooseDevice(DeviceGlobals& dvx, const DeviceRequest& request, std::string& error) override;
+  Status ChooseDevice(DeviceGlobals& dvx, const DeviceRequest& request) override;
   MessageBoxes& Boxes() override { return boxes_; }
   ProgressDisplay& Progress() override { return progress_; }
-  bool Preview(const PreviewReport& report) override;
-  // The run has ended with this exit status and closing line.
-  void Finish(int outcome, const std::string& closing);
+  PreviewAnswer Preview(const PreviewReport& report) override;
+  // The run has ended with this exit status, closing summary and what it said on its output.
+  void Finish(int outcome, const std::string& closing, const std::string& said = "");
 
   // The web side, called by the server's threads.
   WebRunView View() const;

@@ -17,7 +17,10 @@ const phaseNames = {
   vista_previa: "Vista previa: esperando la respuesta a la pregunta de impresión",
   terminada: "Terminada",
 };
-const outcomeNames = { 0: "Completada", 1: "No pudo iniciar", 2: "Cancelada", 3: "Detenida" };
+const outcomeNames = {
+  0: "Completada", 1: "No pudo iniciar", 2: "Cancelada", 3: "Detenida",
+  4: "Completada; el reporte no llegó a su destino",
+};
 
 // Shows one screen; `focus` moves the keyboard to its heading, so that Tab goes on from there.
 function show(screen, focus) {
@@ -172,6 +175,7 @@ function update(v) {
   $("p-restante").textContent = v.fase !== "terminada" ? clock(v.restante) : (v.estado === 0 ? "0 s" : "-");
   $("p-estado").textContent = v.fase === "terminada" ? (outcomeNames[v.estado] || ("Estado " + v.estado)) : phaseNames[v.fase];
   $("p-cierre").textContent = v.cierre || "";
+  $("p-salida").textContent = v.salida || "";
   $("cancelar").disabled = !v.puede_cancelar;
   $("ir-vista").hidden = !(v.paginas > 0);
   const list = $("p-mensajes");

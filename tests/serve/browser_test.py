@@ -204,7 +204,7 @@ def main_flow(tavir, work, shots):
             p.until("the run's end", lambda d: "no se imprimi" in p.text("v-respuesta"))
             p.el("nav-progreso").click()
             p.until_text("p-estado", "Completada")
-            check(p.text("p-cierre").startswith("Novedades: 550"), f"closing line {p.text('p-cierre')}")
+            check("Novedades escritas: 550 " in p.text("p-cierre"), f"closing summary {p.text('p-cierre')}")
             after = ss.nvn_rows(db)
             check(len(after) == len(before) + 550, "the run added its 550 novelties")
 

@@ -134,14 +134,14 @@ def load(tavir, db, clients, watchers=10, probe=False):
 
 
 def command_line(tavir, db, work):
-    """`tavir run` of the demo period on `db`; its lines export."""
+    """`tavir run` of the demo period on `db`; its lines export and what it said."""
     lines = os.path.join(work, "cli-lineas.csv")
-    subprocess.run([tavir, "run", "--db", db, *sum(([f"--{k}", v] for k, v in ss.DEMO_PERIOD.items()), []),
+    said = subprocess.run([tavir, "run", "--db", db, *sum(([f"--{k}", v] for k, v in ss.DEMO_PERIOD.items()), []),
                     "--device", "preview", "--no-print", "--quiet",
                     "--preview-dir", os.path.join(work, "cli-vista"), "--lines-csv", lines],
-                   check=True, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+                   check=True, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True).stdout
     with open(lines, "rb") as f:
-        return f.read()
+        return f.read(), said
 
 
 def main():
@@ -157,7 +157,7 @@ def main():
         before = len(ss.nvn_rows(db))
         copy = os.path.join(work, "cli.db")
         shutil.copy(db, copy)
-        cli_lines = command_line(args.tavir, copy, work)
+        cli_lines, cli_said = command_line(args.tavir, copy, work)
         seconds, requests, failures, view, lines = load(args.tavir, db, args.clients, args.watchers,
                                                         probe=True)
         print(f"run under load: {seconds:.2f} s, {requests} requests by {args.clients} clients "
@@ -172,11 +172,15 @@ def main():
         if ss.nvn_rows(db) != ss.nvn_rows(copy) or lines != cli_lines:
             print("FAIL: the page's run and the command line's differ in their novelties or lines")
             ok = False
+        if not view["cierre"] or view["cierre"] not in cli_said:
+            print(f"FAIL: the page's summary {view['cierre']!r} is not the command line's {cli_said!r}")
+            ok = False
         if requests < args.clients:
             print("FAIL: the clients made fewer requests than there are clients")
             ok = False
         if ok:
-            print(f"ok: no failed request among {requests}; the run completed: {view['cierre']}")
+            print(f"ok: no failed request among {requests}; the run completed with the command "
+                  f"line's novelties, lines and summary:\n{view['cierre']}")
         sys.exit(0 if ok else 1)
     finally:
         shutil.rmtree(work, ignore_errors=True)
