@@ -1,7 +1,8 @@
 """The clerk's page end to end in a real browser (headless Chromium through Selenium) on the real
 `tavir serve` and a demo database: the Run screen's lists, a setup check that fails answered in
 its dialog, a run chosen and started with the keyboard alone and watched to 100 %, the preview paged
-by keyboard and buttons, the print question, the runs list, every screen at 1280x800 and at tablet
+by keyboard and buttons, the print question answered Print and the job on the private print
+server (scripts/test starts it) holding the report's pages, the runs list, every screen at 1280x800 and at tablet
 width without sideways scrolling, and a cancelled run that writes nothing. Screenshots of each
 screen go to the folder given with --screenshots.
 
@@ -134,104 +135,133 @@ def main_flow(tavir, work, shots):
     db = ss.make_demo(tavir, os.path.join(work, "d"))
     ss.add_payroll_without_concepts(db)
     before = ss.nvn_rows(db)
-    with ss.Server(tavir, db) as server:
-        d = browser()
-        try:
-            p = Page(d, shots)
-            d.get(server.url)
-            p.until("the lists", lambda d: len(Select(p.el("nomina")).options) >= 2)
-            check("?clave" not in d.current_url, "the key leaves the address bar after the visit")
-            p.choose_payroll("01")
-            p.choose_period("2024 / 07 / 01")
-            check(p.text("fechas") == "01.07.2024 a 31.07.2024", "the period's dates from CPR")
-            check("RETRO" in p.text("modo"), "the concept mode as PRT holds it")
-            p.shot("1-corrida")
+    printer = ss.PrivatePrinter(os.path.join(work, "impresora"))
+    if not printer.available:
+        if os.environ.get("CI") == "true":
+            raise AssertionError("the private print server is missing (CI=true)")
+        print("SKIP (printing only): no private print server; run the tests through scripts/test")
+    try:
+        with ss.Server(tavir, db) as server:
+            main_screens(db, before, server, printer, shots)
+    finally:
+        printer.remove()
 
-            # A setup check that fails: its message box is a dialog the run waits for.
-            p.choose_payroll("XX")
-            p.start()
-            p.until("the message dialog", EC.visibility_of_element_located((By.ID, "dialogo")))
-            caption, text = p.text("d-titulo"), p.text("d-texto")
-            check(text in ("Tipo de Nomina no Definido", "Debe Definir Agrupacion o Concepto"),
-                  f"the setup check's message in a dialog: {caption}: {text}")
-            time.sleep(0.5)
-            check(p.text("p-estado").startswith("Esperando"), "the run waits for the answer")
-            p.shot("2-mensaje")
-            p.el("d-aceptar").send_keys(Keys.ENTER)
-            p.until_text("p-estado", "Cancelada")
-            check(ss.nvn_rows(db) == before, "the refused run wrote nothing")
 
-            # The demo's period, chosen and started with the keyboard alone.
-            p.el("nav-corrida").send_keys(Keys.ENTER)
-            check(p.active().get_attribute("id") == "t-corrida", "the keyboard lands on the screen")
-            check(p.tab_to("nomina"), "Tab reaches the payroll list")
-            p.select_by_keys("nomina", "01 / 01")
-            check(p.tab_to("periodo"), "Tab reaches the period list")
-            p.select_by_keys("periodo", "2024 / 07 / 01")
-            check(p.text("fechas") == "01.07.2024 a 31.07.2024", "the keys' choice shows its dates")
-            check(p.tab_to("iniciar"), "Tab reaches the start button")
-            p.key(Keys.ENTER)
-            p.until("the preview's print question",
-                    lambda d: not p.el("v-pregunta").get_attribute("hidden"))
-            p.el("nav-progreso").click()
-            check(p.text("p-porcentaje") == "100 %", "the progress reaches 100 %")
-            check(" de 60" in p.text("p-hechos"), f"employees done of the total: {p.text('p-hechos')}")
-            check(p.text("p-empleado") not in ("", "-"), "the employee in hand is shown")
-            p.shot("3-progreso")
-            p.el("nav-vista").click()
-            pages = int(p.text("v-total"))
-            check(pages > 3, f"every page of the report is offered ({pages})")
-            img = p.el("v-imagen")
-            loaded = lambda d: d.execute_script(
-                "return arguments[0].complete && arguments[0].naturalWidth > 0", img)
-            p.until("page 1 drawn", loaded)
-            p.shot("4-vista-previa")
-            p.el("v-hoja").send_keys(Keys.ARROW_RIGHT)
-            p.until("page 2", lambda d: p.el("v-pagina").get_attribute("value") == "2")
-            p.el("v-hoja").send_keys(Keys.END)
-            p.until("the last page", lambda d: p.el("v-pagina").get_attribute("value") == str(pages))
-            p.until("the last page drawn", lambda d: img.get_attribute("src").endswith(
-                f"/paginas/{pages}.png?escala=100") and loaded(d))
-            p.el("v-anterior").click()
-            p.until("one page back", lambda d: p.el("v-pagina").get_attribute("value") == str(pages - 1))
-            width = d.execute_script("return arguments[0].naturalWidth", img)
-            Select(p.el("v-zoom")).select_by_value("150")
-            p.until("zoom 150 %", lambda d: loaded(d) and
-                    d.execute_script("return arguments[0].naturalWidth", img) > width)
-            p.shot("5-vista-previa-zoom")
-            check(ss.nvn_rows(db)[: len(before)] == before, "earlier novelties untouched")
+def main_screens(db, before, server, printer, shots):
+    d = browser()
+    try:
+        p = Page(d, shots)
+        d.get(server.url)
+        p.until("the lists", lambda d: len(Select(p.el("nomina")).options) >= 2)
+        check("?clave" not in d.current_url, "the key leaves the address bar after the visit")
+        p.choose_payroll("01")
+        p.choose_period("2024 / 07 / 01")
+        check(p.text("fechas") == "01.07.2024 a 31.07.2024", "the period's dates from CPR")
+        check("RETRO" in p.text("modo"), "the concept mode as PRT holds it")
+        p.shot("1-corrida")
+
+        # A setup check that fails: its message box is a dialog the run waits for.
+        p.choose_payroll("XX")
+        p.start()
+        p.until("the message dialog", EC.visibility_of_element_located((By.ID, "dialogo")))
+        caption, text = p.text("d-titulo"), p.text("d-texto")
+        check(text in ("Tipo de Nomina no Definido", "Debe Definir Agrupacion o Concepto"),
+              f"the setup check's message in a dialog: {caption}: {text}")
+        time.sleep(0.5)
+        check(p.text("p-estado").startswith("Esperando"), "the run waits for the answer")
+        p.shot("2-mensaje")
+        p.el("d-aceptar").send_keys(Keys.ENTER)
+        p.until_text("p-estado", "Cancelada")
+        check(ss.nvn_rows(db) == before, "the refused run wrote nothing")
+
+        # The demo's period, chosen and started with the keyboard alone; the report to this
+        # test's printer on the private print server.
+        p.el("nav-corrida").send_keys(Keys.ENTER)
+        check(p.active().get_attribute("id") == "t-corrida", "the keyboard lands on the screen")
+        check(p.tab_to("nomina"), "Tab reaches the payroll list")
+        p.select_by_keys("nomina", "01 / 01")
+        check(p.tab_to("periodo"), "Tab reaches the period list")
+        p.select_by_keys("periodo", "2024 / 07 / 01")
+        check(p.text("fechas") == "01.07.2024 a 31.07.2024", "the keys' choice shows its dates")
+        if printer.available:
+            check(p.tab_to("destino"), "Tab reaches the device list")
+            p.select_by_keys("destino", "Impresora")
+            check(p.tab_to("impresora"), "Tab reaches the printer list")
+            p.select_by_keys("impresora", printer.name)
+        check(p.tab_to("iniciar"), "Tab reaches the start button")
+        p.key(Keys.ENTER)
+        p.until("the preview's print question",
+                lambda d: not p.el("v-pregunta").get_attribute("hidden"))
+        p.el("nav-progreso").click()
+        check(p.text("p-porcentaje") == "100 %", "the progress reaches 100 %")
+        check(" de 60" in p.text("p-hechos"), f"employees done of the total: {p.text('p-hechos')}")
+        check(p.text("p-empleado") not in ("", "-"), "the employee in hand is shown")
+        p.shot("3-progreso")
+        p.el("nav-vista").click()
+        pages = int(p.text("v-total"))
+        check(pages > 3, f"every page of the report is offered ({pages})")
+        img = p.el("v-imagen")
+        loaded = lambda d: d.execute_script(
+            "return arguments[0].complete && arguments[0].naturalWidth > 0", img)
+        p.until("page 1 drawn", loaded)
+        p.shot("4-vista-previa")
+        p.el("v-hoja").send_keys(Keys.ARROW_RIGHT)
+        p.until("page 2", lambda d: p.el("v-pagina").get_attribute("value") == "2")
+        p.el("v-hoja").send_keys(Keys.END)
+        p.until("the last page", lambda d: p.el("v-pagina").get_attribute("value") == str(pages))
+        p.until("the last page drawn", lambda d: img.get_attribute("src").endswith(
+            f"/paginas/{pages}.png?escala=100") and loaded(d))
+        p.el("v-anterior").click()
+        p.until("one page back", lambda d: p.el("v-pagina").get_attribute("value") == str(pages - 1))
+        width = d.execute_script("return arguments[0].naturalWidth", img)
+        Select(p.el("v-zoom")).select_by_value("150")
+        p.until("zoom 150 %", lambda d: loaded(d) and
+                d.execute_script("return arguments[0].naturalWidth", img) > width)
+        p.shot("5-vista-previa-zoom")
+        check(ss.nvn_rows(db)[: len(before)] == before, "earlier novelties untouched")
+        if printer.available:
+            p.el("v-imprimir").send_keys(Keys.ENTER)
+            p.until("the run's end", lambda d: "imprimir el reporte" in p.text("v-respuesta"))
+            said = lambda: p.el("p-salida").get_attribute("textContent")
+            p.until("the run's end", lambda d: p.el("p-estado").get_attribute("textContent")
+                    not in ("", "-") and "Vista previa" not in p.el("p-estado").get_attribute("textContent"))
+            check(printer.name in said(), f"the spooler's job is said: {said()!r} "
+                  f"{p.el('p-mensajes').get_attribute('textContent')!r}")
+            printed = printer.pages()
+            check(printed == pages, f"the job's PDF has the report's {pages} pages ({printed})")
+        else:
             p.el("v-no-imprimir").click()
             p.until("the run's end", lambda d: "no se imprimi" in p.text("v-respuesta"))
-            p.el("nav-progreso").click()
-            p.until_text("p-estado", "Completada")
-            check("Novedades escritas: 550 " in p.text("p-cierre"), f"closing summary {p.text('p-cierre')}")
-            after = ss.nvn_rows(db)
-            check(len(after) == len(before) + 550, "the run added its 550 novelties")
+        p.el("nav-progreso").click()
+        p.until_text("p-estado", "Completada")
+        check("Novedades escritas: 550 " in p.text("p-cierre"), f"closing summary {p.text('p-cierre')}")
+        after = ss.nvn_rows(db)
+        check(len(after) == len(before) + 550, "the run added its 550 novelties")
 
-            p.el("nav-corridas").click()
-            p.until("the runs list", lambda d: len(d.find_elements(By.CSS_SELECTOR, "#tabla-corridas tbody tr")) == 2)
-            rows = d.find_elements(By.CSS_SELECTOR, "#tabla-corridas tbody tr")
-            check("Completada" in rows[0].text and "Cancelada" in rows[1].text, "both runs listed")
-            p.shot("6-corridas")
+        p.el("nav-corridas").click()
+        p.until("the runs list", lambda d: len(d.find_elements(By.CSS_SELECTOR, "#tabla-corridas tbody tr")) == 2)
+        rows = d.find_elements(By.CSS_SELECTOR, "#tabla-corridas tbody tr")
+        check("Completada" in rows[0].text and "Cancelada" in rows[1].text, "both runs listed")
+        p.shot("6-corridas")
 
-            for screen in ("corrida", "progreso", "vista", "corridas"):
-                p.el("nav-" + screen).click()
-                p.fits(f"{screen} at 1280x800")
-            viewport(d, 768, 1024)
-            p.el("nav-corrida").click()
-            p.fits("the Run screen at tablet width")
-            p.shot("7-corrida-tableta")
-            p.el("nav-vista").click()
-            p.fits("the preview at tablet width")
-            p.shot("8-vista-previa-tableta")
-            p.el("nav-corridas").click()
-            p.fits("the runs list at tablet width")
-            p.shot("8b-corridas-tableta")
-            p.el("nav-progreso").click()
-            p.fits("the progress at tablet width")
-        finally:
-            d.quit()
-        log = server.server_log()
+        for screen in ("corrida", "progreso", "vista", "corridas"):
+            p.el("nav-" + screen).click()
+            p.fits(f"{screen} at 1280x800")
+        viewport(d, 768, 1024)
+        p.el("nav-corrida").click()
+        p.fits("the Run screen at tablet width")
+        p.shot("7-corrida-tableta")
+        p.el("nav-vista").click()
+        p.fits("the preview at tablet width")
+        p.shot("8-vista-previa-tableta")
+        p.el("nav-corridas").click()
+        p.fits("the runs list at tablet width")
+        p.shot("8b-corridas-tableta")
+        p.el("nav-progreso").click()
+        p.fits("the progress at tablet width")
+    finally:
+        d.quit()
+    log = server.server_log()
     names = [r[0] for r in __import__("sqlite3").connect(db).execute("SELECT APELLIDO FROM EMP")]
     check(not any(n.strip() and n.strip() in log for n in names), "no payroll data in the server's log")
 

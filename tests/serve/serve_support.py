@@ -129,6 +129,50 @@ class Client:
         raise AssertionError(f"run {run_id} did not get there: {v}")
 
 
+class PrivatePrinter:
+    """A printer of the test's own on the private print server that scripts/test starts
+    (TAVIR_TEST_CUPS_SERVER, its folder in TAVIR_TEST_CUPS_DIR): the generic PDF driver writing
+    each job to `output`, replacing the last. `available` is false without the server."""
+
+    def __init__(self, folder):
+        self.server = os.environ.get("TAVIR_TEST_CUPS_SERVER", "")
+        cups_dir = os.environ.get("TAVIR_TEST_CUPS_DIR", "")
+        self.available = bool(self.server and cups_dir)
+        self.name = f"tavir-web-{os.getpid()}"
+        # The spooler's filters run as another user: the folder must let them write the job.
+        os.makedirs(folder, exist_ok=True)
+        os.chmod(folder, 0o777)
+        self.output = os.path.join(folder, "trabajo.pdf")
+        if self.available:
+            subprocess.run(["lpadmin", "-p", self.name, "-E", "-v", "file://" + self.output,
+                            "-P", os.path.join(cups_dir, "etc", "plainpdf.ppd"),
+                            "-o", "PageSize=Letter"], check=True, env=self.env(),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def env(self):
+        return dict(os.environ, CUPS_SERVER=self.server)
+
+    def pages(self, limit=120):
+        """The pages of the job's PDF once the spooler has written it whole (at most `limit`
+        seconds); -1 when it never did."""
+        end = time.monotonic() + limit
+        while time.monotonic() < end:
+            done = subprocess.run(["lpstat", "-W", "completed", "-o", self.name], env=self.env(),
+                                  capture_output=True, text=True).stdout
+            if done.strip() and os.path.exists(self.output):
+                info = subprocess.run(["pdfinfo", self.output], capture_output=True, text=True)
+                m = re.search(r"^Pages:\s+(\d+)", info.stdout, re.M)
+                if m:
+                    return int(m.group(1))
+            time.sleep(0.2)
+        return -1
+
+    def remove(self):
+        if self.available:
+            subprocess.run(["lpadmin", "-x", self.name], env=self.env(),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 DEMO_PERIOD = {"tipo": "01", "clase": "01", "ano": "2024", "mes": "07", "prd": "01"}
 
 
