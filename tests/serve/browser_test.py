@@ -283,7 +283,7 @@ def cancel_flow(tavir, work, shots):
             p.shot("9-progreso-en-curso")
             p.el("cancelar").click()
             p.until("the cancelled run", lambda d: p.text("p-estado") == "Cancelada")
-            check("no se escribio nada" in p.text("p-mensajes"), "the cancel is said")
+            check("no se escribió nada" in p.text("p-mensajes"), "the cancel is said")
             check(p.text("p-porcentaje") != "100 %", "a cancelled run does not show 100 %")
             p.shot("10-cancelada")
         finally:
