@@ -67,7 +67,7 @@ Status WebRun::ChooseDevice(DeviceGlobals& dvx, const DeviceRequest& request) {
   return O_GETDEV(dvx, request, nullptr, nullptr);
 }
 
-void WebRun::Boxes_::Show(std::string_view caption, std::string_view text) {
+void WebRun::Boxes_::Present(std::string_view caption, std::string_view text) {
   WebRun& r = *run_;
   std::unique_lock lock(r.mu_);
   WebMessage m;

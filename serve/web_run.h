@@ -94,7 +94,7 @@ class WebRun : public RunDesk {
   class Boxes_ : public MessageBoxes {
    public:
     explicit Boxes_(WebRun& run) : run_(&run) {}
-    void Show(std::string_view caption, std::string_view text) override;
+    void Present(std::string_view caption, std::string_view text) override;
 
    private:
     WebRun* run_;
