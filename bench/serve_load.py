@@ -34,7 +34,7 @@ def main():
             shutil.copy(db, copy)
             start = time.monotonic()
             subprocess.run([tavir, "run", "--db", copy, *sum(([f"--{k}", v] for k, v in ss.DEMO_PERIOD.items()), []),
-                            "--device", "preview", "--no-print", "--quiet",
+                            "--device", "preview", "--no-print", "--quiet", "--again",
                             "--preview-dir", os.path.join(work, f"p{i}"),
                             "--lines-csv", os.path.join(work, f"l{i}.csv")],
                            check=True, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)

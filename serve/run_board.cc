@@ -52,6 +52,7 @@ void RunBoard::Execute(const std::shared_ptr<WebRun>& run) const {
   std::ostringstream out, err;
   int outcome = static_cast<int>(RunOutcome::kStopped);
   std::string closing;
+  std::int64_t journal_run = 0;
   try {
     std::string error;
     auto db = OpenDatabase(db_, false, error);
@@ -72,18 +73,19 @@ void RunBoard::Execute(const std::shared_ptr<WebRun>& run) const {
       return;
     }
     outcome = static_cast<int>(TAVIR(app));
+    journal_run = app.journal_run;
     if (outcome == static_cast<int>(RunOutcome::kCompleted) ||
         outcome == static_cast<int>(RunOutcome::kNotDelivered)) {
       closing = ClosingSummary(app);
     }
     if (outcome == static_cast<int>(RunOutcome::kNotDelivered)) {
-      closing += "\n" + NotDeliveredMessage(app.undelivered, app.options.dry_run);
+      closing += "\n" + NotDeliveredMessage(app, app.undelivered, app.options.dry_run);
     }
   } catch (const std::exception& e) {
     // As on the command line: the connection's close takes back any open transaction.
     run->Boxes().Show("", std::string("Corrida detenida: ") + e.what());
   }
-  run->Finish(outcome, closing, out.str());
+  run->Finish(outcome, closing, out.str(), journal_run);
 }
 
 std::shared_ptr<WebRun> RunBoard::Find(int id) const {

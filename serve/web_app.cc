@@ -21,7 +21,8 @@ using web::Json;
 
 // The form fields of a start besides the output's; any other field, or a field given twice,
 // refuses the start.
-const std::vector<std::string> kPeriodFields = {"tipo", "clase", "ano", "mes", "prd", "prueba"};
+const std::vector<std::string> kPeriodFields = {"tipo", "clase", "ano",    "mes",
+                                                "prd",  "prueba", "anteriores"};
 const std::vector<std::string> kDevices = {"pantalla", "impresora", "disco", "metafile"};
 // The preview's zoom steps, as resolutions of the page image.
 const std::vector<int> kZooms = {50, 75, 100, 150, 200};
@@ -88,7 +89,8 @@ Json ViewJson(const WebRunView& v) {
       .Set("impreso", v.printed)
       .Set("estado", v.outcome)
       .Set("cierre", v.closing)
-      .Set("salida", v.said);
+      .Set("salida", v.said)
+      .Set("diario", static_cast<std::int64_t>(v.journal_run));
   if (v.pending) {
     j.Set("pendiente", Json::Object()
                            .Set("numero", v.pending->number)
@@ -212,6 +214,12 @@ void WebApp::StartRun(const HttpRequest& req, HttpResponse& res) {
   const std::string dry = req.Param("prueba");
   if (!IsOneOf(dry, {"", "si"})) return Refuse(res, 400, "Opcion no valida");
   options.dry_run = dry == "si";
+  // Novelties an earlier run of the period still holds: the run is cancelled (blank), takes them
+  // back (replace) or adds them again, as --replace and --again on the command line.
+  const std::string earlier = req.Param("anteriores");
+  if (!IsOneOf(earlier, {"", "reemplazar", "agregar"})) return Refuse(res, 400, "Opcion no valida");
+  options.replace = earlier == "reemplazar";
+  options.again = earlier == "agregar";
   auto run = board_.Start(period, std::move(options), output.device, output.printer);
   Answer(res, Json::Object().Set("id", run->Id()), 201);
 }

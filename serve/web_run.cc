@@ -150,12 +150,14 @@ PreviewAnswer WebRun::Preview(const PreviewReport& report) {
   return answer;
 }
 
-void WebRun::Finish(int outcome, const std::string& closing, const std::string& said) {
+void WebRun::Finish(int outcome, const std::string& closing, const std::string& said,
+                    std::int64_t journal_run) {
   std::lock_guard lock(mu_);
   const double elapsed = std::chrono::duration<double>(Clock::now() - started_).count();
   view_.outcome = outcome;
   view_.closing = closing;
   view_.said = said;
+  view_.journal_run = journal_run;
   view_.phase = WebRunPhase::kFinished;
   view_.can_cancel = false;
   view_.pending.reset();

@@ -54,6 +54,7 @@ struct WebRunView {
   int outcome = -1;  // the run's exit status once finished
   std::string closing;
   std::string said;  // what the run said on its output: files written, printer and job
+  std::int64_t journal_run = 0;  // its number in the run journal, once finished (0: none)
 };
 
 class WebRun : public RunDesk {
@@ -74,8 +75,10 @@ class WebRun : public RunDesk {
   MessageBoxes& Boxes() override { return boxes_; }
   ProgressDisplay& Progress() override { return progress_; }
   PreviewAnswer Preview(const PreviewReport& report) override;
-  // The run has ended with this exit status, closing summary and what it said on its output.
-  void Finish(int outcome, const std::string& closing, const std::string& said = "");
+  // The run has ended with this exit status, closing summary and what it said on its output, as
+  // run `journal_run` of the journal (0: none).
+  void Finish(int outcome, const std::string& closing, const std::string& said = "",
+              std::int64_t journal_run = 0);
 
   // The web side, called by the server's threads.
   WebRunView View() const;

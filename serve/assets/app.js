@@ -132,6 +132,7 @@ async function startRun(event) {
   if (fields.destino === "impresora") fields.impresora = $("impresora").value;
   if ($("horizontal").checked) fields.horizontal = "si";
   if ($("prueba").checked) fields.prueba = "si";
+  if ($("anteriores").value) fields.anteriores = $("anteriores").value;
   if ($("letra").value) { fields.letra = $("letra").value; fields.tamano = $("tamano").value; }
   $("iniciar").disabled = true;
   try {

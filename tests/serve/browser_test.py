@@ -174,8 +174,21 @@ def main_screens(db, before, server, printer, shots):
         p.until_text("p-estado", "Cancelada")
         check(ss.nvn_rows(db) == before, "the refused run wrote nothing")
 
-        # The demo's period, chosen and started with the keyboard alone; the report to this
-        # test's printer on the private print server.
+        # The demo's period again: the demo's own run holds its novelties, so the run stops
+        # before its first employee with a message naming that run.
+        p.el("nav-corrida").click()
+        p.choose_payroll("01")
+        p.choose_period("2024 / 07 / 01")
+        p.start()
+        p.until("the earlier run's dialog", EC.visibility_of_element_located((By.ID, "dialogo")))
+        check(p.text("d-titulo") == "Corrida anterior" and "La corrida 1 " in p.text("d-texto"),
+              f"the dialog names the earlier run: {p.text('d-texto')}")
+        p.el("d-aceptar").send_keys(Keys.ENTER)
+        p.until_text("p-estado", "Cancelada")
+        check(ss.nvn_rows(db) == before, "the run held back wrote nothing")
+
+        # The demo's period, chosen and started with the keyboard alone, adding its novelties
+        # again; the report to this test's printer on the private print server.
         p.el("nav-corrida").send_keys(Keys.ENTER)
         check(p.active().get_attribute("id") == "t-corrida", "the keyboard lands on the screen")
         check(p.tab_to("nomina"), "Tab reaches the payroll list")
@@ -183,6 +196,8 @@ def main_screens(db, before, server, printer, shots):
         check(p.tab_to("periodo"), "Tab reaches the period list")
         p.select_by_keys("periodo", "2024 / 07 / 01")
         check(p.text("fechas") == "01.07.2024 a 31.07.2024", "the keys' choice shows its dates")
+        check(p.tab_to("anteriores"), "Tab reaches the choice for an earlier run's novelties")
+        p.select_by_keys("anteriores", "Generarlas de nuevo")
         if printer.available:
             check(p.tab_to("destino"), "Tab reaches the device list")
             p.select_by_keys("destino", "Impresora")
@@ -239,9 +254,9 @@ def main_screens(db, before, server, printer, shots):
         check(len(after) == len(before) + 550, "the run added its 550 novelties")
 
         p.el("nav-corridas").click()
-        p.until("the runs list", lambda d: len(d.find_elements(By.CSS_SELECTOR, "#tabla-corridas tbody tr")) == 2)
+        p.until("the runs list", lambda d: len(d.find_elements(By.CSS_SELECTOR, "#tabla-corridas tbody tr")) == 3)
         rows = d.find_elements(By.CSS_SELECTOR, "#tabla-corridas tbody tr")
-        check("Completada" in rows[0].text and "Cancelada" in rows[1].text, "both runs listed")
+        check("Completada" in rows[0].text and "Cancelada" in rows[2].text, "the runs listed")
         p.shot("6-corridas")
 
         for screen in ("corrida", "progreso", "vista", "corridas"):
@@ -277,6 +292,7 @@ def cancel_flow(tavir, work, shots):
             p.until("the lists", lambda d: len(Select(p.el("nomina")).options) >= 1)
             p.choose_payroll("01")
             p.choose_period("2024 / 07 / 01")
+            Select(p.el("anteriores")).select_by_value("agregar")
             p.start()
             p.until("the run under way", lambda d: p.el("cancelar").is_enabled()
                     and p.text("p-hechos") not in ("", "-"))

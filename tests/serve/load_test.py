@@ -83,7 +83,7 @@ def load(tavir, db, clients, watchers=10, probe=False):
     with ss.Server(tavir, db) as server:
         main = ss.Client(server)
         sessions = [ss.Client(server) for _ in range(clients + watchers)]
-        status, _, data = main.post("/api/corridas", ss.DEMO_PERIOD)
+        status, _, data = main.post("/api/corridas", ss.DEMO_AGAIN)
         assert status == 201, (status, data)
         run = json.loads(data)["id"]
         done = threading.Event()
@@ -137,7 +137,7 @@ def command_line(tavir, db, work):
     """`tavir run` of the demo period on `db`; its lines export and what it said."""
     lines = os.path.join(work, "cli-lineas.csv")
     said = subprocess.run([tavir, "run", "--db", db, *sum(([f"--{k}", v] for k, v in ss.DEMO_PERIOD.items()), []),
-                    "--device", "preview", "--no-print", "--quiet",
+                    "--device", "preview", "--no-print", "--quiet", "--again",
                     "--preview-dir", os.path.join(work, "cli-vista"), "--lines-csv", lines],
                    check=True, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True).stdout
     with open(lines, "rb") as f:

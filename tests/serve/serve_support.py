@@ -174,6 +174,8 @@ class PrivatePrinter:
 
 
 DEMO_PERIOD = {"tipo": "01", "clase": "01", "ano": "2024", "mes": "07", "prd": "01"}
+# The demo has run its period once already: a run of it again adds its novelties again.
+DEMO_AGAIN = dict(DEMO_PERIOD, anteriores="agregar")
 
 
 def add_payroll_without_concepts(db):
