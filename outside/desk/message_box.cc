@@ -2,7 +2,7 @@
 
 namespace tavir {
 
-void TerminalMessageBoxes::Show(std::string_view caption, std::string_view text) {
+std::string MessageBoxes::Line(std::string_view caption, std::string_view text) {
   std::string line;
   if (!caption.empty()) {
     line.append(caption);
@@ -12,8 +12,16 @@ void TerminalMessageBoxes::Show(std::string_view caption, std::string_view text)
   for (char& c : line) {
     if (c == '\n' || c == '\r') c = ' ';
   }
-  *out_ << line << '\n';
-  last_ = line;
+  return line;
+}
+
+void MessageBoxes::Show(std::string_view caption, std::string_view text) {
+  last_ = Line(caption, text);
+  Present(caption, text);
+}
+
+void TerminalMessageBoxes::Present(std::string_view caption, std::string_view text) {
+  *out_ << Line(caption, text) << '\n';
   out_->flush();
 }
 
