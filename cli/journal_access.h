@@ -9,6 +9,7 @@
 
 #include "cli/run_command.h"
 #include "outside/db/database.h"
+#include "run/dry_run_now.h"
 #include "run/explain.h"
 #include "run/journal.h"
 #include "run/tavir.h"
@@ -25,20 +26,7 @@ bool FindRun(Database& db, std::int64_t id, JournalRun& run, std::ostream& err);
 // The period of a run as the clerk writes it: "Q 1 2024/07/1".
 std::string PeriodText(const JrnRecord& run);
 
-// What a dry run gave: its printed lines and, when asked for, its trace lines and the novelties
-// it would have added.
-struct DryRunCapture {
-  std::vector<PrintedLine> lines;
-  std::vector<std::string> trace;
-  std::vector<NvnRecord> novelties;
-  std::vector<ConceptSnapshot> printed;  // with the trace: the state each line was printed with
-  RunOutcome outcome = RunOutcome::kStopped;
-};
-
-// A dry run of the request's period on `db` as it is now: the report to a private preview
-// folder, nothing written and nothing recorded in the journal. With `trace` both trace switches
-// are on and the lines are kept in memory instead of RRU. False (said on `err`) when the period
-// cannot be run (no PRT row, a folder cannot be made); the run's own messages go to `err`.
+// The dry run of run/dry_run_now.h for the request's period and options.
 bool DryRunNow(Database& db, RunRequest request, bool trace, DryRunCapture& capture,
                std::ostream& err);
 
