@@ -29,11 +29,6 @@ bool FindRun(Database& db, std::int64_t id, JournalRun& run, std::ostream& err) 
   return false;
 }
 
-std::string PeriodText(const JrnRecord& run) {
-  return RTrim(run.TIPO_NOM) + " " + RTrim(run.CLASE_NOM) + " " + RTrim(run.ANO) + "/" +
-         RTrim(run.MES) + "/" + RTrim(run.PRD);
-}
-
 bool DryRunNow(Database& db, RunRequest request, bool trace, DryRunCapture& capture,
                std::ostream& err) {
   PeriodRequest period{request.tipo, request.clase,   request.ano,    request.mes,

@@ -23,9 +23,6 @@ std::unique_ptr<Database> OpenJournalDatabase(const std::string& target, std::os
 // The run `id` of the journal; false (said on `err`) when there is none.
 bool FindRun(Database& db, std::int64_t id, JournalRun& run, std::ostream& err);
 
-// The period of a run as the clerk writes it: "Q 1 2024/07/1".
-std::string PeriodText(const JrnRecord& run);
-
 // The dry run of run/dry_run_now.h for the request's period and options.
 bool DryRunNow(Database& db, RunRequest request, bool trace, DryRunCapture& capture,
                std::ostream& err);

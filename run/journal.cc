@@ -82,6 +82,11 @@ std::string StatusWord(const JrnRecord& run) {
   return s;
 }
 
+std::string PeriodText(const JrnRecord& run) {
+  return RTrim(run.TIPO_NOM) + " " + RTrim(run.CLASE_NOM) + " " + RTrim(run.ANO) + "/" +
+         RTrim(run.MES) + "/" + RTrim(run.PRD);
+}
+
 std::string PeriodLockKey(const std::string& tipo, const std::string& clase, const std::string& ano,
                           const std::string& mes, const std::string& prd) {
   return "TAVIR " + tipo + "|" + clase + "|" + ano + "|" + mes + "|" + prd;
@@ -427,6 +432,16 @@ std::int64_t HeldNovelties(Database& db, std::int64_t id) {
   const std::vector<Value> by_run = {Value(id)};
   return FirstWhole(db, std::string("SELECT COUNT(*)") + kHeldNovelties + " WHERE j.ID = ?",
                     by_run);
+}
+
+HeldTotals HeldNoveltyTotals(Database& db, std::int64_t id) {
+  const std::vector<Value> by_run = {Value(id)};
+  const std::string held = std::string(kHeldNovelties) + " WHERE j.ID = ?";
+  HeldTotals t;
+  t.count = FirstWhole(db, "SELECT COUNT(*)" + held, by_run);
+  t.value = FirstReal(db, "SELECT SUM(n.VALOR)" + held, by_run);
+  t.hours = FirstReal(db, "SELECT SUM(n.HORAS)" + held, by_run);
+  return t;
 }
 
 std::int64_t ReplacedBy(Database& db, std::int64_t id) {

@@ -36,6 +36,9 @@ inline constexpr char kActionRevert[] = "revert";
 // The status as a clerk reads it ("completada", "cancelada", ...; "reversion" for a reversal).
 std::string StatusWord(const JrnRecord& run);
 
+// The period of a run as the clerk writes it: "Q 1 2024/07/1".
+std::string PeriodText(const JrnRecord& run);
+
 // The key of the lock that runs and reversals of one payroll period share.
 std::string PeriodLockKey(const std::string& tipo, const std::string& clase, const std::string& ano,
                           const std::string& mes, const std::string& prd);
@@ -114,6 +117,12 @@ bool LoadLines(Database& db, std::int64_t id, std::vector<PrintedLine>& lines);
 bool LoadLinesCsv(Database& db, std::int64_t id, std::string& csv);
 // How many of the novelties run `id` added are still in NVN.
 std::int64_t HeldNovelties(Database& db, std::int64_t id);
+// What of run `id` a reversal would take back: its novelties still in NVN, their value and hours.
+struct HeldTotals {
+  std::int64_t count = 0;
+  double value = 0, hours = 0;
+};
+HeldTotals HeldNoveltyTotals(Database& db, std::int64_t id);
 // The run that replaced `id` (0 when none).
 std::int64_t ReplacedBy(Database& db, std::int64_t id);
 // The reversal of `id` (0 when none).

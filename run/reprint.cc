@@ -8,7 +8,7 @@
 #include "outside/base/dates.h"
 #include "outside/base/files.h"
 #include "outside/base/text.h"
-#include "outside/desk/preview.h"
+#include "outside/desk/run_desk.h"
 #include "outside/report/report.h"
 #include "run/report_delivery.h"
 #include "state/run_state.h"
@@ -79,7 +79,7 @@ void PrintLines(RunState& rs, App& app, report::Report& report,
 }  // namespace
 
 RunOutcome Reprint(App& app, const JournalRun& run, const std::vector<PrintedLine>& lines) {
-  if (Status chosen = O_GETDEV(app.DVX, app.options.device, app.in, app.err); !chosen.ok()) {
+  if (Status chosen = app.desk.ChooseDevice(app.DVX, app.options.device); !chosen.ok()) {
     app.boxes.Show("", chosen.text);
     return RunOutcome::kStopped;
   }
@@ -119,13 +119,18 @@ RunOutcome Reprint(App& app, const JournalRun& run, const std::vector<PrintedLin
                       RTrim(app.DVX.TMPFILE));
   }
 
-  std::string preview_dir = app.options.preview_dir;
-  if (preview_dir.empty()) preview_dir = MakePrivateTempDir("tavir-preview");
-  PrintPreview preview(preview_dir, app.in, *app.out, app.options.print_answer);
-  preview.Init(rs.PreviewImageQueue);
-  const bool print = preview.Display(report.PdfPath(), report.PreviewImages());
-  preview.Dispose();
-  PrintAndSay(app, print, report.PdfPath(), report.PageCount());
+  // The preview and its print question through the run's desk, as the run shows them.
+  PreviewReport shown;
+  shown.pdf_path = report.PdfPath();
+  shown.png_pages = report.PreviewImages();
+  shown.page_count = report.PageCount();
+  shown.preview_dir = app.options.preview_dir;
+  if (shown.preview_dir.empty()) shown.preview_dir = MakePrivateTempDir("tavir-preview");
+  const PreviewAnswer answer = app.desk.Preview(shown);
+  if (!answer.kept && !app.options.preview_dir.empty()) {
+    SayPreviewMissing(app, app.options.preview_dir);
+  }
+  PrintAndSay(app, answer.print, report.PdfPath(), report.PageCount());
   return app.undelivered.empty() ? RunOutcome::kCompleted : RunOutcome::kNotDelivered;
 }
 

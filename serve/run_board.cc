@@ -4,7 +4,9 @@
 #include <sstream>
 
 #include "outside/db/schema_check.h"
+#include "run/journal.h"
 #include "run/report_delivery.h"
+#include "run/reprint.h"
 
 namespace tavir {
 
@@ -24,13 +26,26 @@ RunBoard::~RunBoard() {
 std::shared_ptr<WebRun> RunBoard::Start(const PeriodRequest& period, RunOptions options,
                                         const std::string& device_kind,
                                         const std::string& printer) {
+  return Add(period, std::move(options), device_kind, printer, 0);
+}
+
+std::shared_ptr<WebRun> RunBoard::StartReprint(std::int64_t journal_run,
+                                               const PeriodRequest& period, RunOptions options,
+                                               const std::string& device_kind,
+                                               const std::string& printer) {
+  return Add(period, std::move(options), device_kind, printer, journal_run);
+}
+
+std::shared_ptr<WebRun> RunBoard::Add(const PeriodRequest& period, RunOptions options,
+                                      const std::string& device_kind, const std::string& printer,
+                                      std::int64_t reprint_of) {
   std::lock_guard lock(mu_);
   const int id = next_id_++;
   const std::string folder = folder_ + "/run-" + std::to_string(id);
   std::error_code ec;
   std::filesystem::create_directories(folder + "/pages", ec);
   options.preview_dir = folder + "/preview";
-  options.lines_csv = folder + "/lineas.csv";
+  options.lines_csv = reprint_of != 0 ? "" : folder + "/lineas.csv";
   options.quiet = true;
   if (device_kind == "impresora") {
     options.device.device = printer.empty() ? "printer" : "printer=" + printer;
@@ -42,13 +57,50 @@ std::shared_ptr<WebRun> RunBoard::Start(const PeriodRequest& period, RunOptions 
   } else {
     options.device.device = "preview";
   }
-  auto run = std::make_shared<WebRun>(id, period, std::move(options), device_kind, folder);
+  auto run =
+      std::make_shared<WebRun>(id, period, std::move(options), device_kind, folder, reprint_of);
   runs_.emplace(id, run);
   threads_.emplace_back([this, run] { Execute(run); });
   return run;
 }
 
-void RunBoard::Execute(const std::shared_ptr<WebRun>& run) const {
+int RunBoard::RunOn(Database& db, WebRun& run, std::ostringstream& out, std::ostringstream& err,
+                    std::string& closing, std::int64_t& journal_run) const {
+  std::string error;
+  App app(db, run.Options(), run, out, err);
+  if (run.ReprintOf() != 0) {
+    // As `tavir reprint`: the journal's lines of a completed run, NVN untouched.
+    JournalRun journal;
+    std::vector<PrintedLine> lines;
+    if (!LoadRun(db, run.ReprintOf(), journal) || !LoadLines(db, run.ReprintOf(), lines)) {
+      run.Boxes().Show("", "No se pueden leer las lineas de la corrida " +
+                               std::to_string(run.ReprintOf()));
+      return 1;
+    }
+    const int outcome = static_cast<int>(Reprint(app, journal, lines));
+    if (outcome == static_cast<int>(RunOutcome::kCompleted)) {
+      closing = "Reporte de la corrida " + std::to_string(run.ReprintOf()) + " reimpreso: " +
+                std::to_string(lines.size()) + " lineas";
+    }
+    return outcome;
+  }
+  if (!PositionPeriod(app, run.Period(), error)) {
+    run.Boxes().Show("", error);
+    return 1;
+  }
+  const int outcome = static_cast<int>(TAVIR(app));
+  journal_run = app.journal_run;
+  if (outcome == static_cast<int>(RunOutcome::kCompleted) ||
+      outcome == static_cast<int>(RunOutcome::kNotDelivered)) {
+    closing = ClosingSummary(app);
+  }
+  if (outcome == static_cast<int>(RunOutcome::kNotDelivered)) {
+    closing += "\n" + NotDeliveredMessage(app, app.undelivered, app.options.dry_run);
+  }
+  return outcome;
+}
+
+void RunBoard::Execute(const std::shared_ptr<WebRun>& run) {
   std::ostringstream out, err;
   int outcome = static_cast<int>(RunOutcome::kStopped);
   std::string closing;
@@ -58,33 +110,18 @@ void RunBoard::Execute(const std::shared_ptr<WebRun>& run) const {
     auto db = OpenDatabase(db_, false, error);
     if (!db) {
       run->Boxes().Show("", error);
-      run->Finish(1, "");
-      return;
-    }
-    if (Status missing = CheckSchema(*db); !missing.ok()) {
+      outcome = 1;
+    } else if (Status missing = CheckSchema(*db); !missing.ok()) {
       run->Boxes().Show("", missing.text);
-      run->Finish(1, "");
-      return;
-    }
-    App app(*db, run->Options(), *run, out, err);
-    if (!PositionPeriod(app, run->Period(), error)) {
-      run->Boxes().Show("", error);
-      run->Finish(1, "");
-      return;
-    }
-    outcome = static_cast<int>(TAVIR(app));
-    journal_run = app.journal_run;
-    if (outcome == static_cast<int>(RunOutcome::kCompleted) ||
-        outcome == static_cast<int>(RunOutcome::kNotDelivered)) {
-      closing = ClosingSummary(app);
-    }
-    if (outcome == static_cast<int>(RunOutcome::kNotDelivered)) {
-      closing += "\n" + NotDeliveredMessage(app, app.undelivered, app.options.dry_run);
+      outcome = 1;
+    } else {
+      outcome = RunOn(*db, *run, out, err, closing, journal_run);
     }
   } catch (const std::exception& e) {
     // As on the command line: the connection's close takes back any open transaction.
     run->Boxes().Show("", std::string("Corrida detenida: ") + e.what());
   }
+  ++ended_;
   run->Finish(outcome, closing, out.str(), journal_run);
 }
 

@@ -4,9 +4,12 @@
 // server ends; closing the board lets every waiting run go on and waits for all of them to end.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,12 +30,25 @@ class RunBoard {
   // file, when it has one, lies in the run's folder. The new run.
   std::shared_ptr<WebRun> Start(const PeriodRequest& period, RunOptions options,
                                 const std::string& device_kind, const std::string& printer);
+  // Starts a reprint of the journal's run `journal_run` (of `period`) from the journal's lines,
+  // as `tavir reprint` does: its preview and print question are those of any run.
+  std::shared_ptr<WebRun> StartReprint(std::int64_t journal_run, const PeriodRequest& period,
+                                       RunOptions options, const std::string& device_kind,
+                                       const std::string& printer);
   std::shared_ptr<WebRun> Find(int id) const;
+  // How many runs have ended since the board began: the journal changes with each.
+  std::uint64_t Ended() const { return ended_.load(); }
   // Every run, newest first.
   std::vector<std::shared_ptr<WebRun>> All() const;
 
  private:
-  void Execute(const std::shared_ptr<WebRun>& run) const;
+  std::shared_ptr<WebRun> Add(const PeriodRequest& period, RunOptions options,
+                              const std::string& device_kind, const std::string& printer,
+                              std::int64_t reprint_of);
+  void Execute(const std::shared_ptr<WebRun>& run);
+  // The run's own work on its connection; the exit status.
+  int RunOn(Database& db, WebRun& run, std::ostringstream& out, std::ostringstream& err,
+            std::string& closing, std::int64_t& journal_run) const;
 
   const std::string db_;
   const std::string folder_;
@@ -40,6 +56,7 @@ class RunBoard {
   std::map<int, std::shared_ptr<WebRun>> runs_;
   std::vector<std::thread> threads_;
   int next_id_ = 1;
+  std::atomic<std::uint64_t> ended_{0};
 };
 
 }  // namespace tavir

@@ -9,6 +9,7 @@
 #include "outside/base/files.h"
 #include "outside/db/schema_check.h"
 #include "outside/web/random_token.h"
+#include "serve/journal_app.h"
 #include "serve/web_app.h"
 
 namespace tavir {
@@ -107,6 +108,8 @@ int ServeCommand(const ServeRequest& request, std::ostream& out, std::ostream& e
     }
     AccessRules access(key, hosts);
     WebApp app(catalog, board, access, request.usuario);
+    JournalView journal(request.db);
+    JournalApp journal_app(journal, board, request.usuario);
     server.SetGuard([&access](const web::HttpRequest& req, web::HttpResponse& res) {
       return access.Admit(req, res);
     });
@@ -121,6 +124,7 @@ int ServeCommand(const ServeRequest& request, std::ostream& out, std::ostream& e
         {"Content-Security-Policy", "default-src 'self'; img-src 'self'; frame-ancestors 'none'"},
     });
     app.Route(server);
+    journal_app.Route(server);
 
     out << "TAVIR en el navegador: http://" << hosts.front() << "/?clave=" << key << '\n'
         << "Clave de acceso: " << key << '\n'

@@ -90,7 +90,8 @@ Json ViewJson(const WebRunView& v) {
       .Set("estado", v.outcome)
       .Set("cierre", v.closing)
       .Set("salida", v.said)
-      .Set("diario", static_cast<std::int64_t>(v.journal_run));
+      .Set("diario", static_cast<std::int64_t>(v.journal_run))
+      .Set("reimpresion_de", static_cast<std::int64_t>(v.reprint_of));
   if (v.pending) {
     j.Set("pendiente", Json::Object()
                            .Set("numero", v.pending->number)
@@ -120,6 +121,7 @@ void WebApp::Route(web::HttpServer& server) {
   server.Get("/", asset("index.html"));
   server.Get("/app\\.js", asset("app.js"));
   server.Get("/app\\.css", asset("app.css"));
+  server.Get("/diario\\.js", asset("diario.js"));
   server.Get("/api/sesion", [this](const HttpRequest& req, HttpResponse& res) {
     Answer(res, Json::Object().Set("ficha", access_.TokenOf(req)));
   });

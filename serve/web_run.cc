@@ -16,17 +16,20 @@ constexpr std::chrono::milliseconds kPublishEvery{100};
 }  // namespace
 
 WebRun::WebRun(int id, PeriodRequest period, RunOptions options, std::string device_kind,
-               std::string folder)
+               std::string folder, std::int64_t reprint_of)
     : id_(id),
       period_(std::move(period)),
       options_(std::move(options)),
       device_kind_(std::move(device_kind)),
-      folder_(std::move(folder)) {
+      folder_(std::move(folder)),
+      reprint_of_(reprint_of) {
   view_.id = id_;
   view_.period = period_;
   view_.dry_run = options_.dry_run;
   view_.device = device_kind_;
-  view_.can_cancel = true;
+  // A reprint writes nothing: there is nothing to cancel.
+  view_.can_cancel = reprint_of == 0;
+  view_.reprint_of = reprint_of;
   std::lock_guard lock(mu_);
   Publish();
 }

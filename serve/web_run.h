@@ -55,15 +55,18 @@ struct WebRunView {
   std::string closing;
   std::string said;  // what the run said on its output: files written, printer and job
   std::int64_t journal_run = 0;  // its number in the run journal, once finished (0: none)
+  std::int64_t reprint_of = 0;   // the journal's run it prints again (0: a run of the period)
 };
 
 class WebRun : public RunDesk {
  public:
   // folder: the run's own folder (report, pages, lines export).
+  // reprint_of: the journal's run this one prints again (0: a run of the period).
   WebRun(int id, PeriodRequest period, RunOptions options, std::string device_kind,
-         std::string folder);
+         std::string folder, std::int64_t reprint_of = 0);
 
   int Id() const { return id_; }
+  std::int64_t ReprintOf() const { return reprint_of_; }
   const PeriodRequest& Period() const { return period_; }
   const RunOptions& Options() const { return options_; }
   const std::string& Folder() const { return folder_; }
@@ -135,6 +138,7 @@ class WebRun : public RunDesk {
   const RunOptions options_;
   const std::string device_kind_;
   const std::string folder_;
+  const std::int64_t reprint_of_;
   const Clock::time_point started_ = Clock::now();
   Boxes_ boxes_{*this};
   Progress_ progress_{*this};

@@ -29,7 +29,7 @@ function show(screen, focus) {
     if (b.dataset.screen === screen) b.setAttribute("aria-current", "page");
     else b.removeAttribute("aria-current");
   }
-  if (screen === "corridas") loadRuns();
+  if (screen === "corridas") loadJournal();
   if (focus) $(screen).querySelector("h2").focus();
 }
 
@@ -261,31 +261,6 @@ async function cancelRun() {
     await post("/api/corridas/" + watched + "/cancelar");
   } catch (e) {
     $("p-cierre").textContent = e.message;
-  }
-}
-
-async function loadRuns() {
-  const data = await getJson("/api/corridas");
-  const body = $("tabla-corridas").querySelector("tbody");
-  body.replaceChildren();
-  for (const v of data.corridas) {
-    const tr = document.createElement("tr");
-    const state = v.fase === "terminada" ? (outcomeNames[v.estado] || v.estado) : phaseNames[v.fase];
-    const cells = [String(v.id), periodText(v) + (v.prueba ? " (prueba)" : ""), state,
-      v.total ? v.hechos + " de " + v.total : "-", String(v.paginas || "-"), v.cierre || ""];
-    for (const text of cells) {
-      const td = document.createElement("td");
-      td.textContent = text;
-      tr.append(td);
-    }
-    const td = document.createElement("td");
-    const b = document.createElement("button");
-    b.type = "button";
-    b.textContent = "Ver";
-    b.addEventListener("click", () => { watch(v.id); show(v.paginas > 0 ? "vista" : "progreso", true); });
-    td.append(b);
-    tr.append(td);
-    body.append(tr);
   }
 }
 

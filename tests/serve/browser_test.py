@@ -253,11 +253,8 @@ def main_screens(db, before, server, printer, shots):
         after = ss.nvn_rows(db)
         check(len(after) == len(before) + 550, "the run added its 550 novelties")
 
-        p.el("nav-corridas").click()
-        p.until("the runs list", lambda d: len(d.find_elements(By.CSS_SELECTOR, "#tabla-corridas tbody tr")) == 3)
-        rows = d.find_elements(By.CSS_SELECTOR, "#tabla-corridas tbody tr")
-        check("Completada" in rows[0].text and "Cancelada" in rows[2].text, "the runs listed")
-        p.shot("6-corridas")
+        after_run = ss.nvn_rows(db)
+        journal_screens(d, p, db, before, after_run, pages)
 
         for screen in ("corrida", "progreso", "vista", "corridas"):
             p.el("nav-" + screen).click()
@@ -279,6 +276,102 @@ def main_screens(db, before, server, printer, shots):
     log = server.server_log()
     names = [r[0] for r in __import__("sqlite3").connect(db).execute("SELECT APELLIDO FROM EMP")]
     check(not any(n.strip() and n.strip() in log for n in names), "no payroll data in the server's log")
+
+
+def journal_rows(d):
+    return d.find_elements(By.CSS_SELECTOR, "#tabla-diario tbody tr")
+
+
+def line_cells(d):
+    return [[c.text for c in r.find_elements(By.TAG_NAME, "td")]
+            for r in d.find_elements(By.CSS_SELECTOR, "#tabla-lineas tbody tr")]
+
+
+def journal_screens(d, p, db, before, after_run, pages):
+    """The Runs screen on the journal: the list, a run's lines sorted and filtered, a line's
+    explanation, the comparison with the demo's own run, a reprint, and the revert."""
+    p.el("nav-corridas").click()
+    p.until("the journal's list", lambda d: len(journal_rows(d)) >= 4)
+    rows = journal_rows(d)
+    ours = rows[0].find_elements(By.TAG_NAME, "td")
+    check(ours[1].text.startswith("completada") and "01 / 01" in ours[2].text,
+          f"the page's run heads the journal: {rows[0].text}")
+    check(ours[5].text == "58 de 58" and ours[7].text == "550" and ours[8].text == "382.322.050",
+          f"its counts and totals: {rows[0].text}")
+    check(any(r.text.split()[1] == "cancelada" for r in rows[1:]), "the held-back runs listed")
+    check(rows[-1].find_elements(By.TAG_NAME, "td")[4].text == "demo", "the demo's own run listed")
+    p.shot("6-corridas")
+    number = ours[0].text
+    rows[0].find_element(By.TAG_NAME, "button").click()
+    p.until("the run's lines", lambda d: len(line_cells(d)) == 100)
+    check(p.text("j-lineas-nota") == "Líneas 1 a 100 de 500", f"paged lines: {p.text('j-lineas-nota')}")
+
+    # Sorted by the adjustment, largest first (the header's button twice).
+    sort = lambda: [b for b in d.find_elements(By.CSS_SELECTOR, "#tabla-lineas thead button")
+                    if b.text.startswith("Reajuste")][0]
+    # The header is drawn anew with every answer: read its label through the page itself.
+    label = lambda: d.execute_script(
+        "return [...document.querySelectorAll('#tabla-lineas thead button')]"
+        ".map((b) => b.textContent).find((t) => t.startsWith('Reajuste'))")
+    sort().click()
+    p.until("sorted up", lambda d: label().endswith("▲"))
+    sort().send_keys(Keys.ENTER)
+    p.until("sorted down", lambda d: label().endswith("▼"))
+    amounts = [float(r[10].replace(".", "").replace(",", ".")) for r in line_cells(d)]
+    check(amounts == sorted(amounts, reverse=True), "the lines sort by the adjustment")
+    first = line_cells(d)[0]
+
+    # Filtered by employee, then by employee and concept.
+    p.el("j-empleado").send_keys(first[0], Keys.ENTER)
+    p.until("one employee's lines", lambda d: line_cells(d) and
+            all(r[0] == first[0] for r in line_cells(d)) and "de 500 en total" in p.text("j-lineas-nota"))
+    p.el("j-concepto").send_keys(first[2], Keys.ENTER)
+    p.until("one line", lambda d: len(line_cells(d)) == 1 and line_cells(d)[0][2] == first[2])
+    p.shot("6b-corrida-lineas")
+
+    # The line's explanation ends with the line's own figures.
+    d.find_element(By.CSS_SELECTOR, "#tabla-lineas tbody button").click()
+    p.until("the explanation", lambda d: "Explicacion del empleado " + first[0] in p.text("j-explicacion-texto"))
+    explained = p.text("j-explicacion-texto")
+    check(f"Resultado {first[2]}" in explained, "the explanation ends the concept with its result")
+    check("Los datos no cambiaron desde la corrida " + number in explained,
+          "the explanation says the data did not change since the run")
+    p.shot("6c-explicacion")
+
+    # Compared with the demo's own run of the period: the same lines.
+    demo = journal_rows(d)[-1].find_elements(By.TAG_NAME, "td")[0].text
+    Select(p.el("j-otra")).select_by_value(demo)
+    p.el("j-comparar").click()
+    p.until("the comparison", lambda d: p.text("j-diferencias-resumen").startswith("Corrida " + demo))
+    check(" 0 líneas distintas, 500 iguales" in p.text("j-diferencias-resumen"),
+          f"the same data gives the same lines: {p.text('j-diferencias-resumen')}")
+
+    # Reprinted from the journal to the preview: the same number of pages.
+    p.el("j-reimprimir").click()
+    p.el("ri-destino").send_keys(Keys.HOME)
+    d.find_element(By.CSS_SELECTOR, "#form-reimprimir button.primario").click()
+    p.until("the reprint's preview", lambda d: not p.el("v-pregunta").get_attribute("hidden"))
+    check(p.text("v-total") == str(pages), f"the reprint has the run's {pages} pages")
+    check(ss.nvn_rows(db) == after_run, "a reprint leaves NVN as it was")
+    p.el("v-no-imprimir").click()
+    p.until("the reprint's end", lambda d: "no se imprimi" in p.text("v-respuesta"))
+
+    # Reverted after a confirmation that names what goes back: NVN as before the run.
+    p.el("nav-corridas").click()
+    p.until("the journal again", lambda d: len(journal_rows(d)) >= 4)
+    journal_rows(d)[0].find_element(By.TAG_NAME, "button").click()
+    p.until("the run opened", lambda d: p.text("j-titulo").startswith("Corrida " + number))
+    p.el("j-revertir").click()
+    p.until("the confirmation", EC.visibility_of_element_located((By.ID, "confirmar-reversion")))
+    check(p.text("r-texto").startswith("Se retirarán de NVN 550 novedades de la corrida " + number)
+          and "valor 382322050" in p.text("r-texto"), f"the confirmation names it: {p.text('r-texto')}")
+    check(p.active().get_attribute("id") == "r-cancelar", "the keyboard starts on Close, not Revert")
+    p.shot("6d-confirmar-reversion")
+    p.el("r-confirmar").click()
+    p.until("the revert's result", lambda d: "550 novedades retiradas" in p.text("r-resultado"))
+    check(ss.nvn_rows(db) == before, "the revert leaves NVN as before the run")
+    p.el("r-cancelar").click()
+    p.until("the reversal listed", lambda d: journal_rows(d)[0].text.split()[1] == "reversion")
 
 
 def cancel_flow(tavir, work, shots):

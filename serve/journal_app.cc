@@ -1,0 +1,322 @@
+#include "serve/journal_app.h"
+
+#include <algorithm>
+
+#include "outside/base/decimal.h"
+#include "outside/base/text.h"
+#include "outside/web/json.h"
+#include "run/dry_run_now.h"
+#include "serve/web_fields.h"
+
+namespace tavir {
+namespace {
+
+using web::HttpRequest;
+using web::HttpResponse;
+using web::Json;
+
+// The devices a reprint goes to.
+const std::vector<std::string> kReprintDevices = {"pantalla", "impresora", "disco"};
+// At most this many changed lines of a comparison are sent; the totals count them all.
+constexpr std::size_t kShownChanges = 500;
+constexpr int kLinesPerPage = 100;
+
+// An employee or concept code as the page sends it: at most 20 letters, digits, blanks, dots,
+// dashes and underscores (matched against the run's own lines, never put into SQL).
+bool IsCode(const std::string& text) {
+  return text.size() <= 20 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                  c == ' ' || c == '.' || c == '-' || c == '_';
+         });
+}
+
+std::int64_t PathNumber(const HttpRequest& req, std::size_t group) {
+  return req.matches.size() > group ? WholeNumber(req.matches[group]) : -1;
+}
+
+std::string Note(const JournalEntry& e) {
+  const JrnRecord& r = e.run.rec;
+  if (SameText(r.ACTION, kActionRevert)) return "revierte la corrida " + std::to_string(r.REF_RUN);
+  std::string note;
+  if (r.REF_RUN != 0) note = "reemplaza la corrida " + std::to_string(r.REF_RUN);
+  if (e.replaced_by != 0) {
+    note += (note.empty() ? "" : "; ") + std::string("reemplazada por la corrida ") +
+            std::to_string(e.replaced_by);
+  }
+  if (e.reverted_by != 0) {
+    note += (note.empty() ? "" : "; ") + std::string("revertida (reversión ") +
+            std::to_string(e.reverted_by) + ")";
+  }
+  return note;
+}
+
+Json EntryJson(const JournalEntry& e) {
+  const JrnRecord& r = e.run.rec;
+  const bool is_run = SameText(r.ACTION, kActionRun);
+  std::string concepts = RTrim(r.CPT_RET);
+  if (!IsBlank(r.AGRUP_CPT)) {
+    concepts += (concepts.empty() ? "" : ", ") + std::string("agrupación ") + RTrim(r.AGRUP_CPT);
+  }
+  return Json::Object()
+      .Set("numero", e.run.id)
+      .Set("accion", is_run ? "corrida" : "reversion")
+      .Set("estado", StatusWord(r))
+      .Set("nota", Note(e))
+      .Set("tipo", RTrim(r.TIPO_NOM))
+      .Set("clase", RTrim(r.CLASE_NOM))
+      .Set("ano", RTrim(r.ANO))
+      .Set("mes", RTrim(r.MES))
+      .Set("prd", RTrim(r.PRD))
+      .Set("usuario", RTrim(r.USER_NAME))
+      .Set("inicio", RTrim(r.STARTED))
+      .Set("fin", RTrim(r.ENDED))
+      .Set("conceptos", concepts)
+      .Set("leidos", r.EMP_READ)
+      .Set("procesados", r.EMP_PROCESSED)
+      .Set("impresos", r.EMP_PRINTED)
+      .Set("lineas", r.LINES)
+      .Set("novedades", r.NOVELTIES)
+      .Set("vigentes", e.held)
+      .Set("valor", r.VALUE_TOTAL)
+      .Set("horas", r.HOURS_TOTAL)
+      .Set("mensaje", RTrim(r.MESSAGE))
+      .Set("tiene_reporte", is_run && SameText(r.STATUS, kRunCompleted))
+      .Set("revertible", e.refusal.empty())
+      .Set("no_revertible", e.refusal);
+}
+
+Json LineJson(const PrintedLine& l) {
+  return Json::Object()
+      .Set("empleado", RTrim(l.EMPLEADO))
+      .Set("nombre", RTrim(l.APENMB))
+      .Set("concepto", RTrim(l.CONCEPTO))
+      .Set("descripcion", RTrim(l.DESCRIPCION))
+      .Set("factor", l.FCTBSC)
+      .Set("slrant", l.SLRANT)
+      .Set("slract", l.SLRACT)
+      .Set("horas", l.HORPGDCPT)
+      .Set("pagado", l.VLRPGDCPT)
+      .Set("total", l.VLRTTLCPT)
+      .Set("reajuste", l.VLRRETCPT);
+}
+
+const char* ChangeName(LineChange::Kind kind) {
+  switch (kind) {
+    case LineChange::Kind::kAdded:
+      return "agregada";
+    case LineChange::Kind::kRemoved:
+      return "quitada";
+    case LineChange::Kind::kChanged:
+      return "cambiada";
+  }
+  return "";
+}
+
+}  // namespace
+
+JournalApp::JournalApp(JournalView& journal, RunBoard& board, std::string usuario)
+    : journal_(journal), board_(board), usuario_(std::move(usuario)) {}
+
+void JournalApp::Route(web::HttpServer& server) {
+  const std::string run = "/api/diario/(\\d{1,9})";
+  server.Get("/api/diario", [this](const HttpRequest& q, HttpResponse& r) { List(q, r); });
+  server.Get(run, [this](const HttpRequest& q, HttpResponse& r) { Show(q, r); });
+  server.Get(run + "/lineas", [this](const HttpRequest& q, HttpResponse& r) { Lines(q, r); });
+  server.Get(run + "/diferencias/(\\d{1,9})",
+             [this](const HttpRequest& q, HttpResponse& r) { Diff(q, r); });
+  server.Get(run + "/explicacion",
+             [this](const HttpRequest& q, HttpResponse& r) { Explain(q, r); });
+  server.Get(run + "/revertir", [this](const HttpRequest& q, HttpResponse& r) { AskRevert(q, r); });
+  server.Post(run + "/revertir", [this](const HttpRequest& q, HttpResponse& r) { Revert(q, r); });
+  server.Post(run + "/reimprimir",
+              [this](const HttpRequest& q, HttpResponse& r) { Reprint(q, r); });
+}
+
+void JournalApp::List(const HttpRequest&, HttpResponse& res) {
+  std::vector<JournalEntry> runs;
+  if (Status s = journal_.Runs(board_.Ended(), runs); !s.ok()) return Refuse(res, 500, s.text);
+  Json list = Json::Array();
+  for (const JournalEntry& e : runs) list.Push(EntryJson(e));
+  // The runs of this server still under way: not in the journal as finished yet.
+  Json live = Json::Array();
+  for (const auto& run : board_.All()) {
+    const WebRunView v = run->View();
+    if (v.phase == WebRunPhase::kFinished) continue;
+    live.Push(Json::Object()
+                  .Set("id", v.id)
+                  .Set("fase", v.phase == WebRunPhase::kPreview ? "vista_previa" : "corriendo")
+                  .Set("paginas", v.page_count)
+                  .Set("tipo", v.period.tipo)
+                  .Set("clase", v.period.clase)
+                  .Set("ano", v.period.ano)
+                  .Set("mes", v.period.mes)
+                  .Set("prd", v.period.prd));
+  }
+  Answer(res, Json::Object().Set("corridas", list).Set("en_curso", live));
+}
+
+void JournalApp::Show(const HttpRequest& req, HttpResponse& res) {
+  JournalEntry entry;
+  if (Status s = journal_.Entry(PathNumber(req, 1), entry); !s.ok()) {
+    return Refuse(res, 404, s.text);
+  }
+  Answer(res, EntryJson(entry));
+}
+
+void JournalApp::Lines(const HttpRequest& req, HttpResponse& res) {
+  if (!OnlyFields(req, {"empleado", "concepto", "orden", "desc", "desde"})) {
+    return Refuse(res, 400, "Campo no valido en la solicitud");
+  }
+  LineQuery q;
+  q.empleado = req.Param("empleado");
+  q.concepto = req.Param("concepto");
+  q.order = req.HasParam("orden") ? req.Param("orden") : "empleado";
+  const std::string desc = req.Param("desc");
+  q.from = req.HasParam("desde") ? WholeNumber(req.Param("desde")) : 0;
+  q.count = kLinesPerPage;
+  if (!IsCode(q.empleado) || !IsCode(q.concepto) ||
+      !IsOneOf(q.order, JournalView::LineOrders()) || !IsOneOf(desc, {"", "si"}) || q.from < 0) {
+    return Refuse(res, 400, "Filtro u orden no valido");
+  }
+  q.descending = desc == "si";
+  LinePage page;
+  if (Status s = journal_.Lines(PathNumber(req, 1), q, page); !s.ok()) {
+    return Refuse(res, 404, s.text);
+  }
+  Json lines = Json::Array();
+  for (const PrintedLine& l : page.lines) lines.Push(LineJson(l));
+  Answer(res, Json::Object()
+                  .Set("total", page.total)
+                  .Set("filtradas", page.matching)
+                  .Set("desde", page.from)
+                  .Set("lineas", lines));
+}
+
+void JournalApp::Diff(const HttpRequest& req, HttpResponse& res) {
+  const std::int64_t before = PathNumber(req, 1), after = PathNumber(req, 2);
+  RunDiff diff;
+  if (Status s = journal_.Diff(before, after, diff); !s.ok()) return Refuse(res, 404, s.text);
+  Json changes = Json::Array();
+  for (std::size_t i = 0; i < diff.changes.size() && i < kShownChanges; ++i) {
+    const LineChange& c = diff.changes[i];
+    const PrintedLine& named = c.kind == LineChange::Kind::kAdded ? c.after : c.before;
+    Json one = Json::Object()
+                   .Set("cambio", ChangeName(c.kind))
+                   .Set("empleado", RTrim(named.EMPLEADO))
+                   .Set("nombre", RTrim(named.APENMB))
+                   .Set("concepto", RTrim(named.CONCEPTO));
+    if (c.kind != LineChange::Kind::kAdded) one.Set("antes", LineJson(c.before));
+    if (c.kind != LineChange::Kind::kRemoved) one.Set("despues", LineJson(c.after));
+    changes.Push(one);
+  }
+  Answer(res, Json::Object()
+                  .Set("antes", before)
+                  .Set("despues", after)
+                  .Set("lineas_antes", static_cast<std::int64_t>(diff.lines_before))
+                  .Set("lineas_despues", static_cast<std::int64_t>(diff.lines_after))
+                  .Set("sin_cambio", static_cast<std::int64_t>(diff.unchanged))
+                  .Set("total_cambios", static_cast<std::int64_t>(diff.changes.size()))
+                  .Set("total_antes", diff.total_before)
+                  .Set("total_despues", diff.total_after)
+                  .Set("cambios", changes));
+}
+
+void JournalApp::Explain(const HttpRequest& req, HttpResponse& res) {
+  if (!OnlyFields(req, {"empleado", "concepto"})) {
+    return Refuse(res, 400, "Campo no valido en la solicitud");
+  }
+  const std::string empleado = req.Param("empleado"), concepto = req.Param("concepto");
+  if (empleado.empty() || !IsCode(empleado) || !IsCode(concepto)) {
+    return Refuse(res, 400, "Empleado o concepto no valido");
+  }
+  const std::int64_t id = PathNumber(req, 1);
+  // Only a line the run printed is explained: the codes are the run's own.
+  LineQuery q;
+  q.empleado = empleado;
+  q.concepto = concepto;
+  q.count = 1;
+  LinePage page;
+  if (Status s = journal_.Lines(id, q, page); !s.ok()) return Refuse(res, 404, s.text);
+  if (page.matching == 0) return Refuse(res, 404, "La corrida no tiene esa linea");
+  std::string text;
+  if (Status s = journal_.Explain(id, RTrim(page.lines[0].EMPLEADO), RTrim(page.lines[0].CONCEPTO),
+                                  text);
+      !s.ok()) {
+    return Refuse(res, 409, s.text);
+  }
+  Answer(res, Json::Object().Set("texto", text));
+}
+
+void JournalApp::AskRevert(const HttpRequest& req, HttpResponse& res) {
+  JournalEntry entry;
+  HeldTotals held;
+  if (Status s = journal_.PreviewRevert(PathNumber(req, 1), entry, held); !s.ok()) {
+    return Refuse(res, 404, s.text);
+  }
+  const JrnRecord& r = entry.run.rec;
+  std::string text;
+  if (!entry.refusal.empty()) {
+    text = entry.refusal;
+  } else {
+    text = "Se retirarán de NVN " + std::to_string(held.count) + " novedades de la corrida " +
+           std::to_string(entry.run.id) + " (período " + PeriodText(r) + ", del " +
+           RTrim(r.STARTED) + ", usuario " + RTrim(r.USER_NAME) + "): valor " +
+           FormatNumber(held.value) + ", horas " +
+           FormatNumber(RoundHalfAwayFromZero(held.hours, 2)) + ".";
+    const std::int64_t gone = r.NOVELTIES - held.count;
+    if (gone > 0) {
+      text += " " + std::to_string(gone) + " de sus " + std::to_string(r.NOVELTIES) +
+              " novedades ya no están (consumidas por una nómina o reemplazadas).";
+    }
+  }
+  Answer(res, Json::Object()
+                  .Set("numero", entry.run.id)
+                  .Set("revertible", entry.refusal.empty())
+                  .Set("vigentes", held.count)
+                  .Set("valor", held.value)
+                  .Set("horas", held.hours)
+                  .Set("texto", text));
+}
+
+void JournalApp::Revert(const HttpRequest& req, HttpResponse& res) {
+  if (!OnlyFields(req, {"vigentes"})) return Refuse(res, 400, "Campo no valido en la solicitud");
+  const int expected = WholeNumber(req.Param("vigentes"));
+  if (expected < 0) return Refuse(res, 400, "Falta la confirmacion de lo que se retira");
+  const std::int64_t id = PathNumber(req, 1);
+  RevertResult result;
+  if (Status s = journal_.Revert(id, expected, usuario_, result); !s.ok()) {
+    return Refuse(res, 409, s.text);
+  }
+  Answer(res, Json::Object()
+                  .Set("reversion", result.reversal)
+                  .Set("retiradas", result.taken_back)
+                  .Set("ya_no", result.already_gone)
+                  .Set("texto", "Corrida " + std::to_string(id) + " revertida (reversión " +
+                                    std::to_string(result.reversal) + "): " +
+                                    std::to_string(result.taken_back) + " novedades retiradas, " +
+                                    std::to_string(result.already_gone) + " ya no estaban."));
+}
+
+void JournalApp::Reprint(const HttpRequest& req, HttpResponse& res) {
+  if (!OnlyFields(req, kOutputFields)) return Refuse(res, 400, "Campo no valido en la solicitud");
+  JournalEntry entry;
+  if (Status s = journal_.Entry(PathNumber(req, 1), entry); !s.ok()) {
+    return Refuse(res, 404, s.text);
+  }
+  const JrnRecord& r = entry.run.rec;
+  if (!SameText(r.ACTION, kActionRun) || !SameText(r.STATUS, kRunCompleted)) {
+    return Refuse(res, 409, "La corrida " + std::to_string(entry.run.id) + " no tiene reporte (" +
+                                StatusWord(r) + ")");
+  }
+  RunOptions options;
+  OutputChoice output;
+  if (Status s = ReadOutput(req, kReprintDevices, options, output); !s.ok()) {
+    return Refuse(res, 400, s.text);
+  }
+  PeriodRequest period = PeriodOf(r);
+  auto run = board_.StartReprint(entry.run.id, period, std::move(options), output.device,
+                                 output.printer);
+  Answer(res, Json::Object().Set("id", run->Id()), 201);
+}
+
+}  // namespace tavir

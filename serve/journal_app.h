@@ -1,0 +1,35 @@
+// The routes of the Runs screen: the journal's runs list (with the runs this server has under
+// way), one run's record and lines, the comparison of two runs, a line's explanation, what a
+// reversal would take back and the reversal itself, and a reprint started as a run of the board
+// (so its preview and print question are those of any run).
+#pragma once
+
+#include <string>
+
+#include "outside/web/http_server.h"
+#include "serve/journal_view.h"
+#include "serve/run_board.h"
+
+namespace tavir {
+
+class JournalApp {
+ public:
+  JournalApp(JournalView& journal, RunBoard& board, std::string usuario);
+  void Route(web::HttpServer& server);
+
+ private:
+  void List(const web::HttpRequest& req, web::HttpResponse& res);
+  void Show(const web::HttpRequest& req, web::HttpResponse& res);
+  void Lines(const web::HttpRequest& req, web::HttpResponse& res);
+  void Diff(const web::HttpRequest& req, web::HttpResponse& res);
+  void Explain(const web::HttpRequest& req, web::HttpResponse& res);
+  void AskRevert(const web::HttpRequest& req, web::HttpResponse& res);
+  void Revert(const web::HttpRequest& req, web::HttpResponse& res);
+  void Reprint(const web::HttpRequest& req, web::HttpResponse& res);
+
+  JournalView& journal_;
+  RunBoard& board_;
+  const std::string usuario_;
+};
+
+}  // namespace tavir

@@ -1,0 +1,218 @@
+#include "serve/journal_view.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "outside/base/text.h"
+#include "outside/db/schema_check.h"
+#include "run/dry_run_now.h"
+#include "run/explain_run.h"
+
+namespace tavir {
+namespace {
+
+// How many runs' lines are kept.
+constexpr std::size_t kKeptLines = 4;
+constexpr int kListedRuns = 200;
+
+// The value of a line that a column sorts by: a text or a number.
+struct SortKey {
+  const std::string* text = nullptr;
+  double number = 0;
+};
+
+SortKey KeyOf(const PrintedLine& l, const std::string& order) {
+  if (order == "nombre") return {&l.APENMB};
+  if (order == "concepto") return {&l.CONCEPTO};
+  if (order == "descripcion") return {&l.DESCRIPCION};
+  if (order == "factor") return {nullptr, l.FCTBSC};
+  if (order == "slrant") return {nullptr, l.SLRANT};
+  if (order == "slract") return {nullptr, l.SLRACT};
+  if (order == "horas") return {nullptr, l.HORPGDCPT};
+  if (order == "pagado") return {nullptr, l.VLRPGDCPT};
+  if (order == "total") return {nullptr, l.VLRTTLCPT};
+  if (order == "reajuste") return {nullptr, l.VLRRETCPT};
+  return {&l.EMPLEADO};
+}
+
+}  // namespace
+
+JournalView::JournalView(std::string db) : db_target_(std::move(db)) {}
+
+const std::vector<std::string>& JournalView::LineOrders() {
+  static const std::vector<std::string> orders = {
+      "empleado", "nombre", "concepto", "descripcion", "factor", "slrant",
+      "slract",   "horas",  "pagado",   "total",       "reajuste"};
+  return orders;
+}
+
+Status JournalView::Open() {
+  if (db_) return Status::Ok();
+  std::string error;
+  db_ = OpenDatabase(db_target_, false, error);
+  if (!db_) return Status::Failure(error);
+  return Status::Ok();
+}
+
+Status JournalView::FillEntry(JournalEntry& e) {
+  e.held = HeldNovelties(*db_, e.run.id);
+  e.replaced_by = ReplacedBy(*db_, e.run.id);
+  e.reverted_by = RevertedBy(*db_, e.run.id);
+  e.refusal = RevertRefusal(*db_, e.run);
+  return Status::Ok();
+}
+
+void JournalView::Changed() {
+  std::lock_guard lock(mu_);
+  have_runs_ = false;
+}
+
+Status JournalView::Runs(std::uint64_t generation, std::vector<JournalEntry>& runs) {
+  std::lock_guard lock(mu_);
+  if (!have_runs_ || generation != runs_generation_) {
+    if (Status s = Open(); !s.ok()) return s;
+    std::vector<JournalRun> read;
+    RunListFilter filter;
+    filter.limit = kListedRuns;
+    std::string error;
+    if (!ListRuns(*db_, filter, read, error)) {
+      return Status::Failure("No se puede leer el diario de corridas: " + error);
+    }
+    runs_.clear();
+    for (JournalRun& r : read) {
+      JournalEntry e;
+      e.run = std::move(r);
+      FillEntry(e);
+      runs_.push_back(std::move(e));
+    }
+    have_runs_ = true;
+    runs_generation_ = generation;
+  }
+  runs = runs_;
+  return Status::Ok();
+}
+
+Status JournalView::Entry(std::int64_t id, JournalEntry& entry) {
+  std::lock_guard lock(mu_);
+  if (Status s = Open(); !s.ok()) return s;
+  if (!LoadRun(*db_, id, entry.run)) {
+    return Status::Failure("No hay una corrida " + std::to_string(id) + " en el diario");
+  }
+  return FillEntry(entry);
+}
+
+Status JournalView::LinesOf(std::int64_t id,
+                            std::shared_ptr<const std::vector<PrintedLine>>& lines) {
+  std::lock_guard lock(mu_);
+  for (auto it = lines_.begin(); it != lines_.end(); ++it) {
+    if (it->first == id) {
+      lines = it->second;
+      lines_.splice(lines_.begin(), lines_, it);
+      return Status::Ok();
+    }
+  }
+  if (Status s = Open(); !s.ok()) return s;
+  JournalRun run;
+  if (!LoadRun(*db_, id, run)) {
+    return Status::Failure("No hay una corrida " + std::to_string(id) + " en el diario");
+  }
+  auto read = std::make_shared<std::vector<PrintedLine>>();
+  if (!LoadLines(*db_, id, *read)) {
+    return Status::Failure("No se pueden leer las lineas de la corrida " + std::to_string(id));
+  }
+  lines = read;
+  lines_.emplace_front(id, std::move(read));
+  if (lines_.size() > kKeptLines) lines_.pop_back();
+  return Status::Ok();
+}
+
+Status JournalView::Lines(std::int64_t id, const LineQuery& q, LinePage& page) {
+  std::shared_ptr<const std::vector<PrintedLine>> all;
+  if (Status s = LinesOf(id, all); !s.ok()) return s;
+  std::vector<const PrintedLine*> chosen;
+  for (const PrintedLine& l : *all) {
+    if (!q.empleado.empty() && !SameText(l.EMPLEADO, q.empleado)) continue;
+    if (!q.concepto.empty() && !SameCode(l.CONCEPTO, q.concepto)) continue;
+    chosen.push_back(&l);
+  }
+  // Stable: lines of equal keys keep the report's order.
+  std::stable_sort(chosen.begin(), chosen.end(), [&](const PrintedLine* a, const PrintedLine* b) {
+    const SortKey ka = KeyOf(*a, q.order), kb = KeyOf(*b, q.order);
+    const bool less = ka.text ? *ka.text < *kb.text : ka.number < kb.number;
+    const bool more = ka.text ? *kb.text < *ka.text : kb.number < ka.number;
+    return q.descending ? more : less;
+  });
+  page.total = static_cast<int>(all->size());
+  page.matching = static_cast<int>(chosen.size());
+  page.from = std::clamp(q.from, 0, std::max(0, page.matching - 1));
+  const int end = std::min(page.matching, page.from + q.count);
+  for (int i = page.from; i < end; ++i) page.lines.push_back(*chosen[static_cast<std::size_t>(i)]);
+  return Status::Ok();
+}
+
+Status JournalView::Diff(std::int64_t before, std::int64_t after, RunDiff& diff) {
+  std::shared_ptr<const std::vector<PrintedLine>> a, b;
+  if (Status s = LinesOf(before, a); !s.ok()) return s;
+  if (Status s = LinesOf(after, b); !s.ok()) return s;
+  diff = DiffLines(*a, *b);
+  return Status::Ok();
+}
+
+Status JournalView::PreviewRevert(std::int64_t id, JournalEntry& entry, HeldTotals& held) {
+  if (Status s = Entry(id, entry); !s.ok()) return s;
+  std::lock_guard lock(mu_);
+  held = HeldNoveltyTotals(*db_, id);
+  return Status::Ok();
+}
+
+Status JournalView::Revert(std::int64_t id, std::int64_t expected_held, const std::string& user,
+                           RevertResult& result) {
+  // A connection of its own: the period's lock is held for as long as it lives.
+  std::string error;
+  auto db = OpenDatabase(db_target_, false, error);
+  if (!db) return Status::Failure(error);
+  JournalRun run;
+  if (!LoadRun(*db, id, run)) {
+    return Status::Failure("No hay una corrida " + std::to_string(id) + " en el diario");
+  }
+  const JrnRecord& j = run.rec;
+  if (!db->TryLockPeriod(PeriodLockKey(j.TIPO_NOM, j.CLASE_NOM, j.ANO, j.MES, j.PRD))) {
+    return Status::Failure("Ya hay una Generación de Retroactivo en curso para el período " +
+                           PeriodText(j));
+  }
+  if (std::string refusal = RevertRefusal(*db, run); !refusal.empty()) {
+    return Status::Failure(refusal);
+  }
+  // What the confirmation named must still be what goes back.
+  if (HeldNovelties(*db, id) != expected_held) {
+    return Status::Failure("Las novedades de la corrida " + std::to_string(id) +
+                           " cambiaron desde la confirmación; revise y confirme de nuevo");
+  }
+  if (!RevertRun(*db, id, user, result, error)) {
+    return Status::Failure("No se pudo revertir la corrida " + std::to_string(id) + ": " + error);
+  }
+  Changed();
+  return Status::Ok();
+}
+
+Status JournalView::Explain(std::int64_t id, const std::string& empleado,
+                            const std::string& concepto, std::string& text) {
+  JournalEntry entry;
+  if (Status s = Entry(id, entry); !s.ok()) return s;
+  if (!SameText(entry.run.rec.ACTION, kActionRun)) {
+    return Status::Failure("La corrida " + std::to_string(id) + " es una reversión");
+  }
+  std::string error;
+  auto db = OpenDatabase(db_target_, false, error);
+  if (!db) return Status::Failure(error);
+  std::ostringstream out, err;
+  const int status = ExplainEmployee(*db, PeriodOf(entry.run.rec), &entry.run, empleado,
+                                     concepto, out, err);
+  if (status != 0) {
+    return Status::Failure(err.str().empty() ? "No se pudo explicar la línea" : err.str());
+  }
+  text = out.str();
+  return Status::Ok();
+}
+
+}  // namespace tavir
