@@ -134,7 +134,7 @@ void JournalApp::Route(web::HttpServer& server) {
 
 void JournalApp::List(const HttpRequest&, HttpResponse& res) {
   std::vector<JournalEntry> runs;
-  if (Status s = journal_.Runs(board_.Ended(), runs); !s.ok()) return Refuse(res, 500, s.text);
+  if (Status s = journal_.Runs(board_.Ended(), board_.UnderWay(), runs); !s.ok()) return Refuse(res, 500, s.text);
   Json list = Json::Array();
   for (const JournalEntry& e : runs) list.Push(EntryJson(e));
   // The runs of this server still under way: not in the journal as finished yet.

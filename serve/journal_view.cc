@@ -14,6 +14,8 @@ namespace {
 // How many runs' lines are kept.
 constexpr std::size_t kKeptLines = 4;
 constexpr int kListedRuns = 200;
+// With no run of this server under way, the list is read again when older than this.
+constexpr std::chrono::seconds kListFresh{5};
 
 // The value of a line that a column sorts by: a text or a number.
 struct SortKey {
@@ -67,9 +69,12 @@ void JournalView::Changed() {
   have_runs_ = false;
 }
 
-Status JournalView::Runs(std::uint64_t generation, std::vector<JournalEntry>& runs) {
+Status JournalView::Runs(std::uint64_t generation, bool under_way,
+                         std::vector<JournalEntry>& runs) {
   std::lock_guard lock(mu_);
-  if (!have_runs_ || generation != runs_generation_) {
+  const auto now = std::chrono::steady_clock::now();
+  const bool old = !under_way && now - runs_read_ > kListFresh;
+  if (!have_runs_ || generation != runs_generation_ || old) {
     if (Status s = Open(); !s.ok()) return s;
     std::vector<JournalRun> read;
     RunListFilter filter;
@@ -87,6 +92,7 @@ Status JournalView::Runs(std::uint64_t generation, std::vector<JournalEntry>& ru
     }
     have_runs_ = true;
     runs_generation_ = generation;
+    runs_read_ = now;
   }
   runs = runs_;
   return Status::Ok();

@@ -1,11 +1,13 @@
-// The run journal as the web page reads it. The runs list is read again only when a run or a
-// reversal has ended since it was last read (RunBoard counts them), so pages polling it never read
-// the database while a run writes; a run's printed lines are kept for the last runs opened (a
+// The run journal as the web page reads it. While a run of this server goes, the runs list is
+// read again only when a run or a reversal has ended since it was last read (RunBoard counts
+// them), so pages polling it never read the database while a run writes; otherwise at most every
+// few seconds, for the runs of the command line; a run's printed lines are kept for the last runs opened (a
 // completed run's lines never change). The lines are filtered and sorted here, in memory: no value
 // the page sends becomes SQL text. Reversals and explanations open a connection of their own, as
 // the command line does (the period's lock lives as long as its connection).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -53,8 +55,9 @@ class JournalView {
   static const std::vector<std::string>& LineOrders();
 
   // The runs newest first as of `generation` (a count that grows with every run or reversal
-  // ended): read again only when it has grown since the last read.
-  Status Runs(std::uint64_t generation, std::vector<JournalEntry>& runs);
+  // ended): read again when it has grown since the last read, or, when no run of this server is
+  // `under_way`, when the last read is a few seconds old.
+  Status Runs(std::uint64_t generation, bool under_way, std::vector<JournalEntry>& runs);
   Status Entry(std::int64_t id, JournalEntry& entry);
   Status Lines(std::int64_t id, const LineQuery& query, LinePage& page);
   Status Diff(std::int64_t before, std::int64_t after, RunDiff& diff);
@@ -80,6 +83,7 @@ class JournalView {
   std::unique_ptr<Database> db_;
   bool have_runs_ = false;
   std::uint64_t runs_generation_ = 0;
+  std::chrono::steady_clock::time_point runs_read_{};
   std::vector<JournalEntry> runs_;
   // The lines of the last runs opened, the latest first.
   std::list<std::pair<std::int64_t, std::shared_ptr<const std::vector<PrintedLine>>>> lines_;

@@ -60,6 +60,7 @@ std::shared_ptr<WebRun> RunBoard::Add(const PeriodRequest& period, RunOptions op
   auto run =
       std::make_shared<WebRun>(id, period, std::move(options), device_kind, folder, reprint_of);
   runs_.emplace(id, run);
+  ++started_;
   threads_.emplace_back([this, run] { Execute(run); });
   return run;
 }

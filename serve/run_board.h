@@ -38,6 +38,8 @@ class RunBoard {
   std::shared_ptr<WebRun> Find(int id) const;
   // How many runs have ended since the board began: the journal changes with each.
   std::uint64_t Ended() const { return ended_.load(); }
+  // Whether a run of the board is under way (not ended).
+  bool UnderWay() const { return started_.load() != ended_.load(); }
   // Every run, newest first.
   std::vector<std::shared_ptr<WebRun>> All() const;
 
@@ -56,7 +58,7 @@ class RunBoard {
   std::map<int, std::shared_ptr<WebRun>> runs_;
   std::vector<std::thread> threads_;
   int next_id_ = 1;
-  std::atomic<std::uint64_t> ended_{0};
+  std::atomic<std::uint64_t> started_{0}, ended_{0};
 };
 
 }  // namespace tavir

@@ -1,4 +1,4 @@
-"""A bounded load on the loopback address: 50 clients poll a run's progress and the runs list,
+"""A bounded load on the loopback address: 50 clients poll a run's progress and the runs lists,
 and 10 more watch its event stream as open tabs do (one tab closes early), while a 10,000-employee
 run goes, until it ends (at most a few minutes); meanwhile a second start of the same period is
 refused with its message, as on the command line. Every request must succeed, every stream of an
@@ -93,7 +93,8 @@ def load(tavir, db, clients, watchers=10, probe=False):
         def poll(c):
             n = 0
             while not done.is_set():
-                path = f"/api/corridas/{run}" if n % 2 == 0 else "/api/corridas"
+                # The run's progress, the journal's runs list and the server's own runs in turn.
+                path = [f"/api/corridas/{run}", "/api/diario", "/api/corridas"][n % 3]
                 n += 1
                 try:
                     s = c.request("GET", path)[0]

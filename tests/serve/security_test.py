@@ -60,6 +60,8 @@ def main():
                    c.request("POST", "/api/corridas", ss.DEMO_PERIOD, {"X-Tavir-Token": c.token},
                              host="rebound.example")[0], 421)
             posts = [("/api/corridas", ss.DEMO_PERIOD), ("/api/corridas/1/cancelar", {}),
+                     ("/api/diario/1/revertir", {"vigentes": "550"}),
+                     ("/api/diario/1/reimprimir", {"destino": "pantalla"}),
                      ("/api/corridas/1/aceptar", {"mensaje": "1"}),
                      ("/api/corridas/1/imprimir", {"imprimir": "si"})]
             for path, fields in posts:
@@ -92,6 +94,31 @@ def main():
                              "tipo=01&tipo=XX&clase=01&ano=2024&mes=07&prd=01&prueba=si",
                              {"X-Tavir-Token": c.token})[0], 400)
             expect("no run was started", c.get_json("/api/corridas")["corridas"], [])
+            # The journal's routes: hostile filters, orders, codes and confirmations refused; a
+            # revert that does not name what goes back refused.
+            for text in HOSTILE + ["x" * 21]:
+                q = quote(text, safe="")
+                for path in (f"/api/diario/1/lineas?empleado={q}", f"/api/diario/1/lineas?concepto={q}",
+                             f"/api/diario/1/lineas?orden={q}", f"/api/diario/1/lineas?desde={q}",
+                             f"/api/diario/1/explicacion?empleado={q}&concepto=R101",
+                             f"/api/diario/1/explicacion?empleado=100001&concepto={q}"):
+                    s = c.request("GET", path)[0]
+                    if s not in (400, 404):
+                        failures.append(f"GET {path}: {s}")
+                for fields in ({"vigentes": text}, {"vigentes": "550", "otro": text},
+                               {"destino": text}, {"copias": text}):
+                    path = "/api/diario/1/" + ("revertir" if "vigentes" in fields else "reimprimir")
+                    s = c.post(path, fields)[0]
+                    if s != 400:
+                        failures.append(f"POST {path} {fields}: {s}")
+            print("ok: hostile values in every journal parameter refused")
+            expect("an explanation of a line the run does not have",
+                   c.request("GET", "/api/diario/1/explicacion?empleado=999999&concepto=R101")[0], 404)
+            expect("a revert that names other novelties than those held",
+                   c.post("/api/diario/1/revertir", {"vigentes": "1"})[0], 409)
+            for path in ["/api/diario/999", "/api/diario/1%20OR%201=1", "/api/diario/..%2F1",
+                         "/api/diario/1/diferencias/999"]:
+                expect(f"GET {path}", c.request("GET", path)[0], 404)
             for text in HOSTILE:
                 for path in ("/api/corridas/{}/cancelar", "/api/corridas/{}/aceptar",
                              "/api/corridas/{}/imprimir"):
