@@ -279,12 +279,21 @@ def main_screens(db, before, server, printer, shots):
 
 
 def journal_rows(d):
-    return d.find_elements(By.CSS_SELECTOR, "#tabla-diario tbody tr")
+    """The journal table's cells, read in one go (the page draws the list anew)."""
+    return d.execute_script(
+        "return [...document.querySelectorAll('#tabla-diario tbody tr')]"
+        ".map((r) => [...r.querySelectorAll('td')].map((c) => c.textContent))")
+
+
+def open_journal_row(d, index):
+    d.find_elements(By.CSS_SELECTOR, "#tabla-diario tbody tr button")[index].click()
 
 
 def line_cells(d):
-    return [[c.text for c in r.find_elements(By.TAG_NAME, "td")]
-            for r in d.find_elements(By.CSS_SELECTOR, "#tabla-lineas tbody tr")]
+    """The lines table's cells, read in one go (the page draws the table anew with each answer)."""
+    return d.execute_script(
+        "return [...document.querySelectorAll('#tabla-lineas tbody tr')]"
+        ".map((r) => [...r.querySelectorAll('td')].map((c) => c.textContent))")
 
 
 def journal_screens(d, p, db, before, after_run, pages):
@@ -293,16 +302,16 @@ def journal_screens(d, p, db, before, after_run, pages):
     p.el("nav-corridas").click()
     p.until("the journal's list", lambda d: len(journal_rows(d)) >= 4)
     rows = journal_rows(d)
-    ours = rows[0].find_elements(By.TAG_NAME, "td")
-    check(ours[1].text.startswith("completada") and "01 / 01" in ours[2].text,
-          f"the page's run heads the journal: {rows[0].text}")
-    check(ours[5].text == "58 de 58" and ours[7].text == "550" and ours[8].text == "382.322.050",
-          f"its counts and totals: {rows[0].text}")
-    check(any(r.text.split()[1] == "cancelada" for r in rows[1:]), "the held-back runs listed")
-    check(rows[-1].find_elements(By.TAG_NAME, "td")[4].text == "demo", "the demo's own run listed")
+    ours = rows[0]
+    check(ours[1].startswith("completada") and "01 / 01" in ours[2],
+          f"the page's run heads the journal: {ours}")
+    check(ours[5] == "58 de 58" and ours[7] == "550" and ours[8] == "382.322.050",
+          f"its counts and totals: {ours}")
+    check(any(r[1] == "cancelada" for r in rows[1:]), "the held-back runs listed")
+    check(rows[-1][4] == "demo", "the demo's own run listed")
     p.shot("6-corridas")
-    number = ours[0].text
-    rows[0].find_element(By.TAG_NAME, "button").click()
+    number = ours[0]
+    open_journal_row(d, 0)
     p.until("the run's lines", lambda d: len(line_cells(d)) == 100)
     check(p.text("j-lineas-nota") == "Líneas 1 a 100 de 500", f"paged lines: {p.text('j-lineas-nota')}")
 
@@ -339,7 +348,7 @@ def journal_screens(d, p, db, before, after_run, pages):
     p.shot("6c-explicacion")
 
     # Compared with the demo's own run of the period: the same lines.
-    demo = journal_rows(d)[-1].find_elements(By.TAG_NAME, "td")[0].text
+    demo = journal_rows(d)[-1][0]
     Select(p.el("j-otra")).select_by_value(demo)
     p.el("j-comparar").click()
     p.until("the comparison", lambda d: p.text("j-diferencias-resumen").startswith("Corrida " + demo))
@@ -359,7 +368,7 @@ def journal_screens(d, p, db, before, after_run, pages):
     # Reverted after a confirmation that names what goes back: NVN as before the run.
     p.el("nav-corridas").click()
     p.until("the journal again", lambda d: len(journal_rows(d)) >= 4)
-    journal_rows(d)[0].find_element(By.TAG_NAME, "button").click()
+    open_journal_row(d, 0)
     p.until("the run opened", lambda d: p.text("j-titulo").startswith("Corrida " + number))
     p.el("j-revertir").click()
     p.until("the confirmation", EC.visibility_of_element_located((By.ID, "confirmar-reversion")))
@@ -371,7 +380,7 @@ def journal_screens(d, p, db, before, after_run, pages):
     p.until("the revert's result", lambda d: "550 novedades retiradas" in p.text("r-resultado"))
     check(ss.nvn_rows(db) == before, "the revert leaves NVN as before the run")
     p.el("r-cancelar").click()
-    p.until("the reversal listed", lambda d: journal_rows(d)[0].text.split()[1] == "reversion")
+    p.until("the reversal listed", lambda d: journal_rows(d)[0][1].startswith("reversion"))
 
 
 def cancel_flow(tavir, work, shots):
