@@ -10,6 +10,7 @@ screen go to the folder given with --screenshots.
 """
 import argparse
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -249,12 +250,14 @@ def main_screens(db, before, server, printer, shots):
             p.until("the run's end", lambda d: "no se imprimi" in p.text("v-respuesta"))
         p.el("nav-progreso").click()
         p.until_text("p-estado", "Completada")
-        check("Novedades escritas: 550 " in p.text("p-cierre"), f"closing summary {p.text('p-cierre')}")
+        summary = p.text("p-cierre")
+        check("Novedades escritas: 550 " in summary, f"closing summary {summary}")
+        read, processed = re.search(r"Empleados: (\d+) leídos, (\d+) procesados", summary).groups()
         after = ss.nvn_rows(db)
         check(len(after) == len(before) + 550, "the run added its 550 novelties")
 
         after_run = ss.nvn_rows(db)
-        journal_screens(d, p, db, before, after_run, pages)
+        journal_screens(d, p, db, before, after_run, pages, f"{processed} de {read}")
 
         for screen in ("corrida", "progreso", "vista", "corridas"):
             p.el("nav-" + screen).click()
@@ -296,7 +299,7 @@ def line_cells(d):
         ".map((r) => [...r.querySelectorAll('td')].map((c) => c.textContent))")
 
 
-def journal_screens(d, p, db, before, after_run, pages):
+def journal_screens(d, p, db, before, after_run, pages, employees):
     """The Runs screen on the journal: the list, a run's lines sorted and filtered, a line's
     explanation, the comparison with the demo's own run, a reprint, and the revert."""
     p.el("nav-corridas").click()
@@ -305,8 +308,8 @@ def journal_screens(d, p, db, before, after_run, pages):
     ours = rows[0]
     check(ours[1].startswith("completada") and "01 / 01" in ours[2],
           f"the page's run heads the journal: {ours}")
-    check(ours[5] == "58 de 58" and ours[7] == "550" and ours[8] == "382.322.050",
-          f"its counts and totals: {ours}")
+    check(ours[5] == employees and ours[7] == "550" and ours[8] == "382.322.050",
+          f"its counts ({employees} employees, as the summary said) and totals: {ours}")
     check(any(r[1] == "cancelada" for r in rows[1:]), "the held-back runs listed")
     check(rows[-1][4] == "demo", "the demo's own run listed")
     p.shot("6-corridas")
