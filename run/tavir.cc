@@ -465,7 +465,8 @@ RunOutcome RunWithResources(App& app) {
 
 RunOutcome TAVIR(App& app) {
   app.db.SetLockWait(app.options.lock_wait_seconds * 1000, [&app](const std::string& what) {
-    app.boxes.Show("", WaitingFor(what, app.options.lock_wait_seconds));
+    // Said while the database waits: nobody is asked to answer it.
+    app.boxes.Tell("", WaitingFor(what, app.options.lock_wait_seconds));
   });
   RunOutcome outcome = RunWithResources(app);
   ReportBadDates(app);

@@ -89,6 +89,17 @@ void WebRun::Boxes_::Present(std::string_view caption, std::string_view text) {
   r.Publish();
 }
 
+void WebRun::Boxes_::Inform(std::string_view caption, std::string_view text) {
+  WebRun& r = *run_;
+  std::lock_guard lock(r.mu_);
+  WebMessage m;
+  m.number = static_cast<int>(r.view_.messages.size()) + 1;
+  m.caption = std::string(caption);
+  m.text = std::string(text);
+  r.view_.messages.push_back(m);
+  r.Publish();
+}
+
 void WebRun::Progress_::Open() {
   std::lock_guard lock(run_->mu_);
   run_->progress_open_ = true;

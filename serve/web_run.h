@@ -101,6 +101,8 @@ class WebRun : public RunDesk {
    public:
     explicit Boxes_(WebRun& run) : run_(&run) {}
     void Present(std::string_view caption, std::string_view text) override;
+    // Listed with the messages without a dialog: the run does not wait.
+    void Inform(std::string_view caption, std::string_view text) override;
 
    private:
     WebRun* run_;

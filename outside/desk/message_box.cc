@@ -20,6 +20,11 @@ void MessageBoxes::Show(std::string_view caption, std::string_view text) {
   Present(caption, text);
 }
 
+void MessageBoxes::Tell(std::string_view caption, std::string_view text) {
+  last_ = Line(caption, text);
+  Inform(caption, text);
+}
+
 void TerminalMessageBoxes::Present(std::string_view caption, std::string_view text) {
   *out_ << Line(caption, text) << '\n';
   out_->flush();

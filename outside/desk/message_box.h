@@ -16,6 +16,8 @@ class MessageBoxes {
   virtual ~MessageBoxes() = default;
   // Shows one message; returns once it has been shown (and, where someone can answer, answered).
   void Show(std::string_view caption, std::string_view text);
+  // Says something while the run goes on (a lock it waits for): shown, never waited for.
+  void Tell(std::string_view caption, std::string_view text);
   // The last message shown, as its line reads (empty when none was shown).
   const std::string& last() const { return last_; }
   // "CAPTION: TEXT" (or "TEXT"), embedded line breaks turned into blanks: one line.
@@ -23,6 +25,8 @@ class MessageBoxes {
 
  protected:
   virtual void Present(std::string_view caption, std::string_view text) = 0;
+  // Tell's form; a terminal shows it as any message.
+  virtual void Inform(std::string_view caption, std::string_view text) { Present(caption, text); }
 
  private:
   std::string last_;

@@ -1,6 +1,7 @@
-// The web desk's dialogs: a message box waits for its OK, a cancel asked while the employees are
-// processed stops the run through the progress display and is refused once they are all done,
-// and the print question takes one answer while it is asked.
+// The web desk's dialogs: a message box waits for its OK while what the run only tells is listed
+// without waiting, a cancel asked while the employees are processed stops the run through the
+// progress display and is refused once they are all done, and the print question takes one
+// answer while it is asked.
 #include "serve/web_run.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,16 @@ TEST(WebRun, MessageBoxWaitsForItsOk) {
   EXPECT_FALSE(v.pending.has_value());
   ASSERT_EQ(v.messages.size(), 1u);
   EXPECT_EQ(v.messages[0].text, "Debe Definir Agrupacion o Concepto ");
+}
+
+TEST(WebRun, WhatTheRunTellsIsListedWithoutWaiting) {
+  WebRun run = MakeRun();
+  run.Boxes().Tell("", "Esperando un bloqueo de la base de datos");
+  const WebRunView v = run.View();
+  EXPECT_FALSE(v.pending.has_value());
+  ASSERT_EQ(v.messages.size(), 1u);
+  EXPECT_EQ(v.messages[0].text, "Esperando un bloqueo de la base de datos");
+  EXPECT_EQ(run.Boxes().last(), "Esperando un bloqueo de la base de datos");
 }
 
 TEST(WebRun, CancelStopsTheRunningRunAndNotAFinishedOne) {
