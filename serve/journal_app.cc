@@ -134,7 +134,8 @@ void JournalApp::Route(web::HttpServer& server) {
 
 void JournalApp::List(const HttpRequest&, HttpResponse& res) {
   std::vector<JournalEntry> runs;
-  if (Status s = journal_.Runs(board_.Ended(), board_.UnderWay(), runs); !s.ok()) return Refuse(res, 500, s.text);
+  if (Status s = journal_.Runs(board_.Ended(), board_.UnderWay(), runs); !s.ok())
+    return Refuse(res, 500, s.text);
   Json list = Json::Array();
   for (const JournalEntry& e : runs) list.Push(EntryJson(e));
   // The runs of this server still under way: not in the journal as finished yet.
@@ -174,8 +175,8 @@ void JournalApp::Lines(const HttpRequest& req, HttpResponse& res) {
   const std::string desc = req.Param("desc");
   q.from = req.HasParam("desde") ? WholeNumber(req.Param("desde")) : 0;
   q.count = kLinesPerPage;
-  if (!IsCode(q.empleado) || !IsCode(q.concepto) ||
-      !IsOneOf(q.order, JournalView::LineOrders()) || !IsOneOf(desc, {"", "si"}) || q.from < 0) {
+  if (!IsCode(q.empleado) || !IsCode(q.concepto) || !IsOneOf(q.order, JournalView::LineOrders()) ||
+      !IsOneOf(desc, {"", "si"}) || q.from < 0) {
     return Refuse(res, 400, "Filtro u orden no valido");
   }
   q.descending = desc == "si";
@@ -239,8 +240,8 @@ void JournalApp::Explain(const HttpRequest& req, HttpResponse& res) {
   if (Status s = journal_.Lines(id, q, page); !s.ok()) return Refuse(res, 404, s.text);
   if (page.matching == 0) return Refuse(res, 404, "La corrida no tiene esa linea");
   std::string text;
-  if (Status s = journal_.Explain(id, RTrim(page.lines[0].EMPLEADO), RTrim(page.lines[0].CONCEPTO),
-                                  text);
+  if (Status s =
+          journal_.Explain(id, RTrim(page.lines[0].EMPLEADO), RTrim(page.lines[0].CONCEPTO), text);
       !s.ok()) {
     return Refuse(res, 409, s.text);
   }
@@ -305,8 +306,9 @@ void JournalApp::Reprint(const HttpRequest& req, HttpResponse& res) {
   }
   const JrnRecord& r = entry.run.rec;
   if (!SameText(r.ACTION, kActionRun) || !SameText(r.STATUS, kRunCompleted)) {
-    return Refuse(res, 409, "La corrida " + std::to_string(entry.run.id) + " no tiene reporte (" +
-                                StatusWord(r) + ")");
+    return Refuse(
+        res, 409,
+        "La corrida " + std::to_string(entry.run.id) + " no tiene reporte (" + StatusWord(r) + ")");
   }
   RunOptions options;
   OutputChoice output;
@@ -314,8 +316,8 @@ void JournalApp::Reprint(const HttpRequest& req, HttpResponse& res) {
     return Refuse(res, 400, s.text);
   }
   PeriodRequest period = PeriodOf(r);
-  auto run = board_.StartReprint(entry.run.id, period, std::move(options), output.device,
-                                 output.printer);
+  auto run =
+      board_.StartReprint(entry.run.id, period, std::move(options), output.device, output.printer);
   Answer(res, Json::Object().Set("id", run->Id()), 201);
 }
 

@@ -42,9 +42,9 @@ SortKey KeyOf(const PrintedLine& l, const std::string& order) {
 JournalView::JournalView(std::string db) : db_target_(std::move(db)) {}
 
 const std::vector<std::string>& JournalView::LineOrders() {
-  static const std::vector<std::string> orders = {
-      "empleado", "nombre", "concepto", "descripcion", "factor", "slrant",
-      "slract",   "horas",  "pagado",   "total",       "reajuste"};
+  static const std::vector<std::string> orders = {"empleado", "nombre", "concepto", "descripcion",
+                                                  "factor",   "slrant", "slract",   "horas",
+                                                  "pagado",   "total",  "reajuste"};
   return orders;
 }
 
@@ -212,8 +212,8 @@ Status JournalView::Explain(std::int64_t id, const std::string& empleado,
   auto db = OpenDatabase(db_target_, false, error);
   if (!db) return Status::Failure(error);
   std::ostringstream out, err;
-  const int status = ExplainEmployee(*db, PeriodOf(entry.run.rec), &entry.run, empleado,
-                                     concepto, out, err);
+  const int status =
+      ExplainEmployee(*db, PeriodOf(entry.run.rec), &entry.run, empleado, concepto, out, err);
   if (status != 0) {
     return Status::Failure(err.str().empty() ? "No se pudo explicar la línea" : err.str());
   }

@@ -1,10 +1,10 @@
 // The run journal as the web page reads it. While a run of this server goes, the runs list is
 // read again only when a run or a reversal has ended since it was last read (RunBoard counts
 // them), so pages polling it never read the database while a run writes; otherwise at most every
-// few seconds, for the runs of the command line; a run's printed lines are kept for the last runs opened (a
-// completed run's lines never change). The lines are filtered and sorted here, in memory: no value
-// the page sends becomes SQL text. Reversals and explanations open a connection of their own, as
-// the command line does (the period's lock lives as long as its connection).
+// few seconds, for the runs of the command line; a run's printed lines are kept for the last runs
+// opened (a completed run's lines never change). The lines are filtered and sorted here, in memory:
+// no value the page sends becomes SQL text. Reversals and explanations open a connection of their
+// own, as the command line does (the period's lock lives as long as its connection).
 #pragma once
 
 #include <chrono>
@@ -45,7 +45,6 @@ struct LinePage {
   int total = 0, matching = 0, from = 0;
   std::vector<PrintedLine> lines;
 };
-
 
 class JournalView {
  public:

@@ -74,14 +74,14 @@ int RunBoard::RunOn(Database& db, WebRun& run, std::ostringstream& out, std::ost
     JournalRun journal;
     std::vector<PrintedLine> lines;
     if (!LoadRun(db, run.ReprintOf(), journal) || !LoadLines(db, run.ReprintOf(), lines)) {
-      run.Boxes().Show("", "No se pueden leer las lineas de la corrida " +
-                               std::to_string(run.ReprintOf()));
+      run.Boxes().Show(
+          "", "No se pueden leer las lineas de la corrida " + std::to_string(run.ReprintOf()));
       return 1;
     }
     const int outcome = static_cast<int>(Reprint(app, journal, lines));
     if (outcome == static_cast<int>(RunOutcome::kCompleted)) {
-      closing = "Reporte de la corrida " + std::to_string(run.ReprintOf()) + " reimpreso: " +
-                std::to_string(lines.size()) + " lineas";
+      closing = "Reporte de la corrida " + std::to_string(run.ReprintOf()) +
+                " reimpreso: " + std::to_string(lines.size()) + " lineas";
     }
     return outcome;
   }

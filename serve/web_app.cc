@@ -21,7 +21,7 @@ using web::Json;
 
 // The form fields of a start besides the output's; any other field, or a field given twice,
 // refuses the start.
-const std::vector<std::string> kPeriodFields = {"tipo", "clase", "ano",    "mes",
+const std::vector<std::string> kPeriodFields = {"tipo", "clase",  "ano",       "mes",
                                                 "prd",  "prueba", "anteriores"};
 const std::vector<std::string> kDevices = {"pantalla", "impresora", "disco", "metafile"};
 // The preview's zoom steps, as resolutions of the page image.

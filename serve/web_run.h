@@ -53,7 +53,7 @@ struct WebRunView {
   bool printed = false;
   int outcome = -1;  // the run's exit status once finished
   std::string closing;
-  std::string said;  // what the run said on its output: files written, printer and job
+  std::string said;              // what the run said on its output: files written, printer and job
   std::int64_t journal_run = 0;  // its number in the run journal, once finished (0: none)
   std::int64_t reprint_of = 0;   // the journal's run it prints again (0: a run of the period)
 };
