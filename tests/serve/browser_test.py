@@ -289,7 +289,9 @@ def journal_rows(d):
 
 
 def open_journal_row(d, index):
-    d.find_elements(By.CSS_SELECTOR, "#tabla-diario tbody tr button")[index].click()
+    """Presses a row's Abrir in the table as it is at that moment (the page may be redrawing it)."""
+    d.execute_script(
+        "document.querySelectorAll('#tabla-diario tbody tr button')[arguments[0]].click()", index)
 
 
 def line_cells(d):
