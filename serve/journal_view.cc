@@ -50,10 +50,9 @@ const std::vector<std::string>& JournalView::LineOrders() {
 
 Status JournalView::Open() {
   if (db_) return Status::Ok();
-  std::string error;
-  db_ = OpenDatabase(db_target_, false, error);
-  if (!db_) return Status::Failure(error);
-  return Status::Ok();
+  Status opened;
+  db_ = OpenDatabase(db_target_, false, opened);
+  return db_ ? Status::Ok() : opened;
 }
 
 Status JournalView::FillEntry(JournalEntry& e) {
@@ -174,9 +173,10 @@ Status JournalView::PreviewRevert(std::int64_t id, JournalEntry& entry, HeldTota
 Status JournalView::Revert(std::int64_t id, std::int64_t expected_held, const std::string& user,
                            RevertResult& result) {
   // A connection of its own: the period's lock is held for as long as it lives.
+  Status opened;
+  auto db = OpenDatabase(db_target_, false, opened);
+  if (!db) return opened;
   std::string error;
-  auto db = OpenDatabase(db_target_, false, error);
-  if (!db) return Status::Failure(error);
   JournalRun run;
   if (!LoadRun(*db, id, run)) {
     return Status::Failure("No hay una corrida " + std::to_string(id) + " en el diario");
@@ -208,9 +208,9 @@ Status JournalView::Explain(std::int64_t id, const std::string& empleado,
   if (!SameText(entry.run.rec.ACTION, kActionRun)) {
     return Status::Failure("La corrida " + std::to_string(id) + " es una reversión");
   }
-  std::string error;
-  auto db = OpenDatabase(db_target_, false, error);
-  if (!db) return Status::Failure(error);
+  Status opened;
+  auto db = OpenDatabase(db_target_, false, opened);
+  if (!db) return opened;
   std::ostringstream out, err;
   const int status =
       ExplainEmployee(*db, PeriodOf(entry.run.rec), &entry.run, empleado, concepto, out, err);

@@ -107,10 +107,10 @@ void RunBoard::Execute(const std::shared_ptr<WebRun>& run) {
   std::string closing;
   std::int64_t journal_run = 0;
   try {
-    std::string error;
-    auto db = OpenDatabase(db_, false, error);
+    Status opened;
+    auto db = OpenDatabase(db_, false, opened);
     if (!db) {
-      run->Boxes().Show("", error);
+      run->Boxes().Show("", opened.text);
       outcome = 1;
     } else if (Status missing = CheckSchema(*db); !missing.ok()) {
       run->Boxes().Show("", missing.text);

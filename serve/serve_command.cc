@@ -62,12 +62,13 @@ int ServeCommand(const ServeRequest& request, std::ostream& out, std::ostream& e
         << " agregue --allow-remote\n";
     return 1;
   }
-  std::string error;
-  auto db = OpenDatabase(request.db, false, error);
+  Status opened;
+  auto db = OpenDatabase(request.db, false, opened);
   if (!db) {
-    err << error << '\n';
+    err << opened.text << '\n';
     return 1;
   }
+  std::string error;
   if (Status missing = CheckSchema(*db); !missing.ok()) {
     err << missing.text << '\n';
     return 1;
