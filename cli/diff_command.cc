@@ -55,9 +55,8 @@ int DiffCommand(const DiffRequest& request, std::ostream& out, std::ostream& err
     WriteDiffText(diff, before_name, after_name, out);
     return 0;
   }
-  std::string error;
-  if (!WriteDiffCsv(diff, request.csv, error)) {
-    err << error << '\n';
+  if (Status e = WriteDiffCsv(diff, request.csv); !e.ok()) {
+    err << e.text << '\n';
     return 1;
   }
   out << diff.changes.size() << " diferencias en " << request.csv << '\n';

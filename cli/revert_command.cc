@@ -22,9 +22,8 @@ int RevertCommand(const RevertRequest& request, std::ostream& out, std::ostream&
     return 2;
   }
   RevertResult result;
-  std::string error;
-  if (!RevertRun(*db, run.id, request.usuario, result, error)) {
-    err << "No se pudo revertir la corrida " << run.id << ": " << error << '\n';
+  if (Status e = RevertRun(*db, run.id, request.usuario, result); !e.ok()) {
+    err << "No se pudo revertir la corrida " << run.id << ": " << e.text << '\n';
     return 3;
   }
   const std::int64_t replaced_by = ReplacedBy(*db, run.id);

@@ -39,9 +39,8 @@ int RunsCommand(const RunsRequest& request, std::ostream& out, std::ostream& err
   auto db = OpenJournalDatabase(request.db, err);
   if (!db) return 1;
   std::vector<JournalRun> runs;
-  std::string error;
-  if (!ListRuns(*db, filter, runs, error)) {
-    err << "No se puede leer el diario de corridas: " << error << '\n';
+  if (Status e = ListRuns(*db, filter, runs); !e.ok()) {
+    err << "No se puede leer el diario de corridas: " << e.text << '\n';
     return 1;
   }
   if (runs.empty()) {

@@ -365,8 +365,7 @@ void RunJournal::RecordDryRun(const RunState& rs, const char* status) {
   if (!jrn_.Add().ok() || !app_.db.Commit().ok()) (void)app_.db.Rollback();
 }
 
-bool ListRuns(Database& db, const RunListFilter& filter, std::vector<JournalRun>& runs,
-              std::string& error) {
+Status ListRuns(Database& db, const RunListFilter& filter, std::vector<JournalRun>& runs) {
   std::string sql = "SELECT ID FROM JRN WHERE 1 = 1";
   std::vector<Value> params;
   const std::pair<const char*, const std::string*> fields[] = {
@@ -379,10 +378,7 @@ bool ListRuns(Database& db, const RunListFilter& filter, std::vector<JournalRun>
   }
   sql += " ORDER BY ID DESC";
   std::unique_ptr<Cursor> rows;
-  if (Status e = db.Query(sql, params, rows); !e.ok()) {
-    error = e.text;
-    return false;
-  }
+  if (Status e = db.Query(sql, params, rows); !e.ok()) return e;
   std::vector<std::int64_t> ids;
   while (rows->Next() && static_cast<int>(ids.size()) < filter.limit) {
     ids.push_back(table_detail::ValueToWhole(rows->Get(0)));
@@ -392,7 +388,7 @@ bool ListRuns(Database& db, const RunListFilter& filter, std::vector<JournalRun>
     JournalRun run;
     if (LoadRun(db, id, run)) runs.push_back(std::move(run));
   }
-  return true;
+  return Status::Ok();
 }
 
 bool LoadRun(Database& db, std::int64_t id, JournalRun& run) {
@@ -469,22 +465,19 @@ std::string RevertRefusal(Database& db, const JournalRun& run) {
   return "";
 }
 
-bool RevertRun(Database& db, std::int64_t id, const std::string& user, RevertResult& result,
-               std::string& error) {
+Status RevertRun(Database& db, std::int64_t id, const std::string& user, RevertResult& result) {
   JournalRun run;
   if (!LoadRun(db, id, run)) {
-    error = "No hay una corrida " + std::to_string(id) + " en el diario de corridas";
-    return false;
+    return Status::Failure("No hay una corrida " + std::to_string(id) +
+                           " en el diario de corridas");
   }
-  if (error = RevertRefusal(db, run); !error.empty()) return false;
-  if (Status e = db.Begin(); !e.ok()) {
-    error = e.text;
-    return false;
+  if (std::string refusal = RevertRefusal(db, run); !refusal.empty()) {
+    return Status::Failure(refusal);
   }
-  auto refused = [&db, &error](const Status& e) {
-    error = e.text;
+  if (Status e = db.Begin(); !e.ok()) return e;
+  auto refused = [&db](const Status& e) {
     (void)db.Rollback();
-    return false;
+    return e;
   };
   const std::vector<Value> by_run = {Value(id)};
   // What the run added, as it counted them.
@@ -519,7 +512,7 @@ bool RevertRun(Database& db, std::int64_t id, const std::string& user, RevertRes
   if (Status e = db.Commit(); !e.ok()) return refused(e);
   result.taken_back = present;
   result.already_gone = linked - present;
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace tavir

@@ -106,9 +106,8 @@ struct RunListFilter {
   int limit = 50;
 };
 
-// The runs newest first. False with a reason when the journal cannot be read.
-bool ListRuns(Database& db, const RunListFilter& filter, std::vector<JournalRun>& runs,
-              std::string& error);
+// The runs newest first; a failure says why the journal cannot be read.
+Status ListRuns(Database& db, const RunListFilter& filter, std::vector<JournalRun>& runs);
 // One run by number; false when there is none.
 bool LoadRun(Database& db, std::int64_t id, JournalRun& run);
 // The printed lines of a completed run, in print order. False when its blocks cannot be read.
@@ -136,9 +135,8 @@ struct RevertResult {
   std::int64_t taken_back = 0, already_gone = 0;
 };
 // Takes back the novelties of completed run `id` still in NVN and records the reversal, in one
-// transaction. The caller holds the period's lock. False with a clerk's message when the run
-// cannot be reverted or the database refused (then nothing changed).
-bool RevertRun(Database& db, std::int64_t id, const std::string& user, RevertResult& result,
-               std::string& error);
+// transaction. The caller holds the period's lock. A failure holds a clerk's message when the
+// run cannot be reverted or the database refused (then nothing changed).
+Status RevertRun(Database& db, std::int64_t id, const std::string& user, RevertResult& result);
 
 }  // namespace tavir

@@ -129,7 +129,7 @@ void WriteDiffText(const RunDiff& diff, const std::string& before, const std::st
       << FormatNumber(diff.total_after - diff.total_before) << '\n';
 }
 
-bool WriteDiffCsv(const RunDiff& diff, const std::string& path, std::string& error) {
+Status WriteDiffCsv(const RunDiff& diff, const std::string& path) {
   std::string text = "CAMBIO,EMPLEADO,APENMB,CONCEPTO,DESCRIPCION";
   for (const Amount& m : kAmounts) {
     text += std::string(",") + m.column + "_ANTES," + m.column + "_DESPUES";
@@ -155,11 +155,8 @@ bool WriteDiffCsv(const RunDiff& diff, const std::string& path, std::string& err
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << text;
   file.close();
-  if (!file) {
-    error = "No se puede escribir el archivo " + path;
-    return false;
-  }
-  return true;
+  if (!file) return Status::Failure("No se puede escribir el archivo " + path);
+  return Status::Ok();
 }
 
 }  // namespace tavir

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output/lines_csv.h"
+#include "outside/base/status.h"
 
 namespace tavir {
 
@@ -32,6 +33,6 @@ void WriteDiffText(const RunDiff& diff, const std::string& before, const std::st
                    std::ostream& out);
 // The same as CSV: CAMBIO, EMPLEADO, APENMB, CONCEPTO, DESCRIPCION, then each amount before and
 // after (FCTBSC_ANTES, FCTBSC_DESPUES, ...). False with a reason when the file cannot be written.
-bool WriteDiffCsv(const RunDiff& diff, const std::string& path, std::string& error);
+Status WriteDiffCsv(const RunDiff& diff, const std::string& path);
 
 }  // namespace tavir

@@ -78,9 +78,8 @@ Status JournalView::Runs(std::uint64_t generation, bool under_way,
     std::vector<JournalRun> read;
     RunListFilter filter;
     filter.limit = kListedRuns;
-    std::string error;
-    if (!ListRuns(*db_, filter, read, error)) {
-      return Status::Failure("No se puede leer el diario de corridas: " + error);
+    if (Status e = ListRuns(*db_, filter, read); !e.ok()) {
+      return Status::Failure("No se puede leer el diario de corridas: " + e.text);
     }
     runs_.clear();
     for (JournalRun& r : read) {
@@ -176,7 +175,6 @@ Status JournalView::Revert(std::int64_t id, std::int64_t expected_held, const st
   Status opened;
   auto db = OpenDatabase(db_target_, false, opened);
   if (!db) return opened;
-  std::string error;
   JournalRun run;
   if (!LoadRun(*db, id, run)) {
     return Status::Failure("No hay una corrida " + std::to_string(id) + " en el diario");
@@ -194,8 +192,8 @@ Status JournalView::Revert(std::int64_t id, std::int64_t expected_held, const st
     return Status::Failure("Las novedades de la corrida " + std::to_string(id) +
                            " cambiaron desde la confirmación; revise y confirme de nuevo");
   }
-  if (!RevertRun(*db, id, user, result, error)) {
-    return Status::Failure("No se pudo revertir la corrida " + std::to_string(id) + ": " + error);
+  if (Status e = RevertRun(*db, id, user, result); !e.ok()) {
+    return Status::Failure("No se pudo revertir la corrida " + std::to_string(id) + ": " + e.text);
   }
   Changed();
   return Status::Ok();
