@@ -12,11 +12,11 @@ bool RunLines(Database& db, std::int64_t id, JournalRun& run, std::vector<Printe
               std::ostream& err) {
   if (!FindRun(db, id, run, err)) return false;
   if (!SameText(run.rec.ACTION, kActionRun) || !SameText(run.rec.STATUS, kRunCompleted)) {
-    err << "La corrida " << id << " no tiene lineas (" << StatusWord(run.rec) << ")\n";
+    err << "La corrida " << id << " no tiene líneas (" << StatusWord(run.rec) << ")\n";
     return false;
   }
   if (!LoadLines(db, id, lines)) {
-    err << "No se pueden leer las lineas de la corrida " << id << '\n';
+    err << "No se pueden leer las líneas de la corrida " << id << '\n';
     return false;
   }
   return true;

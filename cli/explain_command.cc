@@ -14,7 +14,7 @@ int ExplainCommand(const ExplainRequest& request, std::ostream& out, std::ostrea
   if (request.run != 0) {
     if (!FindRun(*db, request.run, run, err)) return 1;
     if (!SameText(run.rec.ACTION, kActionRun)) {
-      err << "La corrida " << run.id << " es una reversion\n";
+      err << "La corrida " << run.id << " es una reversión\n";
       return 1;
     }
     period = SamePeriod(request.period.db, run.rec);

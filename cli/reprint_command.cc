@@ -21,14 +21,14 @@ int ReprintCommand(const ReprintRequest& request, std::ostream& out, std::ostrea
   }
   std::vector<PrintedLine> lines;
   if (!LoadLines(*db, run.id, lines)) {
-    err << "No se pueden leer las lineas de la corrida " << run.id << '\n';
+    err << "No se pueden leer las líneas de la corrida " << run.id << '\n';
     return 1;
   }
   const bool terminal_in = isatty(STDIN_FILENO) == 1;
   App app(*db, request.options, terminal_in ? &std::cin : nullptr, out, err, false);
   RunOutcome outcome = Reprint(app, run, lines);
   if (outcome == RunOutcome::kCompleted) {
-    out << "Reporte de la corrida " << run.id << " reimpreso: " << lines.size() << " lineas\n";
+    out << "Reporte de la corrida " << run.id << " reimpreso: " << lines.size() << " líneas\n";
   }
   return static_cast<int>(outcome);
 }

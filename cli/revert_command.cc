@@ -13,7 +13,7 @@ int RevertCommand(const RevertRequest& request, std::ostream& out, std::ostream&
   const JrnRecord& j = run.rec;
   // A run of the period in progress would link its novelties while they are being taken back.
   if (!db->TryLockPeriod(PeriodLockKey(j.TIPO_NOM, j.CLASE_NOM, j.ANO, j.MES, j.PRD))) {
-    err << "En Parametros: Ya hay una Generacion de Retroactivo en curso para el periodo "
+    err << "En Parametros: Ya hay una Generación de Retroactivo en curso para el período "
         << PeriodText(j) << '\n';
     return 2;
   }
@@ -27,9 +27,9 @@ int RevertCommand(const RevertRequest& request, std::ostream& out, std::ostream&
     return 3;
   }
   const std::int64_t replaced_by = ReplacedBy(*db, run.id);
-  out << "Corrida " << run.id << " revertida (reversion " << result.reversal
+  out << "Corrida " << run.id << " revertida (reversión " << result.reversal
       << "): " << result.taken_back << " novedades retiradas, " << result.already_gone
-      << " ya no estaban (consumidas por una nomina"
+      << " ya no estaban (consumidas por una nómina"
       << (replaced_by != 0 ? " o reemplazadas por la corrida " + std::to_string(replaced_by) : "")
       << ")\n";
   return 0;

@@ -16,7 +16,7 @@ std::string OrDash(const std::string& text) {
 }
 
 void ShowReversal(const JournalRun& r, std::ostream& out) {
-  out << "Reversion " << r.id << " de la corrida " << r.rec.REF_RUN << '\n'
+  out << "Reversión " << r.id << " de la corrida " << r.rec.REF_RUN << '\n'
       << "Periodo: " << PeriodText(r.rec) << '\n'
       << "Usuario: " << OrDash(r.rec.USER_NAME) << " en " << OrDash(r.rec.HOST) << " (tavir "
       << RTrim(r.rec.VERSION) << ")\n"
@@ -24,18 +24,18 @@ void ShowReversal(const JournalRun& r, std::ostream& out) {
       << "Novedades retiradas: " << r.rec.NOVELTIES
       << "  Valor: " << FormatNumber(r.rec.VALUE_TOTAL)
       << "  Horas: " << FormatNumber(RoundHalfAwayFromZero(r.rec.HOURS_TOTAL, 2)) << '\n'
-      << "Ya no estaban (consumidas por una nomina): " << r.rec.GONE << '\n';
+      << "Ya no estaban (consumidas por una nómina): " << r.rec.GONE << '\n';
 }
 
 void ShowRun(Database& db, const JournalRun& r, std::ostream& out) {
   const JrnRecord& j = r.rec;
   out << "Corrida " << r.id << " (" << StatusWord(j) << ")\n"
       << "Periodo: " << PeriodText(j) << "  Nomina: " << OrDash(j.NOMINA) << '\n'
-      << "Concepto: " << OrDash(j.CPT_RET) << "  Agrupacion de conceptos: " << OrDash(j.AGRUP_CPT)
+      << "Concepto: " << OrDash(j.CPT_RET) << "  Agrupación de conceptos: " << OrDash(j.AGRUP_CPT)
       << "  Modo: " << j.MODE << '\n'
       << "Empleados por: "
       << (IsBlank(j.EMP_GROUP) ? std::string("nomina")
-                               : "agrupacion " + RTrim(j.EMP_GROUP) + " " + RTrim(j.EMP_GROUP_DATA))
+                               : "agrupación " + RTrim(j.EMP_GROUP) + " " + RTrim(j.EMP_GROUP_DATA))
       << '\n'
       << "Usuario: " << OrDash(j.USER_NAME) << " en " << OrDash(j.HOST) << " (tavir "
       << RTrim(j.VERSION) << ")\n"
@@ -44,18 +44,18 @@ void ShowRun(Database& db, const JournalRun& r, std::ostream& out) {
       << "Mensaje: " << OrDash(j.MESSAGE) << '\n'
       << "Empleados leidos: " << j.EMP_READ << "  procesados: " << j.EMP_PROCESSED
       << "  impresos: " << j.EMP_PRINTED << '\n'
-      << "Lineas impresas: " << j.LINES << '\n'
+      << "Líneas impresas: " << j.LINES << '\n'
       << "Novedades: " << j.NOVELTIES << "  Valor: " << FormatNumber(j.VALUE_TOTAL)
       << "  Horas: " << FormatNumber(RoundHalfAwayFromZero(j.HOURS_TOTAL, 2)) << '\n';
   if (j.DIAINI > 0 || j.FCHINI > 0) {
-    out << "Periodo de pago: " << FormatDate(j.DIAINI) << " al " << FormatDate(j.DIAFIN)
+    out << "Período de pago: " << FormatDate(j.DIAINI) << " al " << FormatDate(j.DIAFIN)
         << "  Retroactividad: " << FormatDate(j.FCHINI) << " al " << FormatDate(j.FCHFNL) << '\n';
   }
   if (j.REF_RUN != 0) {
     out << "Reemplaza la corrida " << j.REF_RUN << " (" << j.GONE << " novedades retiradas)\n";
   }
   if (!SameText(j.STATUS, kRunCompleted)) return;
-  out << "Novedades aun en NVN: " << HeldNovelties(db, r.id) << " de " << j.NOVELTIES << '\n';
+  out << "Novedades aún en NVN: " << HeldNovelties(db, r.id) << " de " << j.NOVELTIES << '\n';
   if (std::int64_t by = ReplacedBy(db, r.id); by != 0) {
     out << "Reemplazada por la corrida " << by << '\n';
   }
@@ -79,17 +79,17 @@ int ShowCommand(const ShowRequest& request, std::ostream& out, std::ostream& err
   if (request.lines_csv.empty()) return 0;
   std::string csv;
   if (!LoadLinesCsv(*db, run.id, csv)) {
-    err << "No se pueden leer las lineas de la corrida " << run.id << '\n';
+    err << "No se pueden leer las líneas de la corrida " << run.id << '\n';
     return 1;
   }
   std::ofstream file(request.lines_csv, std::ios::binary | std::ios::trunc);
   file << kLinesCsvHeader << csv;
   file.close();
   if (!file) {
-    err << "No se puede escribir el archivo de lineas " << request.lines_csv << '\n';
+    err << "No se puede escribir el archivo de líneas " << request.lines_csv << '\n';
     return 1;
   }
-  out << "Lineas en " << request.lines_csv << '\n';
+  out << "Líneas en " << request.lines_csv << '\n';
   return 0;
 }
 

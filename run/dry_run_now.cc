@@ -85,7 +85,7 @@ bool DryRunNow(Database& db, const PeriodRequest& period, RunOptions o, bool tra
   const std::size_t header_end = csv.find("\r\n");
   if (header_end != std::string::npos) csv.erase(0, header_end + 2);
   if (!ParseLinesCsvRows(header_end == std::string::npos ? "" : csv, capture.lines)) {
-    err << "No se pueden leer las lineas de la prueba\n";
+    err << "No se pueden leer las líneas de la prueba\n";
     return false;
   }
   return true;

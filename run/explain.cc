@@ -27,22 +27,22 @@ constexpr std::array<Label, 89> kLabels = {{
     {" loc:SlrHorAnt ", "salario hora anterior"},
     {" loc:SlrHorAct ", "salario hora actual"},
     {" loc:SinFAum ", "sin fecha de aumento"},
-    {" loc:fecha ", "fecha de ultimo salario (Frt:Fecha)"},
+    {" loc:fecha ", "fecha de último salario (Frt:Fecha)"},
     {" ChgSal# ", "cambio de salario"},
-    {" w_DA$ ", "dias antes del cambio"},
-    {" w_DD$ ", "dias despues del cambio"},
-    {" Dias Antes ", "dias antes del cambio"},
-    {" Dias Despues ", "dias despues del cambio"},
+    {" w_DA$ ", "días antes del cambio"},
+    {" w_DD$ ", "días después del cambio"},
+    {" Dias Antes ", "días antes del cambio"},
+    {" Dias Despues ", "días después del cambio"},
     {" Fecha Inicial ", "desde"},
     {" Fecha Final ", "hasta"},
     {" Fecha Cambio ", "fecha de cambio"},
     {" FECHA CAMBIO ", "fecha de cambio"},
     {" Frt:TpRtr - No esta en la lista ", "tipo no listado"},
-    {" Frt:TpRtr ", "tipo de calculo"},
+    {" Frt:TpRtr ", "tipo de cálculo"},
     {" Frt:Factor ", "factor"},
-    {" Frt:VerFecHVA ", "ver vacaciones historicas"},
+    {" Frt:VerFecHVA ", "ver vacaciones históricas"},
     {" Frt:FPagoCpr ", "pago por calendario de la retroactividad"},
-    {" Frt:AgrPago ", "agrupacion de lo pagado"},
+    {" Frt:AgrPago ", "agrupación de lo pagado"},
     {" Frt:ValFVac ", "validar fecha de vacaciones"},
     {" Frt:VerFSalR ", "ver fecha de salida"},
     {" Frt:FIniRtr ", "inicio de la retroactividad"},
@@ -51,8 +51,8 @@ constexpr std::array<Label, 89> kLabels = {{
     {" Frt:Debug ", "traza"},
     {" Rpt:FchIni ", "retroactividad desde"},
     {" Rpt:FchFnl ", "retroactividad hasta"},
-    {" Rpt:DiaIni ", "periodo de pago desde"},
-    {" Rpt:DiaFin ", "periodo de pago hasta"},
+    {" Rpt:DiaIni ", "período de pago desde"},
+    {" Rpt:DiaFin ", "período de pago hasta"},
     {" emp:f_antiguedad ", "fecha de ingreso"},
     {" f_ini$ ", "inicio del pago"},
     {" Pago Valor ", "valor pagado"},
@@ -62,9 +62,9 @@ constexpr std::array<Label, 89> kLabels = {{
     {" Rtr:Concepto ", "concepto"},
     {" RTR:Concepto ", "concepto"},
     {" Rtr:Descripcion ", "descripcion"},
-    {" rtr:FctBsc ", "factor basico"},
+    {" rtr:FctBsc ", "factor básico"},
     {" Rtr:HorAntCpt ", "horas antes"},
-    {" rtr:HorActCpt ", "horas despues"},
+    {" rtr:HorActCpt ", "horas después"},
     {" Rtr:VlrTtlCpt ", "total debido"},
     {" Valor Total ", "total debido"},
     {" Valor Pagado ", "valor pagado"},
@@ -74,39 +74,39 @@ constexpr std::array<Label, 89> kLabels = {{
     {" SALARIO DIA ACTUAL ", "salario diario actual"},
     {" VALOR PAGADO ", "valor pagado"},
     {" SALARIO DIA ANTER  ", "salario diario anterior"},
-    {" Valor pagado actual ", "valor pagado por dia y dias despues"},
+    {" Valor pagado actual ", "valor pagado por día y días después"},
     {" total pago ", "pagado en la ventana"},
     {" horas total pagadas ", "horas pagadas"},
-    {" TNM:Hrs_Dia ", "horas por dia"},
+    {" TNM:Hrs_Dia ", "horas por día"},
     {" Slr_Act_Dia ", "salario diario actual"},
-    {" Dias Promedio ", "dias del promedio"},
+    {" Dias Promedio ", "días del promedio"},
     {" Antiguedad ", "fecha de ingreso"},
     {" divisor ", "divisor"},
-    {" Promedio Dividido ", "promedio por dia"},
+    {" Promedio Dividido ", "promedio por día"},
     {" Promedio ", "suma del promedio"},
     {" fvac$ ", "vacaciones en la ventana"},
     {" FchSalVac$ ", "salida a vacaciones"},
-    {" FchRegVac$ ", "ultimo dia de vacaciones"},
+    {" FchRegVac$ ", "último día de vacaciones"},
     {" HVA:F_Reg_R ", "regreso"},
     {" HVA:F_Sal_R ", "salida"},
-    {" FILTRADO HVA ", "consulta de vacaciones historicas"},
+    {" FILTRADO HVA ", "consulta de vacaciones históricas"},
     {" FILTRADO VAC ", "consulta de vacaciones"},
-    {" Buscar Antiguedad del ", "antiguedad del"},
-    {" Dias de Antiguedad del ", "antiguedad contada del"},
+    {" Buscar Antiguedad del ", "antigüedad del"},
+    {" Dias de Antiguedad del ", "antigüedad contada del"},
     {" al ", "al"},
-    {" Dias Ano ", "dias por ano"},
-    {" Tabla Antiguedad ", "tabla de antiguedad"},
+    {" Dias Ano ", "días por año"},
+    {" Tabla Antiguedad ", "tabla de antigüedad"},
     {" Antiguedad Vigente ", "ingreso vigente"},
-    {" Dias Trabajados por Multiples Retiros ", "dias de empleos anteriores"},
+    {" Dias Trabajados por Multiples Retiros ", "días de empleos anteriores"},
     {" FRT:VerEMR ", "ver empleos anteriores"},
     {" Cumplimiento ", "aniversario"},
     {" Tabla ant: ", "tabla"},
     {" Tipo_ctl: ", "control"},
-    {" w_TAnt# ", "anos de antiguedad"},
+    {" w_TAnt# ", "años de antigüedad"},
     {" ValorObase$ ", "componente de otra base"},
-    {" ValorDespues$ ", "valor diario despues"},
+    {" ValorDespues$ ", "valor diario después"},
     {" ValorAntes$ ", "valor diario antes"},
-    {" DIASPER$ ", "dias del periodo"},
+    {" DIASPER$ ", "días del período"},
     {" Inicia Concepto ", "inicia el concepto"},
     {" Empleado ", "empleado"},
 }};
@@ -178,8 +178,8 @@ void ExplainSalaries(const ExplainFacts& f, const std::vector<std::string>& empl
     const HslRecord& h = f.salaries[i];
     out << "  " << D(h.F_AUMENTO) << "  " << N(h.SALARIO) << "  (hora "
         << N(SafeDivide(h.SALARIO, per_hour)) << ")";
-    if (i == before) out << "  <- anterior: la ultima fila antes de la fecha de cambio";
-    if (i == latest) out << "  <- actual: la fila mas reciente";
+    if (i == before) out << "  <- anterior: la última fila antes de la fecha de cambio";
+    if (i == latest) out << "  <- actual: la fila más reciente";
     out << '\n';
   }
   if (f.salaries.empty()) out << "  (ninguna fila: salario 0)\n";
@@ -211,32 +211,32 @@ void ExplainPrinted(const ExplainFacts& f, const ConceptSnapshot& s, std::ostrea
   const PrintedLine& l = s.line;
   const WorkVars& w = s.W;
   out << "  Ventana retroactiva del " << D(s.FRT.FINIRTR) << " al " << D(s.FRT.FFINRTR) << ", "
-      << (IsCommercialCalendar(s.FRT.TIPCLD) ? "dias comerciales (meses de 30)"
-                                             : "dias de calendario")
-      << ": DA = " << N(w.w_DA) << " dias antes del cambio, DD = " << N(w.w_DD) << " despues\n";
+      << (IsCommercialCalendar(s.FRT.TIPCLD) ? "días comerciales (meses de 30)"
+                                             : "días de calendario")
+      << ": DA = " << N(w.w_DA) << " días antes del cambio, DD = " << N(w.w_DD) << " después\n";
   out << "  Salario diario: Ant = " << N(w.SlrDiaAnt) << ", Act = " << N(w.SlrDiaAct)
-      << " (salario hora x Hrs_Dia " << N(f.hrs_dia) << " + promedio por dia " << N(w.Promedio)
+      << " (salario hora x Hrs_Dia " << N(f.hrs_dia) << " + promedio por día " << N(w.Promedio)
       << ")\n";
   out << "  Pagado en la ventana (ACU): valor " << N(w.PagoValor) << ", horas " << N(w.PagoHoras)
       << '\n';
   const std::string code = Upper(RTrim(s.FRT.TPRTR));
   if (code == "T" || code == "TN") {
     out << "  Antiguedad: " << w.w_TAnt
-        << " anos, porcentaje de la tabla Pct = " << N(s.tag_percent)
-        << ", Frt:FctInt Int = " << N(s.FRT.FCTINT) << ", dias de empleos anteriores "
+        << " años, porcentaje de la tabla Pct = " << N(s.tag_percent)
+        << ", Frt:FctInt Int = " << N(s.FRT.FCTINT) << ", días de empleos anteriores "
         << N(w.DiasRetiros) << '\n';
   }
   const FormulaUsed& formula = s.formula;
-  out << "  Formula del tipo " << code << ": " << formula.symbols << "\n    = " << formula.figures
+  out << "  Fórmula del tipo " << code << ": " << formula.symbols << "\n    = " << formula.figures
       << " = " << N(formula.value) << '\n';
   out << "  Total debido redondeado a unidades: " << N(RoundHalfAwayFromZero(formula.value, 0))
       << '\n';
-  out << "  Horas: antes " << N(l.HORANTCPT) << " + despues " << N(l.HORACTCPT)
+  out << "  Horas: antes " << N(l.HORANTCPT) << " + después " << N(l.HORACTCPT)
       << ", redondeadas a centesimas: " << N(s.HRSRETCPT) << '\n';
   const double before_days = l.VLRTTLCPT - l.VLRPGDCPT;
   out << "  Reajuste = total - pagado = " << N(l.VLRTTLCPT) << " - " << N(l.VLRPGDCPT) << " = "
       << N(before_days) << '\n';
-  out << "  Factor de dias " << N(w.FactDias) << " (Frt:FactDiasPag " << N(s.FRT.FACTDIASPAG)
+  out << "  Factor de días " << N(w.FactDias) << " (Frt:FactDiasPag " << N(s.FRT.FACTDIASPAG)
       << " / Frt:FactDiasPer " << N(s.FRT.FACTDIASPER)
       << "; 1 sin Frt:FactDiasPag): " << N(before_days) << " x " << N(w.FactDias)
       << ", redondeado a unidades = " << N(l.VLRRETCPT) << '\n';
@@ -266,13 +266,13 @@ void ExplainNovelties(const ExplainFacts& f, const ConceptSnapshot& s, std::size
 void ExplainSkipped(const std::vector<std::string>& lines, std::ostream& out) {
   for (const std::string& l : lines) {
     if (l.find(" Concepto no Liquidado ") != std::string::npos) {
-      out << "  Sin linea ni novedad: el concepto no se liquida (Frt:Npag S)\n";
+      out << "  Sin línea ni novedad: el concepto no se liquida (Frt:Npag S)\n";
       return;
     }
   }
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
     if (it->find(" Valor Retrocactivo ") != std::string::npos) {
-      out << "  Sin linea ni novedad: el reajuste " << TraceValue({*it}, " Valor Retrocactivo ")
+      out << "  Sin línea ni novedad: el reajuste " << TraceValue({*it}, " Valor Retrocactivo ")
           << " (total " << TraceValue({*it}, " Valor Total ") << " - pagado "
           << TraceValue({*it}, " Valor Pagado ") << ") no es mayor que 0\n";
       return;
@@ -280,12 +280,12 @@ void ExplainSkipped(const std::vector<std::string>& lines, std::ostream& out) {
   }
   const std::string code = Upper(TraceValue(lines, " Frt:TpRtr "));
   if (code == "VN" || code == "BV") {
-    out << "  Sin linea ni novedad: el tipo " << code
+    out << "  Sin línea ni novedad: el tipo " << code
         << " sin valor pagado en la ventana termina el empleado (sus conceptos siguientes "
            "tampoco se liquidan)\n";
     return;
   }
-  out << "  Sin linea ni novedad: el calculo se detuvo antes del valor (un promedio sin "
+  out << "  Sin línea ni novedad: el cálculo se detuvo antes del valor (un promedio sin "
          "Frt:Agrpromedio, o el empleado termino en un concepto anterior)\n";
 }
 
@@ -298,9 +298,9 @@ std::string ResultLine(const PrintedLine& l) {
 
 void WriteExplanation(const ExplainFacts& f, std::ostream& out) {
   const std::string empleado = RTrim(f.emp.EMPLEADO);
-  out << "Explicacion del empleado " << empleado;
+  out << "Explicación del empleado " << empleado;
   if (f.emp_found) out << " (" << RTrim(f.emp.APELLIDO) << " " << RTrim(f.emp.NOMBRE) << ")";
-  out << ", periodo " << f.period << '\n';
+  out << ", período " << f.period << '\n';
   // The trace in three parts: the run's setup, the employee's own lines, one part per concept.
   const std::string concept_start = " EMPLEADO " + empleado + " Rtr:Concepto ";
   std::vector<std::string> setup, employee;
@@ -325,8 +325,8 @@ void WriteExplanation(const ExplainFacts& f, std::ostream& out) {
     return;
   }
   if (!seen_employee) {
-    out << "El empleado no fue procesado: no esta entre los empleados que la corrida lee (la "
-           "nomina PRT:Nomina activa, o los miembros de la agrupacion PRT:AGRUPACION): no hay "
+    out << "El empleado no fue procesado: no está entre los empleados que la corrida lee (la "
+           "nómina PRT:Nomina activa, o los miembros de la agrupación PRT:AGRUPACION): no hay "
            "novedad\n";
     return;
   }
@@ -338,7 +338,7 @@ void WriteExplanation(const ExplainFacts& f, std::ostream& out) {
                       });
   ExplainChangeRule(f, setup, employee, counts, out);
   if (!counts) {
-    out << "No hay novedad: sin cambio de salario que cuente no se liquida ningun concepto\n";
+    out << "No hay novedad: sin cambio de salario que cuente no se liquida ningún concepto\n";
     return;
   }
   std::size_t next_novelty = 0, next_printed = 0;

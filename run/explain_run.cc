@@ -55,16 +55,16 @@ void CompareWithRun(Database& db, const JournalRun& run, const std::string& empl
   const RunDiff diff = DiffLines(then, now);
   if (diff.changes.empty()) {
     out << "Los datos no cambiaron desde la corrida " << run.id
-        << ": la explicacion de arriba es tambien la de esa corrida.\n";
+        << ": la explicación de arriba es también la de esa corrida.\n";
     return;
   }
   out << "Los datos cambiaron desde la corrida " << run.id << " (" << RTrim(run.rec.STARTED)
-      << "); la explicacion de arriba es la de ahora.\nEn la corrida " << run.id << ":\n";
+      << "); la explicación de arriba es la de ahora.\nEn la corrida " << run.id << ":\n";
   for (const PrintedLine& l : then) out << "  " << ResultLine(l) << '\n';
-  if (then.empty()) out << "  (ninguna linea)\n";
+  if (then.empty()) out << "  (ninguna línea)\n";
   out << "Ahora:\n";
   for (const PrintedLine& l : now) out << "  " << ResultLine(l) << '\n';
-  if (now.empty()) out << "  (ninguna linea)\n";
+  if (now.empty()) out << "  (ninguna línea)\n";
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ void RunJournal::Open() {
   r.STARTED = started_;
   if (Status e = jrn_.Add(); !e.ok()) StopOnRefusal(e, "JRN");
   run_ = LastAddedId(app_.db);
-  if (run_ == 0) StopOnRefusal(Status{-1, "sin numero de corrida"}, "JRN");
+  if (run_ == 0) StopOnRefusal(Status{-1, "sin número de corrida"}, "JRN");
 }
 
 std::vector<std::string> RunJournal::NoveltyConcepts(RunState& rs) {
@@ -188,8 +188,8 @@ bool RunJournal::GuardDoublePay(RunState& rs) {
   if (!app_.options.replace) {
     app_.boxes.Show("Corrida anterior",
                     "La corrida " + std::to_string(latest) + " del " + latest_started +
-                        " ya genero " + std::to_string(held) +
-                        " novedades de este periodo para estos empleados y conceptos; use "
+                        " ya generó " + std::to_string(held) +
+                        " novedades de este período para estos empleados y conceptos; use "
                         "--replace para reemplazarlas o --again para generarlas de nuevo");
     return false;
   }
@@ -460,7 +460,7 @@ std::string RevertRefusal(Database& db, const JournalRun& run) {
            "): no tiene novedades que revertir";
   }
   if (std::int64_t by = RevertedBy(db, run.id); by != 0) {
-    return "La corrida " + id + " ya fue revertida (reversion " + std::to_string(by) + ")";
+    return "La corrida " + id + " ya fue revertida (reversión " + std::to_string(by) + ")";
   }
   return "";
 }

@@ -88,7 +88,7 @@ RunOutcome Reprint(App& app, const JournalRun& run, const std::vector<PrintedLin
 
   const std::string work_dir = MakePrivateTempDir("tavir-pages");
   if (work_dir.empty()) {
-    app.boxes.Show("", "No se puede crear una carpeta temporal para las paginas del reporte");
+    app.boxes.Show("", "No se puede crear una carpeta temporal para las páginas del reporte");
     return RunOutcome::kStopped;
   }
   struct Cleanup {

@@ -94,11 +94,11 @@ void WriteDiffText(const RunDiff& diff, const std::string& before, const std::st
         << RTrim(l.DESCRIPCION) << ": ";
     switch (c.kind) {
       case LineChange::Kind::kAdded:
-        out << "linea nueva, reajuste " << FormatNumber(l.VLRRETCPT) << " (total "
+        out << "línea nueva, reajuste " << FormatNumber(l.VLRRETCPT) << " (total "
             << FormatNumber(l.VLRTTLCPT) << ", pagado " << FormatNumber(l.VLRPGDCPT) << ")\n";
         break;
       case LineChange::Kind::kRemoved:
-        out << "linea retirada, reajuste " << FormatNumber(l.VLRRETCPT) << " (total "
+        out << "línea retirada, reajuste " << FormatNumber(l.VLRRETCPT) << " (total "
             << FormatNumber(l.VLRTTLCPT) << ", pagado " << FormatNumber(l.VLRPGDCPT) << ")\n";
         break;
       case LineChange::Kind::kChanged: {

@@ -35,12 +35,12 @@ bool AccessRules::Admit(const web::HttpRequest& req, web::HttpResponse& res) {
   // The key in the address: only on the first visit of the page itself.
   if (req.method == "GET" && req.path == "/" && req.ParamCount("clave") == 1) {
     if (!web::SameSecret(req.Param("clave"), key_)) {
-      Refuse(res, 403, "Clave de acceso no valida");
+      Refuse(res, 403, "Clave de acceso no válida");
       return false;
     }
     const std::string session = web::RandomHex(16), token = web::RandomHex(16);
     if (session.empty() || token.empty()) {
-      Refuse(res, 500, "No se pudo abrir la sesion");
+      Refuse(res, 500, "No se pudo abrir la sesión");
       return false;
     }
     {
@@ -58,13 +58,13 @@ bool AccessRules::Admit(const web::HttpRequest& req, web::HttpResponse& res) {
   }
   if (!web::SameSecret(req.Cookie(kKeyCookie), key_)) {
     Refuse(res, 403,
-           "Falta la clave de acceso: abra la direccion que tavir serve mostro al iniciar");
+           "Falta la clave de acceso: abra la dirección que tavir serve mostró al iniciar");
     return false;
   }
   if (req.method == "POST") {
     const std::string token = TokenOf(req);
     if (token.empty() || !web::SameSecret(req.Header("X-Tavir-Token"), token)) {
-      Refuse(res, 403, "Solicitud rechazada: falta la ficha de la sesion");
+      Refuse(res, 403, "Solicitud rechazada: falta la ficha de la sesión");
       return false;
     }
   }

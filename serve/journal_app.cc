@@ -166,7 +166,7 @@ void JournalApp::Show(const HttpRequest& req, HttpResponse& res) {
 
 void JournalApp::Lines(const HttpRequest& req, HttpResponse& res) {
   if (!OnlyFields(req, {"empleado", "concepto", "orden", "desc", "desde"})) {
-    return Refuse(res, 400, "Campo no valido en la solicitud");
+    return Refuse(res, 400, "Campo no válido en la solicitud");
   }
   LineQuery q;
   q.empleado = req.Param("empleado");
@@ -177,7 +177,7 @@ void JournalApp::Lines(const HttpRequest& req, HttpResponse& res) {
   q.count = kLinesPerPage;
   if (!IsCode(q.empleado) || !IsCode(q.concepto) || !IsOneOf(q.order, JournalView::LineOrders()) ||
       !IsOneOf(desc, {"", "si"}) || q.from < 0) {
-    return Refuse(res, 400, "Filtro u orden no valido");
+    return Refuse(res, 400, "Filtro u orden no válido");
   }
   q.descending = desc == "si";
   LinePage page;
@@ -224,11 +224,11 @@ void JournalApp::Diff(const HttpRequest& req, HttpResponse& res) {
 
 void JournalApp::Explain(const HttpRequest& req, HttpResponse& res) {
   if (!OnlyFields(req, {"empleado", "concepto"})) {
-    return Refuse(res, 400, "Campo no valido en la solicitud");
+    return Refuse(res, 400, "Campo no válido en la solicitud");
   }
   const std::string empleado = req.Param("empleado"), concepto = req.Param("concepto");
   if (empleado.empty() || !IsCode(empleado) || !IsCode(concepto)) {
-    return Refuse(res, 400, "Empleado o concepto no valido");
+    return Refuse(res, 400, "Empleado o concepto no válido");
   }
   const std::int64_t id = PathNumber(req, 1);
   // Only a line the run printed is explained: the codes are the run's own.
@@ -238,7 +238,7 @@ void JournalApp::Explain(const HttpRequest& req, HttpResponse& res) {
   q.count = 1;
   LinePage page;
   if (Status s = journal_.Lines(id, q, page); !s.ok()) return Refuse(res, 404, s.text);
-  if (page.matching == 0) return Refuse(res, 404, "La corrida no tiene esa linea");
+  if (page.matching == 0) return Refuse(res, 404, "La corrida no tiene esa línea");
   std::string text;
   if (Status s =
           journal_.Explain(id, RTrim(page.lines[0].EMPLEADO), RTrim(page.lines[0].CONCEPTO), text);
@@ -280,9 +280,9 @@ void JournalApp::AskRevert(const HttpRequest& req, HttpResponse& res) {
 }
 
 void JournalApp::Revert(const HttpRequest& req, HttpResponse& res) {
-  if (!OnlyFields(req, {"vigentes"})) return Refuse(res, 400, "Campo no valido en la solicitud");
+  if (!OnlyFields(req, {"vigentes"})) return Refuse(res, 400, "Campo no válido en la solicitud");
   const int expected = WholeNumber(req.Param("vigentes"));
-  if (expected < 0) return Refuse(res, 400, "Falta la confirmacion de lo que se retira");
+  if (expected < 0) return Refuse(res, 400, "Falta la confirmación de lo que se retira");
   const std::int64_t id = PathNumber(req, 1);
   RevertResult result;
   if (Status s = journal_.Revert(id, expected, usuario_, result); !s.ok()) {
@@ -299,7 +299,7 @@ void JournalApp::Revert(const HttpRequest& req, HttpResponse& res) {
 }
 
 void JournalApp::Reprint(const HttpRequest& req, HttpResponse& res) {
-  if (!OnlyFields(req, kOutputFields)) return Refuse(res, 400, "Campo no valido en la solicitud");
+  if (!OnlyFields(req, kOutputFields)) return Refuse(res, 400, "Campo no válido en la solicitud");
   JournalEntry entry;
   if (Status s = journal_.Entry(PathNumber(req, 1), entry); !s.ok()) {
     return Refuse(res, 404, s.text);

@@ -122,7 +122,7 @@ Status JournalView::LinesOf(std::int64_t id,
   }
   auto read = std::make_shared<std::vector<PrintedLine>>();
   if (!LoadLines(*db_, id, *read)) {
-    return Status::Failure("No se pueden leer las lineas de la corrida " + std::to_string(id));
+    return Status::Failure("No se pueden leer las líneas de la corrida " + std::to_string(id));
   }
   lines = read;
   lines_.emplace_front(id, std::move(read));

@@ -75,13 +75,13 @@ int RunBoard::RunOn(Database& db, WebRun& run, std::ostringstream& out, std::ost
     std::vector<PrintedLine> lines;
     if (!LoadRun(db, run.ReprintOf(), journal) || !LoadLines(db, run.ReprintOf(), lines)) {
       run.Boxes().Show(
-          "", "No se pueden leer las lineas de la corrida " + std::to_string(run.ReprintOf()));
+          "", "No se pueden leer las líneas de la corrida " + std::to_string(run.ReprintOf()));
       return 1;
     }
     const int outcome = static_cast<int>(Reprint(app, journal, lines));
     if (outcome == static_cast<int>(RunOutcome::kCompleted)) {
       closing = "Reporte de la corrida " + std::to_string(run.ReprintOf()) +
-                " reimpreso: " + std::to_string(lines.size()) + " lineas";
+                " reimpreso: " + std::to_string(lines.size()) + " líneas";
     }
     return outcome;
   }

@@ -58,7 +58,7 @@ int ServeCommand(const ServeRequest& request, std::ostream& out, std::ostream& e
     return 1;
   }
   if (!IsLoopback(host) && !request.allow_remote) {
-    err << "tavir serve escucha solo en la direccion local (127.0.0.1); para escuchar en " << host
+    err << "tavir serve escucha solo en la dirección local (127.0.0.1); para escuchar en " << host
         << " agregue --allow-remote\n";
     return 1;
   }

@@ -187,7 +187,7 @@ void WebApp::Catalogue(const HttpRequest&, HttpResponse& res) {
 }
 
 void WebApp::StartRun(const HttpRequest& req, HttpResponse& res) {
-  if (!OnlyFields(req, StartFields())) return Refuse(res, 400, "Campo no valido en la solicitud");
+  if (!OnlyFields(req, StartFields())) return Refuse(res, 400, "Campo no válido en la solicitud");
   PeriodRequest period;
   period.tipo = req.Param("tipo");
   period.clase = req.Param("clase");
@@ -201,12 +201,12 @@ void WebApp::StartRun(const HttpRequest& req, HttpResponse& res) {
   auto payroll = std::find_if(payrolls.begin(), payrolls.end(), [&](const CatalogPayroll& p) {
     return p.tipo == period.tipo && p.clase == period.clase;
   });
-  if (payroll == payrolls.end()) return Refuse(res, 400, "Tipo y clase de nomina no validos");
+  if (payroll == payrolls.end()) return Refuse(res, 400, "Tipo y clase de nómina no válidos");
   const bool known_period =
       std::any_of(payroll->periods.begin(), payroll->periods.end(), [&](const CatalogPeriod& c) {
         return c.ano == period.ano && c.mes == period.mes && c.prd == period.prd;
       });
-  if (!known_period) return Refuse(res, 400, "El periodo no esta en el calendario (CPR)");
+  if (!known_period) return Refuse(res, 400, "El período no está en el calendario (CPR)");
 
   RunOptions options;
   OutputChoice output;
@@ -277,7 +277,7 @@ void WebApp::Acknowledge(const HttpRequest& req, HttpResponse& res) {
   auto run = RunOf(req, res);
   if (!run) return;
   const int number = WholeNumber(req.Param("mensaje"));
-  if (number < 1 || req.ParamCount("mensaje") != 1) return Refuse(res, 400, "Mensaje no valido");
+  if (number < 1 || req.ParamCount("mensaje") != 1) return Refuse(res, 400, "Mensaje no válido");
   if (!run->Acknowledge(number)) return Refuse(res, 409, "Ese mensaje no espera respuesta");
   Answer(res, Json::Object().Set("ok", true));
 }
@@ -287,9 +287,9 @@ void WebApp::AnswerPrint(const HttpRequest& req, HttpResponse& res) {
   if (!run) return;
   const std::string answer = req.Param("imprimir");
   if (req.ParamCount("imprimir") != 1 || !IsOneOf(answer, {"si", "no"})) {
-    return Refuse(res, 400, "Respuesta no valida");
+    return Refuse(res, 400, "Respuesta no válida");
   }
-  if (!run->AnswerPrint(answer == "si")) return Refuse(res, 409, "No se esta preguntando");
+  if (!run->AnswerPrint(answer == "si")) return Refuse(res, 409, "No se está preguntando");
   Answer(res, Json::Object().Set("ok", true));
 }
 
@@ -299,14 +299,14 @@ void WebApp::PageImage(const HttpRequest& req, HttpResponse& res) {
   const WebRunView view = run->View();
   const int page = WholeNumber(req.matches[2]);
   if (!view.has_report || page < 1 || page > view.page_count) {
-    return Refuse(res, 404, "No existe esa pagina");
+    return Refuse(res, 404, "No existe esa página");
   }
   int zoom = 100;
   if (req.HasParam("escala")) {
     zoom = WholeNumber(req.Param("escala"));
     if (req.ParamCount("escala") != 1 ||
         std::find(kZooms.begin(), kZooms.end(), zoom) == kZooms.end()) {
-      return Refuse(res, 400, "Escala no valida");
+      return Refuse(res, 400, "Escala no válida");
     }
   }
   // The path is made of the run's folder and two checked numbers only.
@@ -329,7 +329,7 @@ void WebApp::Download(const HttpRequest& req, HttpResponse& res, bool report) {
   if (!run) return;
   const WebRunView view = run->View();
   if (report ? !view.has_report : !view.has_lines) {
-    return Refuse(res, 404, "El archivo aun no existe");
+    return Refuse(res, 404, "El archivo aún no existe");
   }
   std::string bytes;
   if (!ReadWhole(report ? run->ReportPath() : run->LinesPath(), bytes)) {

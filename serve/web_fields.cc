@@ -54,13 +54,13 @@ Status ReadOutput(const web::HttpRequest& req, const std::vector<std::string>& d
   choice.printer = req.Param("impresora");
   if (choice.device == "impresora" && !choice.printer.empty() &&
       !IsOneOf(choice.printer, ListPrinters())) {
-    return Status::Failure("Impresora no valida");
+    return Status::Failure("Impresora no válida");
   }
   if (choice.device != "impresora") choice.printer.clear();
   const std::string copies = req.HasParam("copias") ? req.Param("copias") : "1";
   options.device.copies = WholeNumber(copies);
   if (options.device.copies < 1 || options.device.copies > 999) {
-    return Status::Failure("Numero de copias no valido");
+    return Status::Failure("Número de copias no válido");
   }
   const std::string landscape = req.Param("horizontal");
   if (!IsOneOf(landscape, {"", "si"})) return Status::Failure("Opcion no valida");
@@ -69,10 +69,10 @@ Status ReadOutput(const web::HttpRequest& req, const std::vector<std::string>& d
   if (!IsOneOf(face, kFaces)) return Status::Failure("Letra no valida");
   if (!face.empty()) {
     const int size = req.HasParam("tamano") ? WholeNumber(req.Param("tamano")) : 8;
-    if (size < 5 || size > 14) return Status::Failure("Tamano de letra no valido");
+    if (size < 5 || size > 14) return Status::Failure("Tamaño de letra no válido");
     options.device.font = face + ":" + std::to_string(size);
   } else if (!req.Param("tamano").empty() && WholeNumber(req.Param("tamano")) < 0) {
-    return Status::Failure("Tamano de letra no valido");
+    return Status::Failure("Tamaño de letra no válido");
   }
   return Status::Ok();
 }

@@ -52,7 +52,7 @@ TEST_P(Explain, EachTypeCodeGivesTheRunsFigures) {
         std::regex_search(ex.out, m, std::regex("Total debido redondeado a unidades: (\\S+)\n")))
         << ex.out;
     EXPECT_EQ(m[1], line.at("VLRTTLCPT")) << code << "\n" << ex.out;
-    EXPECT_NE(ex.out.find("Formula del tipo " + Upper(code) + ": "), std::string::npos) << ex.out;
+    EXPECT_NE(ex.out.find("Fórmula del tipo " + Upper(code) + ": "), std::string::npos) << ex.out;
   }
   for (const char* code :
        {"V", "VU", "VN", "DS", "DF", "P", "PV", "T", "TN", "BV", "DD", "H", "HE", "CW", "ZZ"}) {
@@ -93,7 +93,7 @@ TEST_P(Explain, SaysWhyThereIsNoNoveltyAndWhenTheDataChanged) {
                              "600\nAhora:\n  Resultado R100: total 900, pagado 0, reajuste 900\n"),
             std::string::npos)
       << changed.out;
-  EXPECT_NE(changed.out.find("Formula del tipo DS: (Act - Ant) x (DA + DD) x F\n    = (130 - 100) "
+  EXPECT_NE(changed.out.find("Fórmula del tipo DS: (Act - Ant) x (DA + DD) x F\n    = (130 - 100) "
                              "x (15 + 15) x 1 = 900\n"),
             std::string::npos)
       << changed.out;

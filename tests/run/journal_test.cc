@@ -80,7 +80,7 @@ TEST_P(Journal, EveryRunIsRecordedWithWhatItDid) {
   ASSERT_EQ(show.status, 0) << show.err;
   EXPECT_NE(show.out.find("Corrida 1 (completada)"), std::string::npos) << show.out;
   EXPECT_NE(show.out.find("Novedades: 2  Valor: 1200  Horas: 480"), std::string::npos) << show.out;
-  EXPECT_NE(show.out.find("Novedades aun en NVN: 2 de 2"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("Novedades aún en NVN: 2 de 2"), std::string::npos) << show.out;
   EXPECT_EQ(ReadWholeFile(copy), ReadWholeFile(r.lines_csv));
   EXPECT_EQ(Tavir({"show", "9"}).status, 1);
 }
@@ -92,7 +92,7 @@ TEST_P(Journal, SecondRunIsRefusedNamingTheEarlierRunAndWritesNothing) {
   RunResult second = RunPeriod(db());
   EXPECT_EQ(second.status, 2) << second.err;
   EXPECT_NE(second.err.find("Corrida anterior: La corrida 1 del " + started +
-                            " ya genero 2 novedades de este periodo"),
+                            " ya generó 2 novedades de este período"),
             std::string::npos)
       << second.err;
   EXPECT_EQ(second.out.find("Novedades:"), std::string::npos) << second.out;
@@ -119,7 +119,7 @@ TEST_P(Journal, ReplaceLeavesOneRunsNoveltiesAndAgainDoublesThem) {
             (std::vector<std::string>{"2", "run", "completed", "1", "2", "2", "2"}));
   RunResult show = Tavir({"show", "1"});
   EXPECT_NE(show.out.find("Reemplazada por la corrida 2"), std::string::npos) << show.out;
-  EXPECT_NE(show.out.find("Novedades aun en NVN: 0 de 2"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("Novedades aún en NVN: 0 de 2"), std::string::npos) << show.out;
 
   RunResult again = RunPeriod(db(), {"--again"});
   ASSERT_EQ(again.status, 0) << again.err;
@@ -163,7 +163,7 @@ TEST_P(Journal, OtherConceptsOrEmployeesOfThePeriodGoOn) {
   RunResult held = RunPeriod(db());
   EXPECT_EQ(held.status, 2);
   EXPECT_NE(held.err.find("La corrida 4 "), std::string::npos) << held.err;
-  EXPECT_NE(held.err.find(" ya genero 2 novedades "), std::string::npos) << held.err;
+  EXPECT_NE(held.err.find(" ya generó 2 novedades "), std::string::npos) << held.err;
 }
 
 TEST_P(Journal, RevertTakesBackWhatIsLeftAndSaysWhatWasGone) {
@@ -176,8 +176,8 @@ TEST_P(Journal, RevertTakesBackWhatIsLeftAndSaysWhatWasGone) {
   db().Exec("DELETE FROM NVN WHERE EMPLEADO = 'E1'");
   RunResult revert = Tavir({"revert", "1", "--usuario", "eva"});
   ASSERT_EQ(revert.status, 0) << revert.err;
-  EXPECT_NE(revert.out.find("Corrida 1 revertida (reversion 2): 1 novedades retiradas, 1 ya no "
-                            "estaban (consumidas por una nomina)"),
+  EXPECT_NE(revert.out.find("Corrida 1 revertida (reversión 2): 1 novedades retiradas, 1 ya no "
+                            "estaban (consumidas por una nómina)"),
             std::string::npos)
       << revert.out;
   EXPECT_EQ(NoveltyShort(db()), (RowList{{"OLD", "R100", "7", "5", "NULL", ""}}));
@@ -187,7 +187,7 @@ TEST_P(Journal, RevertTakesBackWhatIsLeftAndSaysWhatWasGone) {
   // Once only; a run after the reversal is not held back.
   RunResult twice = Tavir({"revert", "1"});
   EXPECT_EQ(twice.status, 2);
-  EXPECT_NE(twice.err.find("ya fue revertida (reversion 2)"), std::string::npos) << twice.err;
+  EXPECT_NE(twice.err.find("ya fue revertida (reversión 2)"), std::string::npos) << twice.err;
   EXPECT_EQ(RunPeriod(db()).status, 0);
   EXPECT_EQ(Tavir({"revert", "2"}).status, 2);
 }
@@ -204,7 +204,7 @@ TEST_P(Journal, ReprintGivesTheFirstPrintsPages) {
   RunResult re = Tavir({"reprint", "1", "--device", "disk=" + again, "--print", "--preview-dir",
                         db().dir() + "/re-preview"});
   ASSERT_EQ(re.status, 0) << re.err;
-  EXPECT_NE(re.out.find("Reporte de la corrida 1 reimpreso: 2 lineas"), std::string::npos)
+  EXPECT_NE(re.out.find("Reporte de la corrida 1 reimpreso: 2 líneas"), std::string::npos)
       << re.out;
   std::vector<std::string> a = PdfPages(first), b = PdfPages(again);
   ASSERT_FALSE(a.empty());

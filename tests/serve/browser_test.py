@@ -345,7 +345,7 @@ def journal_screens(d, p, db, before, after_run, pages, employees):
 
     # The line's explanation ends with the line's own figures.
     d.find_element(By.CSS_SELECTOR, "#tabla-lineas tbody button").click()
-    p.until("the explanation", lambda d: "Explicacion del empleado " + first[0] in p.text("j-explicacion-texto"))
+    p.until("the explanation", lambda d: "Explicación del empleado " + first[0] in p.text("j-explicacion-texto"))
     explained = p.text("j-explicacion-texto")
     check(f"Resultado {first[2]}" in explained, "the explanation ends the concept with its result")
     check("Los datos no cambiaron desde la corrida " + number in explained,
