@@ -47,10 +47,10 @@ int RunsCommand(const RunsRequest& request, std::ostream& out, std::ostream& err
     out << "No hay corridas en el diario\n";
     return 0;
   }
-  out << Column("Corrida", 8, true) << "  " << Column("Estado", 11) << "  " << Column("Periodo", 16)
+  out << Column("Corrida", 8, true) << "  " << Column("Estado", 11) << "  " << Column("Período", 16)
       << "  " << Column("Inicio", 19) << "  " << Column("Usuario", 12) << "  "
       << Column("Novedades", 9, true) << "  " << Column("Valor", 14, true) << "  "
-      << Column("Lineas", 7, true) << "  Nota\n";
+      << Column("Líneas", 7, true) << "  Nota\n";
   for (const JournalRun& r : runs) {
     std::string note;
     if (r.rec.REF_RUN != 0) {

@@ -17,7 +17,7 @@ std::string OrDash(const std::string& text) {
 
 void ShowReversal(const JournalRun& r, std::ostream& out) {
   out << "Reversión " << r.id << " de la corrida " << r.rec.REF_RUN << '\n'
-      << "Periodo: " << PeriodText(r.rec) << '\n'
+      << "Período: " << PeriodText(r.rec) << '\n'
       << "Usuario: " << OrDash(r.rec.USER_NAME) << " en " << OrDash(r.rec.HOST) << " (tavir "
       << RTrim(r.rec.VERSION) << ")\n"
       << "Fecha: " << RTrim(r.rec.STARTED) << '\n'
@@ -30,7 +30,7 @@ void ShowReversal(const JournalRun& r, std::ostream& out) {
 void ShowRun(Database& db, const JournalRun& r, std::ostream& out) {
   const JrnRecord& j = r.rec;
   out << "Corrida " << r.id << " (" << StatusWord(j) << ")\n"
-      << "Periodo: " << PeriodText(j) << "  Nomina: " << OrDash(j.NOMINA) << '\n'
+      << "Período: " << PeriodText(j) << "  Nómina: " << OrDash(j.NOMINA) << '\n'
       << "Concepto: " << OrDash(j.CPT_RET) << "  Agrupación de conceptos: " << OrDash(j.AGRUP_CPT)
       << "  Modo: " << j.MODE << '\n'
       << "Empleados por: "

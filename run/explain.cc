@@ -221,7 +221,7 @@ void ExplainPrinted(const ExplainFacts& f, const ConceptSnapshot& s, std::ostrea
       << '\n';
   const std::string code = Upper(RTrim(s.FRT.TPRTR));
   if (code == "T" || code == "TN") {
-    out << "  Antiguedad: " << w.w_TAnt
+    out << "  Antigüedad: " << w.w_TAnt
         << " años, porcentaje de la tabla Pct = " << N(s.tag_percent)
         << ", Frt:FctInt Int = " << N(s.FRT.FCTINT) << ", días de empleos anteriores "
         << N(w.DiasRetiros) << '\n';
@@ -232,7 +232,7 @@ void ExplainPrinted(const ExplainFacts& f, const ConceptSnapshot& s, std::ostrea
   out << "  Total debido redondeado a unidades: " << N(RoundHalfAwayFromZero(formula.value, 0))
       << '\n';
   out << "  Horas: antes " << N(l.HORANTCPT) << " + después " << N(l.HORACTCPT)
-      << ", redondeadas a centesimas: " << N(s.HRSRETCPT) << '\n';
+      << ", redondeadas a centésimas: " << N(s.HRSRETCPT) << '\n';
   const double before_days = l.VLRTTLCPT - l.VLRPGDCPT;
   out << "  Reajuste = total - pagado = " << N(l.VLRTTLCPT) << " - " << N(l.VLRPGDCPT) << " = "
       << N(before_days) << '\n';

@@ -121,7 +121,7 @@ void WriteDiffText(const RunDiff& diff, const std::string& before, const std::st
     if (c.kind == LineChange::Kind::kRemoved) ++removed;
     if (c.kind == LineChange::Kind::kChanged) ++changed;
   }
-  out << "Lineas: " << before << " " << diff.lines_before << ", " << after << " "
+  out << "Líneas: " << before << " " << diff.lines_before << ", " << after << " "
       << diff.lines_after << "; nuevas " << added << ", retiradas " << removed << ", cambiadas "
       << changed << ", iguales " << diff.unchanged << '\n'
       << "Total reajuste: " << before << " " << FormatNumber(diff.total_before) << ", " << after

@@ -230,7 +230,7 @@ TEST_P(Journal, DiffAfterASalaryCorrectionNamesTheChangedLine) {
   EXPECT_EQ(now.out,
             "E2 Bravo Beto  R100 Retroactivo Salario: cambia Salario hora actual 15 -> 16.25, "
             "Total 600 -> 900, Reajuste 600 -> 900\n"
-            "Lineas: corrida 1 2, ahora 2; nuevas 0, retiradas 0, cambiadas 1, iguales 1\n"
+            "Líneas: corrida 1 2, ahora 2; nuevas 0, retiradas 0, cambiadas 1, iguales 1\n"
             "Total reajuste: corrida 1 1200, ahora 1500, diferencia 300\n");
   EXPECT_EQ(db().One("SELECT COUNT(*) FROM JRN"), "1");
 
