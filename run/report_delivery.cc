@@ -43,6 +43,17 @@ std::string ShellWord(const std::string& word) {
 
 }  // namespace
 
+void SetUpPrinter(App& app) {
+  if (SameText(app.DVX.DESTINO, "Disco")) {
+    app.DVX.SAVPRINTER = Fixed(app.printer.Device(), 30);
+    app.printer.SetDevice(RTrim(app.DVX.GENPRINT));
+    app.printer.SetPrintToFile(RTrim(app.DVX.TMPFILE));
+  } else if (!IsBlank(app.DVX.PRINTER)) {
+    app.printer.SetDevice(RTrim(app.DVX.PRINTER));
+  }
+  app.printer.SetCopies(app.DVX.NCOPIAS);
+}
+
 void SayReportIncomplete(App& app, const std::string& why) { Undelivered(app, "Reporte", why); }
 
 void SayMetafileExport(App& app, const MetafileExport& done, const std::string& base) {

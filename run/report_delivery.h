@@ -12,6 +12,10 @@
 
 namespace tavir {
 
+// Sets the spooler for the chosen device: a disk destination prints to its generic printer into
+// DVX:TMPFILE, otherwise to the named printer (the default when blank); and the copies.
+void SetUpPrinter(App& app);
+
 // A page file of the report that could not be written: the report is incomplete.
 void SayReportIncomplete(App& app, const std::string& why);
 

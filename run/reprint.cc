@@ -30,18 +30,6 @@ void SetHeader(RunState& rs, App& app, const JrnRecord& j) {
   rs.RPT.FCHFNL = j.FCHFNL;
 }
 
-// The printer set up for the device as the run sets it up.
-void SetUpPrinter(App& app) {
-  if (SameText(app.DVX.DESTINO, "Disco")) {
-    app.DVX.SAVPRINTER = Fixed(app.printer.Device(), 30);
-    app.printer.SetDevice(RTrim(app.DVX.GENPRINT));
-    app.printer.SetPrintToFile(RTrim(app.DVX.TMPFILE));
-  } else if (!IsBlank(app.DVX.PRINTER)) {
-    app.printer.SetDevice(RTrim(app.DVX.PRINTER));
-  }
-  app.printer.SetCopies(app.DVX.NCOPIAS);
-}
-
 // The report's font and orientation as the run had them.
 void SetLook(report::Report& report, const JrnRecord& j) {
   if (j.SLCFONT != 0) {

@@ -166,14 +166,7 @@ bool ChooseDevice(RunState& rs, App& app) {
   }
   rs.RUN.Status = 2;
   app.GLOBALREQUEST = app.GLOBALRESPONSE = 0;
-  if (SameText(app.DVX.DESTINO, "Disco")) {
-    app.DVX.SAVPRINTER = Fixed(app.printer.Device(), 30);
-    app.printer.SetDevice(RTrim(app.DVX.GENPRINT));
-    app.printer.SetPrintToFile(RTrim(app.DVX.TMPFILE));
-  } else if (!IsBlank(app.DVX.PRINTER)) {
-    app.printer.SetDevice(RTrim(app.DVX.PRINTER));
-  }
-  app.printer.SetCopies(app.DVX.NCOPIAS);
+  SetUpPrinter(app);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "outside/base/stop.h"
@@ -125,11 +126,7 @@ class Table {
   Status Add() {
     // The statement text depends on the table only: built once.
     static const std::string sql = [] {
-      std::vector<Value> unused;
-      std::string cols, marks;
-      Writer w{&unused, &cols, &marks, nullptr};
-      R r{};
-      R::Fields(w, r);
+      const auto [cols, marks] = ColumnsAndMarks();
       return std::string("INSERT INTO ") + R::kTable + " (" + cols + ") VALUES (" + marks + ")";
     }();
     static const std::vector<std::string> columns = [] {
@@ -156,11 +153,7 @@ class Table {
   Status UpdateById(std::int64_t id) {
     static_assert(HasSurrogateId<R>());
     static const std::string sql = [] {
-      std::vector<Value> unused;
-      std::string cols, marks;
-      Writer w{&unused, &cols, &marks, nullptr};
-      R r{};
-      R::Fields(w, r);
+      const std::string cols = ColumnsAndMarks().first;
       // "A, B" becomes "A = ?, B = ?".
       std::string sets;
       std::size_t from = 0;
@@ -194,6 +187,16 @@ class Table {
   Database& db() { return *db_; }
 
  private:
+  // The record's column list ("A, B") and as many marks ("?, ?"), in field order.
+  static std::pair<std::string, std::string> ColumnsAndMarks() {
+    std::vector<Value> unused;
+    std::string cols, marks;
+    Writer w{&unused, &cols, &marks, nullptr};
+    R r{};
+    R::Fields(w, r);
+    return {cols, marks};
+  }
+
   struct Reader {
     Table* t;
     int index;
