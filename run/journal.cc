@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "outside/base/compressor.h"
 #include "outside/base/process.h"
 #include "outside/base/stop.h"
 #include "outside/base/text.h"
@@ -220,9 +221,14 @@ void RunJournal::FlushLines() {
   b.RUN = run_;
   b.BLOCK = ++blocks_;
   b.LINE_COUNT = static_cast<std::int64_t>(block_.lines());
-  b.CSV.swap(block_.text());
-  Status e = jln_.Add();
-  b.CSV.swap(block_.text());
+  b.ZCSV.clear();
+  Status e = compressor_.Zlib(block_.text(), packed_)
+                 ? Status::Ok()
+                 : Status::Failure("no se pudo comprimir un bloque de lineas");
+  if (e.ok()) {
+    AppendBase64(b.ZCSV, packed_);
+    e = jln_.Add();
+  }
   block_.Clear();
   if (!e.ok()) StopOnRefusal(e, "JLN");
 }
@@ -411,8 +417,12 @@ bool LoadLines(Database& db, std::int64_t id, std::vector<PrintedLine>& lines) {
     return false;
   }
   bool ok = true;
+  std::string packed, text;
   while (jln.Next()) {
-    if (!ParseCompactLines(jln.rec.CSV, lines)) ok = false;
+    if (!FromBase64(jln.rec.ZCSV, packed) || !Unzlib(packed, text) ||
+        !ParseCompactLines(text, lines)) {
+      ok = false;
+    }
   }
   return ok;
 }

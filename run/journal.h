@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "output/lines_csv.h"
+#include "outside/base/compressor.h"
 #include "outside/db/database.h"
 #include "outside/db/records.h"
 #include "state/context.h"
@@ -85,6 +86,8 @@ class RunJournal : public PrintedLineKeeper {
   std::int64_t run_ = 0;
   std::string started_;
   CompactLinesBlock block_;  // lines not written yet
+  Compressor compressor_;
+  std::string packed_;  // the block compressed
   std::int64_t blocks_ = 0, lines_ = 0, printed_employees_ = 0;
   std::string last_employee_;
   bool any_line_ = false;

@@ -11,7 +11,7 @@
 
 #include "outside/report/cairo_pdf_writer.h"
 #include "outside/report/code_page.h"
-#include "outside/report/compressor.h"
+#include "outside/base/compressor.h"
 #include "outside/report/font_loader.h"
 
 namespace tavir::report {

@@ -18,7 +18,7 @@
 
 #include "outside/base/files.h"
 #include "outside/report/cairo_text.h"
-#include "outside/report/compressor.h"
+#include "outside/base/compressor.h"
 
 namespace tavir::report {
 namespace {

@@ -175,16 +175,16 @@ TEST(Schema, JournalColumnsAreWholeNumbersAndLongTexts) {
     if (s.find("EXISTS JRN (") != std::string::npos) jrn = s;
   }
   EXPECT_NE(jln.find("RUN BIGINT NOT NULL DEFAULT 0"), std::string::npos) << jln;
-  EXPECT_NE(jln.find("CSV TEXT NOT NULL DEFAULT ''"), std::string::npos) << jln;
+  EXPECT_NE(jln.find("ZCSV TEXT NOT NULL DEFAULT ''"), std::string::npos) << jln;
   EXPECT_NE(jln.find("PRIMARY KEY (RUN, BLOCK)"), std::string::npos) << jln;
   EXPECT_NE(jrn.find("ID BIGSERIAL PRIMARY KEY"), std::string::npos) << jrn;
   DbFixture f;
   const std::string block(70000, 'x');
   ASSERT_TRUE(f.db()
-                  .Execute("INSERT INTO JLN (RUN, BLOCK, LINE_COUNT, CSV) VALUES (1, 1, 2, ?)",
+                  .Execute("INSERT INTO JLN (RUN, BLOCK, LINE_COUNT, ZCSV) VALUES (1, 1, 2, ?)",
                            std::vector<Value>{Value(block)})
                   .ok());
-  EXPECT_EQ(f.One("SELECT LENGTH(CSV) FROM JLN"), "70000");
+  EXPECT_EQ(f.One("SELECT LENGTH(ZCSV) FROM JLN"), "70000");
   EXPECT_EQ(f.Rows("SELECT type FROM pragma_table_info('JNV')"),
             (RowList{{"INTEGER"}, {"INTEGER"}, {"INTEGER"}}));
 }
