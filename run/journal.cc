@@ -224,7 +224,7 @@ void RunJournal::FlushLines() {
   b.ZCSV.clear();
   Status e = compressor_.Zlib(block_.text(), packed_)
                  ? Status::Ok()
-                 : Status::Failure("no se pudo comprimir un bloque de lineas");
+                 : Status::Failure("no se pudo comprimir un bloque de líneas");
   if (e.ok()) {
     AppendBase64(b.ZCSV, packed_);
     e = jln_.Add();
