@@ -1,8 +1,10 @@
 #include "run/report_delivery.h"
 
 #include <cctype>
+#include <filesystem>
 #include <string_view>
 
+#include "outside/base/files.h"
 #include "outside/base/text.h"
 
 namespace tavir {
@@ -42,6 +44,49 @@ std::string ShellWord(const std::string& word) {
 }
 
 }  // namespace
+
+report::Output ReportFilesIn(const std::string& work_dir) {
+  report::Output output;
+  output.image_dir = work_dir;
+  output.pdf_path = work_dir + "/report.pdf";
+  output.png_dir = work_dir + "/png";
+  std::filesystem::create_directories(output.png_dir);
+  return output;
+}
+
+std::string PreviewFolder(const App& app) {
+  std::string dir = app.options.preview_dir;
+  if (dir.empty()) dir = PerUserTempDir("tavir-preview");
+  if (dir.empty()) dir = MakePrivateTempDir("tavir-preview");
+  return dir;
+}
+
+void EndReport(RunState& rs, App& app, report::Report& report) {
+  report.EndLastPage();
+  // The page files are complete once the report's output is closed; the page list stays.
+  report.Close();
+  if (!report.Error().ok()) SayReportIncomplete(app, report.Error().text);
+  rs.PreviewImageQueue = report.PageImages();
+  if (SameCode(app.DVX.DESTINO, "MetaFile")) {
+    SayMetafileExport(app, ExportMetafiles(rs.PreviewImageQueue, app.DVX.TMPFILE),
+                      RTrim(app.DVX.TMPFILE));
+  }
+}
+
+PreviewAnswer ShowPreview(App& app, report::Report& report, const std::string& preview_dir,
+                          const std::string& lines_csv) {
+  PreviewReport shown;
+  shown.pdf_path = report.PdfPath();
+  shown.png_pages = report.PreviewImages();
+  shown.page_count = report.PageCount();
+  shown.preview_dir = preview_dir;
+  shown.lines_csv = lines_csv;
+  const PreviewAnswer answer = app.desk.Preview(shown);
+  if (!answer.kept && !app.options.preview_dir.empty()) {
+    SayPreviewMissing(app, app.options.preview_dir);
+  }
+  return answer;
+}
 
 void SetUpPrinter(App& app) {
   if (SameText(app.DVX.DESTINO, "Disco")) {

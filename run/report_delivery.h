@@ -8,13 +8,34 @@
 #include <string>
 
 #include "output/metafile_export.h"
+#include "outside/desk/run_desk.h"
+#include "outside/report/report.h"
 #include "state/context.h"
+#include "state/run_state.h"
 
 namespace tavir {
 
 // Sets the spooler for the chosen device: a disk destination prints to its generic printer into
 // DVX:TMPFILE, otherwise to the named printer (the default when blank); and the copies.
 void SetUpPrinter(App& app);
+
+// The report's files in the private folder `work_dir`: the PDF, the page images and the folder
+// of the preview's images (created here).
+report::Output ReportFilesIn(const std::string& work_dir);
+
+// The preview's folder: --preview-dir, else this user's reused one (so that runs leave no
+// folders behind), else a fresh private one.
+std::string PreviewFolder(const App& app);
+
+// Ends the report's last page and closes it, says a page file that could not be written, and
+// exports the metafiles when they are the destination. The page list stays in
+// RUN:PreviewImageQueue.
+void EndReport(RunState& rs, App& app, report::Report& report);
+
+// The preview and its print question through the run's desk; says a --preview-dir that did not
+// get the report.
+PreviewAnswer ShowPreview(App& app, report::Report& report, const std::string& preview_dir,
+                          const std::string& lines_csv);
 
 // A page file of the report that could not be written: the report is incomplete.
 void SayReportIncomplete(App& app, const std::string& why);

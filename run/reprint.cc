@@ -87,37 +87,16 @@ RunOutcome Reprint(App& app, const JournalRun& run, const std::vector<PrintedLin
   RunState rs;
   SetHeader(rs, app, run.rec);
   report::Report report(MakeRetroReportLayout(rs, app));
-  report::Output output;
-  output.image_dir = work_dir;
-  output.pdf_path = work_dir + "/report.pdf";
-  output.png_dir = work_dir + "/png";
-  std::filesystem::create_directories(output.png_dir);
-  if (Status opened = report.Open(output); !opened.ok()) {
+  if (Status opened = report.Open(ReportFilesIn(work_dir)); !opened.ok()) {
     app.boxes.Show("Reporte", opened.text);
     return RunOutcome::kStopped;
   }
   SetLook(report, run.rec);
   PrintLines(rs, app, report, lines);
-  report.EndLastPage();
-  report.Close();
-  if (!report.Error().ok()) SayReportIncomplete(app, report.Error().text);
-  rs.PreviewImageQueue = report.PageImages();
-  if (SameCode(app.DVX.DESTINO, "MetaFile")) {
-    SayMetafileExport(app, ExportMetafiles(rs.PreviewImageQueue, app.DVX.TMPFILE),
-                      RTrim(app.DVX.TMPFILE));
-  }
-
-  // The preview and its print question through the run's desk, as the run shows them.
-  PreviewReport shown;
-  shown.pdf_path = report.PdfPath();
-  shown.png_pages = report.PreviewImages();
-  shown.page_count = report.PageCount();
-  shown.preview_dir = app.options.preview_dir;
-  if (shown.preview_dir.empty()) shown.preview_dir = MakePrivateTempDir("tavir-preview");
-  const PreviewAnswer answer = app.desk.Preview(shown);
-  if (!answer.kept && !app.options.preview_dir.empty()) {
-    SayPreviewMissing(app, app.options.preview_dir);
-  }
+  EndReport(rs, app, report);
+  // The preview and its print question through the run's desk, as the run shows them; the
+  // preview's folder is the run's too, so a reprint leaves no folder behind either.
+  const PreviewAnswer answer = ShowPreview(app, report, PreviewFolder(app), "");
   PrintAndSay(app, answer.print, report.PdfPath(), report.PageCount());
   return app.undelivered.empty() ? RunOutcome::kCompleted : RunOutcome::kNotDelivered;
 }

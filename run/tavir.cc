@@ -107,17 +107,7 @@ void ReportBadDates(App& app) {
 }
 
 void MostrarVistaPrevia(RunState& rs, App& app, RunResources& res) {
-  PreviewReport shown;
-  shown.pdf_path = res.report->PdfPath();
-  shown.png_pages = res.report->PreviewImages();
-  shown.page_count = res.report->PageCount();
-  shown.preview_dir = res.preview_dir;
-  shown.lines_csv = app.options.lines_csv;
-  const PreviewAnswer answer = app.desk.Preview(shown);
-  rs.RUN.Print = answer.print;
-  if (!answer.kept && !app.options.preview_dir.empty()) {
-    SayPreviewMissing(app, app.options.preview_dir);
-  }
+  rs.RUN.Print = ShowPreview(app, *res.report, res.preview_dir, app.options.lines_csv).print;
 }
 
 // Steps 2 to 9: the starting status, the tables, the concept list and the run parameters. False
@@ -193,13 +183,9 @@ void OpenProgress(RunState& rs, App& app, RunResources& res) {
 // Steps 18 to 21: the report opened with the chosen font and orientation, its pages going to the
 // run's private folder; and the detail-line export when asked for.
 void OpenReport(RunState& rs, App& app, RunResources& res) {
-  report::Output output;
-  output.image_dir = res.work_dir;
-  output.pdf_path = res.work_dir + "/report.pdf";
-  output.png_dir = res.work_dir + "/png";
-  std::filesystem::create_directories(output.png_dir);
-  std::string error;
-  if (Status opened = res.report->Open(output); !opened.ok()) StopRun(opened.text);
+  if (Status opened = res.report->Open(ReportFilesIn(res.work_dir)); !opened.ok()) {
+    StopRun(opened.text);
+  }
   if (app.DVX.SLCFONT) {
     report::Font font;
     font.face = RTrim(app.DVX.TYPEFACE);
@@ -222,15 +208,7 @@ void OpenReport(RunState& rs, App& app, RunResources& res) {
 // Steps 24 to 29, once the novelties are committed: the last page, the metafile export, the
 // preview and the printing.
 void FinishReport(RunState& rs, App& app, RunResources& res) {
-  res.report->EndLastPage();
-  // The page files are complete once the report's output is closed; the page list stays.
-  res.report->Close();
-  if (!res.report->Error().ok()) SayReportIncomplete(app, res.report->Error().text);
-  rs.PreviewImageQueue = res.report->PageImages();
-  if (SameCode(app.DVX.DESTINO, "MetaFile")) {
-    SayMetafileExport(app, ExportMetafiles(rs.PreviewImageQueue, app.DVX.TMPFILE),
-                      RTrim(app.DVX.TMPFILE));
-  }
+  EndReport(rs, app, *res.report);
   if (res.lines) {
     if (Status closed = res.lines->Close(); !closed.ok()) SayLinesNotWritten(app, closed.text);
   }
@@ -315,11 +293,7 @@ bool PrepareResources(RunState& rs, App& app, RunResources& res) {
   if (app.interrupts) app.interrupts->RemoveOnInterrupt(res.work_dir);
   res.report = std::make_unique<report::Report>(MakeRetroReportLayout(rs, app));
   res.progress = &app.desk.Progress();
-  // Without a folder of its own the preview reuses this user's one, so runs leave no folders
-  // behind.
-  res.preview_dir = app.options.preview_dir;
-  if (res.preview_dir.empty()) res.preview_dir = PerUserTempDir("tavir-preview");
-  if (res.preview_dir.empty()) res.preview_dir = MakePrivateTempDir("tavir-preview");
+  res.preview_dir = PreviewFolder(app);
   return true;
 }
 

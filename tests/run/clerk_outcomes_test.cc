@@ -85,6 +85,9 @@ TEST_P(ClerkOutcomes, PreviewFolderHoldsOnlyThisRunsPagesAndNothingIsLeftBehind)
                   "--mes", "07", "--prd", "1", "--quiet", "--device", "preview", "--again"});
     ASSERT_EQ(r.status, 0) << r.err;
   }
+  // A reprint of a run previews into the same folder.
+  RunResult reprint = RunTavir({"reprint", "1", "--db", db().uri(), "--device", "preview"});
+  ASSERT_EQ(reprint.status, 0) << reprint.err;
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(tmp.path())) {
     left.push_back(entry.path().filename().string());
