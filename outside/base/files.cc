@@ -50,6 +50,15 @@ void RemoveFilesLike(const std::string& dir, std::string_view prefix, std::strin
   }
 }
 
+Status MakeFolder(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec || !std::filesystem::is_directory(dir)) {
+    return Status::Failure("cannot create the folder " + dir + ": " + ec.message());
+  }
+  return Status::Ok();
+}
+
 void RemoveTree(const std::string& path) {
   if (path.empty()) return;
   std::error_code ec;

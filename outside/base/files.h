@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "outside/base/status.h"
+
 namespace tavir {
 
 // Creates a fresh folder only the user can reach (mkdtemp under TMPDIR). Empty on failure.
@@ -17,6 +19,8 @@ std::string MakePrivateTempDir(const std::string& prefix);
 std::string PerUserTempDir(const std::string& name);
 // Removes the files of `dir` whose names start with `prefix` and end with `suffix`.
 void RemoveFilesLike(const std::string& dir, std::string_view prefix, std::string_view suffix);
+// Creates `dir` and its parents when missing; a failure names the folder and why.
+Status MakeFolder(const std::string& dir);
 // Removes a folder and everything in it; errors are ignored.
 void RemoveTree(const std::string& path);
 // Size in bytes, or nullopt when the file cannot be opened for reading.

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "outside/base/compressor.h"
 #include "outside/base/files.h"
 #include "outside/report/cairo_text.h"
-#include "outside/base/compressor.h"
 
 namespace tavir::report {
 namespace {
@@ -187,13 +187,8 @@ class PngWriter : public PageSink {
 
 std::unique_ptr<PageSink> MakePngWriter(const std::string& dir, int dpi, int max_pages,
                                         Status& status) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec || !std::filesystem::is_directory(dir)) {
-    status = Status::Failure("cannot create the folder " + dir + ": " + ec.message());
-    return nullptr;
-  }
-  status = Status::Ok();
+  status = MakeFolder(dir);
+  if (!status.ok()) return nullptr;
   return std::make_unique<PngWriter>(dir, dpi > 0 ? dpi : 100, max_pages);
 }
 

@@ -262,13 +262,8 @@ class WmfWriter : public PageSink {
 }  // namespace
 
 std::unique_ptr<PageSink> MakeWmfWriter(const std::string& dir, Status& status) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec || !std::filesystem::is_directory(dir)) {
-    status = Status::Failure("cannot create the folder " + dir + ": " + ec.message());
-    return nullptr;
-  }
-  status = Status::Ok();
+  status = MakeFolder(dir);
+  if (!status.ok()) return nullptr;
   return std::make_unique<WmfWriter>(dir);
 }
 
