@@ -1,14 +1,17 @@
 // The floor of a retroactive run: the least database work that reads every row the run needs and
-// writes every novelty it writes, with no computation, report or trace. Inside one transaction,
-// rolled back at its end, it reads each payroll table whole in one statement (the per-employee
-// tables ordered by employee, as the run's blocks read them), every column of every row, then adds
-// the novelties of the run that was just measured again, by blocks as the run adds them (COPY on
-// PostgreSQL, the prepared insert on SQLite). The benchmark divides the run's time by this one.
+// writes every novelty it writes, with no computation, report or trace. In one transaction it
+// reads each payroll table whole in one statement (the per-employee tables ordered by employee, as
+// the run's blocks read them), every column of every row, then adds the novelties of the run that
+// was just measured again, by blocks as the run adds them (COPY on PostgreSQL, the prepared insert
+// on SQLite), and commits them: a write is done when it is on disk, and on SQLite a transaction
+// that is rolled back never writes its pages at all. So the database holds those novelties twice
+// afterwards; the benchmark gives every measured run a fresh copy of the payroll. The benchmark
+// divides the run's time by this one.
 //
 //   read_floor --db FILE|URI
 //
-// It prints "statements N rows N novelties N seconds S"; S is the time of the reads and the
-// writes only, without opening the database and without fetching the novelties to write.
+// It prints "statements N rows N novelties N seconds S"; S is the time of the reads, the writes
+// and the commit only, without opening the database and without fetching the novelties to write.
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
@@ -96,10 +99,16 @@ int main(int argc, char** argv) {
     if ((i + 1) % kRowsPerWrite == 0) flush();
   }
   flush();
+  if (refused) {
+    (void)db->Rollback();
+    return 3;
+  }
+  if (tavir::Status e = db->Commit(); !e.ok()) {
+    std::cerr << e.text << '\n';
+    return 3;
+  }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  (void)db->Rollback();
-  if (refused) return 3;
   std::printf("statements %ld rows %ld novelties %zu seconds %.4f\n", statements, rows,
               novelties.size(), seconds);
   return 0;
