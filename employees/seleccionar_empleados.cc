@@ -87,19 +87,25 @@ class EmployeeBlocks {
         app_.reads.Poll();
       }
     } catch (const RunStopped&) {
-      Flush();
+      Flush(false);
       throw;
     }
-    Flush();
+    Flush(true);
     block_.clear();
     // The buffer ends as reading the employees left it.
     app_.t.EMP.rec = after_;
   }
 
-  void Flush() {
-    app_.writes.Flush([this](std::string_view table, const Status& refusal) {
+  // Writes the rows the block added. Each refused novelty is shown and the run goes on, so that
+  // every one is reported; a refused block of the journal's lines stops the run once the block's
+  // rows are written, unless the run is stopping already.
+  void Flush(bool stop_on_journal) {
+    Status journal;
+    app_.writes.Flush([&](std::string_view table, const Status& refusal) {
       if (table == NvnRecord::kTable) ShowNoveltyRefusal(rs_, app_, refusal);
+      if (table == JlnRecord::kTable && journal.ok()) journal = refusal;
     });
+    if (stop_on_journal && !journal.ok()) StopOnRefusal(journal, JlnRecord::kTable);
   }
 
   RunState& rs_;

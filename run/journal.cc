@@ -93,7 +93,10 @@ std::string PeriodLockKey(const std::string& tipo, const std::string& clase, con
   return "TAVIR " + tipo + "|" + clase + "|" + ano + "|" + mes + "|" + prd;
 }
 
-RunJournal::RunJournal(App& app) : app_(app), jrn_(app.db), jln_(app.db) {}
+RunJournal::RunJournal(App& app) : app_(app), jrn_(app.db), jln_(app.db) {
+  // A block of lines goes with the rows of its block of employees, and is refused with them.
+  jln_.AddThrough(&app.writes);
+}
 
 void RunJournal::Open() {
   started_ = LocalTimestamp();

@@ -276,6 +276,44 @@ TEST_P(Journal, StoppedRunKeepsItsRowOnly) {
   EXPECT_EQ(db().One("SELECT COUNT(*) FROM NVN"), "0");
 }
 
+// A block of printed lines the database refuses stops the run with nothing posted, whether the
+// block is written when it fills or with the rows of its block of employees: 300 employees print
+// more lines than one block holds.
+TEST_P(Journal, RefusedBlockOfLinesStopsTheRunWithNothingPosted) {
+  std::string more;
+  for (int e = 3; e <= 300; ++e) {
+    const std::string code = "'E" + std::to_string(e) + "'";
+    more +=
+        "INSERT INTO EMP (EMPLEADO, APELLIDO, NOMBRE, TIPO_NOM, CLASE_NOM, F_ANTIGUEDAD,"
+        " F_CAMBIO) VALUES (" +
+        code +
+        ", 'Cruz', 'Ciro', 'Q', '1', '2020-01-01', '2024-06-16');"
+        "INSERT INTO HSL (Empleado, F_AUMENTO, SALARIO) VALUES (" +
+        code + ", '2023-01-01', 3000), (" + code + ", '2024-06-16', 3600);";
+  }
+  db().Exec(more);
+  if (db().backend() == "sqlite") {
+    db().Exec(
+        "CREATE TRIGGER JLN_RECHAZO BEFORE INSERT ON JLN BEGIN "
+        "SELECT RAISE(ABORT, 'bloque rechazado'); END;");
+  } else {
+    db().Exec(R"sql(
+      CREATE FUNCTION jln_rechazo() RETURNS trigger AS $$
+      BEGIN RAISE EXCEPTION 'bloque rechazado'; END $$ LANGUAGE plpgsql;
+      CREATE TRIGGER JLN_RECHAZO BEFORE INSERT ON JLN FOR EACH ROW EXECUTE FUNCTION jln_rechazo();
+    )sql");
+  }
+  for (const char* block : {"1", "1000"}) {
+    SCOPED_TRACE(block);
+    RunResult r = RunPeriod(db(), {"--read-block", block});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("bloque rechazado"), std::string::npos) << r.err;
+    EXPECT_EQ(db().One("SELECT COUNT(*) FROM NVN"), "0");
+    EXPECT_EQ(db().One("SELECT COUNT(*) FROM JLN"), "0");
+  }
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM JRN WHERE STATUS = 'stopped'"), "2");
+}
+
 TAVIR_E2E_BACKENDS(Journal);
 
 }  // namespace
