@@ -1,6 +1,6 @@
 // Running another program without a shell: the arguments go to the program exactly as given, so
 // a printer name or a file name typed by the user can never change the command. Used for the
-// print spooler and the clipboard tools.
+// print spooler and the clipboard tools. Also what this process itself may use.
 #pragma once
 
 #include <string>
@@ -27,5 +27,8 @@ bool OnPath(const std::string& name);
 
 // This machine's host name; empty when it cannot be read.
 std::string HostName();
+
+// Whether this process may use more than one processor.
+bool SeveralProcessors();
 
 }  // namespace tavir

@@ -32,11 +32,20 @@ class Cursor {
   virtual std::string ColumnName(int column) const = 0;
   // The current row's value of a column; NULL as std::monostate.
   virtual Value Get(int column) const = 0;
+  // The same value, valid until the cursor is asked again or moves: cursors that hold their rows
+  // give it without a copy.
+  virtual const Value& Ref(int column) const {
+    ref_ = Get(column);
+    return ref_;
+  }
   // The error that ended Next() early, or no error.
   virtual Status error() const = 0;
   // A number the cursors of one prepared statement share (and so one set of columns), for a
   // caller that keeps what it worked out from the column names; 0 when there is none.
   virtual std::uint64_t Shape() const { return 0; }
+
+ private:
+  mutable Value ref_;  // the value Ref gave last
 };
 
 class Database {
@@ -82,6 +91,16 @@ class Database {
     return false;
   }
   virtual void Poll() {}
+
+  // Runs `work` on a thread of its own, which then has the connection to itself: any other use
+  // of the connection meanwhile, its cursors' included, first waits until the work has ended.
+  // False, with nothing run, where the backend does not (PostgreSQL sends ahead instead) or the
+  // process may use one processor only. `work` must not throw.
+  virtual bool StartAside(std::function<void()> /*work*/) { return false; }
+  // Waits until the work StartAside started has ended.
+  virtual void FinishAside() {}
+  // Whether StartAside runs work aside.
+  virtual bool WorksAside() const { return false; }
 
   // Rows for one table: `values` holds `columns.size()` values per row, row after row.
   // `insert_sql` adds one row ("INSERT INTO T (A, B) VALUES (?, ?)").

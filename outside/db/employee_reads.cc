@@ -38,9 +38,11 @@ class HeldCursor : public Cursor {
   std::string ColumnName(int column) const override {
     return rows_->names[skip_ + static_cast<std::size_t>(column)];
   }
-  Value Get(int column) const override {
+  Value Get(int column) const override { return Ref(column); }
+  const Value& Ref(int column) const override {
+    static const Value kNull;
     if (pick_ == nullptr || at_ >= pick_->size() || column < 0 || column >= ColumnCount()) {
-      return Value();
+      return kNull;
     }
     return rows_->cells[(*pick_)[at_] * rows_->width + skip_ + static_cast<std::size_t>(column)];
   }
@@ -101,7 +103,13 @@ EmployeeReads::EmployeeReads(Database& db, std::size_t block_size)
     : db_(&db),
       block_size_(std::min(block_size, kMaxBlock)),
       postgres_(db.Kind() == "postgresql"),
+      aside_(!postgres_ && db.WorksAside()),
       added_(db.AddedOrderColumn()) {}
+
+EmployeeReads::~EmployeeReads() {
+  // The thread aside fills this object's rows.
+  if (ahead_sent_ && aside_) db_->FinishAside();
+}
 
 std::string EmployeeReads::TieBreak(const std::string& table) {
   auto found = has_added_order_.find(table);
@@ -200,6 +208,15 @@ void EmployeeReads::StartBlock(const std::vector<std::string>& employees) {
 bool EmployeeReads::TakeAhead(const std::vector<std::string>& block) {
   if (!ahead_sent_) return false;
   ahead_sent_ = false;
+  if (aside_) {
+    db_->FinishAside();
+    if (!ahead_read_ || block != ahead_block_) return false;
+    for (std::size_t i = 0; i < ahead_order_.size(); ++i) {
+      ahead_order_[i]->tried = true;
+      ahead_order_[i]->rows = std::move(ahead_rows_[i]);
+    }
+    return true;
+  }
   std::vector<std::unique_ptr<Cursor>> rows;
   std::vector<Status> statuses;
   if (!db_->FinishBatch(ahead_queries_, rows, statuses) || block != ahead_block_) return false;
@@ -216,7 +233,11 @@ void EmployeeReads::ReadAhead(const std::vector<std::string>& employees) {
     // Rows sent for a block that did not start are not needed.
     std::vector<std::unique_ptr<Cursor>> rows;
     std::vector<Status> statuses;
-    (void)db_->FinishBatch(ahead_queries_, rows, statuses);
+    if (aside_) {
+      db_->FinishAside();
+    } else {
+      (void)db_->FinishBatch(ahead_queries_, rows, statuses);
+    }
     ahead_sent_ = false;
   }
   ahead_block_ = Padded(employees);
@@ -229,7 +250,31 @@ void EmployeeReads::ReadAhead(const std::vector<std::string>& employees) {
     ahead_queries_.push_back({k.block_sql, ahead_values_.back()});
     ahead_order_.push_back(&k);
   }
+  if (aside_) {
+    ahead_read_ = false;
+    ahead_sent_ = db_->StartAside([this] { ReadAheadRows(); });
+    return;
+  }
   ahead_sent_ = db_->StartBatch(ahead_queries_);
+}
+
+void EmployeeReads::ReadAheadRows() {
+  ahead_rows_.assign(ahead_queries_.size(), nullptr);
+  try {
+    std::vector<std::unique_ptr<Cursor>> rows;
+    std::vector<Status> statuses;
+    db_->QueryBatch(ahead_queries_, rows, statuses);
+    for (std::size_t i = 0; i < ahead_queries_.size(); ++i) {
+      if (i >= rows.size() || !rows[i] || !statuses[i].ok()) continue;
+      auto held = std::make_shared<Rows>();
+      if (ReadAll(*rows[i], *held, true)) ahead_rows_[i] = std::move(held);
+      rows[i].reset();
+    }
+    ahead_read_ = true;
+  } catch (const std::exception&) {
+    // Rows that could not be held are read when the block starts, as if never sent.
+    ahead_read_ = false;
+  }
 }
 
 Status EmployeeReads::Read(const EmployeeQuery& query, std::string_view employee,

@@ -37,6 +37,7 @@ class EmployeeReads {
  public:
   // Reads by blocks of `block_size` employees; 1 or less reads statement by statement.
   EmployeeReads(Database& db, std::size_t block_size);
+  ~EmployeeReads();
   EmployeeReads(const EmployeeReads&) = delete;
   EmployeeReads& operator=(const EmployeeReads&) = delete;
 
@@ -49,9 +50,10 @@ class EmployeeReads {
   // for all of them, or taken from ReadAhead when it sent for this block.
   void StartBlock(const std::vector<std::string>& employees);
 
-  // Whether the rows of the block after the current one are sent for while this one is worked:
-  // on PostgreSQL by blocks, where the server's work then overlaps the run's.
-  bool reads_ahead() const { return by_blocks() && postgres_; }
+  // Whether the rows of the block after the current one are read while this one is worked, by
+  // blocks: on PostgreSQL the server's work then overlaps the run's; on SQLite a thread of its
+  // own reads them, where the process may use a second processor.
+  bool reads_ahead() const { return by_blocks() && (postgres_ || aside_); }
   // Sends the reads made so far for the employees of the block after the current one; StartBlock
   // takes their rows when that block starts. Anything else sent to the database meanwhile first
   // waits for them.
@@ -90,10 +92,13 @@ class EmployeeReads {
   void Keep(Known& k, Status status, std::unique_ptr<Cursor> cursor);
   // Takes the rows read ahead when they are for `block`; false otherwise.
   bool TakeAhead(const std::vector<std::string>& block);
+  // The reads sent ahead, run and read whole (on the connection's thread aside).
+  void ReadAheadRows();
 
   Database* db_;
   std::size_t block_size_;
   bool postgres_;
+  bool aside_;  // reads ahead on a thread aside (SQLite)
   std::string added_;
   std::vector<std::string> block_;  // the block's employees, padded to block_size_
   std::unordered_set<std::string> in_block_;
@@ -107,6 +112,9 @@ class EmployeeReads {
   std::vector<Known*> ahead_order_;
   std::vector<std::vector<Value>> ahead_values_;
   std::vector<Database::QueryText> ahead_queries_;
+  // Read aside: each read's rows, null when refused, and whether they were read.
+  std::vector<std::shared_ptr<const Rows>> ahead_rows_;
+  bool ahead_read_ = false;
 };
 
 }  // namespace tavir

@@ -9,20 +9,25 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "outside/base/process.h"
 #include "outside/db/database.h"
 
 namespace tavir {
@@ -116,15 +121,94 @@ struct BusyWait {
   }
 };
 
+// Work that has the connection to itself on a thread of its own (Database::StartAside), one
+// thread for all the connection's work, kept until the connection closes. The connection has no
+// mutex: every other use of it, by the connection or its cursors, first waits here until the work
+// has ended; the work's own uses go straight on.
+class Aside {
+ public:
+  Aside() = default;
+  ~Aside() { Stop(); }
+  Aside(const Aside&) = delete;
+  Aside& operator=(const Aside&) = delete;
+
+  // Hands `work` to the thread; false when no thread can be had.
+  bool Start(std::function<void()> work) {
+    Wait();
+    if (!thread_.joinable()) {
+      try {
+        thread_ = std::thread([this] { Loop(); });
+      } catch (const std::system_error&) {
+        return false;
+      }
+    }
+    {
+      std::lock_guard lock(mutex_);
+      work_ = std::move(work);
+      busy_ = true;
+    }
+    changed_.notify_all();
+    started_ = true;
+    return true;
+  }
+
+  // Waits for the work handed over to end; at once on the thread itself.
+  void Wait() {
+    if (owner_.load(std::memory_order_relaxed) == std::this_thread::get_id()) return;
+    if (!started_) return;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    started_ = false;
+  }
+
+  void Stop() {
+    if (!thread_.joinable()) return;
+    Wait();
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  void Loop() {
+    owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return busy_ || stop_; });
+      if (!busy_) return;
+      std::function<void()> work = std::move(work_);
+      lock.unlock();
+      work();
+      lock.lock();
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  std::thread thread_;
+  std::atomic<std::thread::id> owner_{};  // the thread, once it runs
+  bool started_ = false;  // work handed over and not waited for (the other threads' own)
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::function<void()> work_;
+  bool busy_ = false;
+  bool stop_ = false;
+};
+
 class SqliteCursor : public Cursor {
  public:
   // `first` is the result of the first step, taken when the query ran so that a refusal shows up
   // there rather than at the first row.
-  SqliteCursor(sqlite3* db, std::shared_ptr<Statement> statement, int first)
-      : db_(db), statement_(std::move(statement)), pending_(first) {
+  SqliteCursor(sqlite3* db, std::shared_ptr<Statement> statement, int first,
+               std::shared_ptr<Aside> aside)
+      : db_(db), statement_(std::move(statement)), pending_(first), aside_(std::move(aside)) {
     if (pending_ != SQLITE_ROW && pending_ != SQLITE_DONE) error_ = ErrorOf(db_);
   }
   ~SqliteCursor() override {
+    aside_->Wait();
     if (statement_) {
       sqlite3_reset(statement_->stmt);
       sqlite3_clear_bindings(statement_->stmt);
@@ -134,6 +218,7 @@ class SqliteCursor : public Cursor {
 
   bool Next() override {
     if (done_) return false;
+    aside_->Wait();
     int rc;
     if (pending_ != -1) {
       rc = pending_;
@@ -147,14 +232,19 @@ class SqliteCursor : public Cursor {
     return false;
   }
 
-  int ColumnCount() const override { return sqlite3_column_count(statement_->stmt); }
+  int ColumnCount() const override {
+    aside_->Wait();
+    return sqlite3_column_count(statement_->stmt);
+  }
 
   std::string ColumnName(int column) const override {
+    aside_->Wait();
     const char* name = sqlite3_column_name(statement_->stmt, column);
     return name ? name : "";
   }
 
   Value Get(int column) const override {
+    aside_->Wait();
     sqlite3_stmt* s = statement_->stmt;
     if (column < 0 || column >= sqlite3_column_count(s)) return Value();
     switch (sqlite3_column_type(s, column)) {
@@ -175,23 +265,106 @@ class SqliteCursor : public Cursor {
     }
   }
 
+  // The value in a buffer of the cursor's own, whose text keeps its room from row to row.
+  const Value& Ref(int column) const override {
+    aside_->Wait();
+    sqlite3_stmt* s = statement_->stmt;
+    const int type = column >= 0 && column < sqlite3_column_count(s)
+                         ? sqlite3_column_type(s, column)
+                         : SQLITE_NULL;
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB) {
+      ref_ = Get(column);
+      return ref_;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+    const std::string_view view(text ? text : "",
+                                static_cast<std::size_t>(sqlite3_column_bytes(s, column)));
+    if (auto* held = std::get_if<std::string>(&ref_)) {
+      held->assign(view);
+    } else {
+      ref_ = std::string(view);
+    }
+    return ref_;
+  }
+
   Status error() const override { return error_; }
   std::uint64_t Shape() const override { return statement_ ? statement_->serial : 0; }
 
  private:
+  mutable Value ref_;
   sqlite3* db_;
   std::shared_ptr<Statement> statement_;
   int pending_;  // result of a step not yet handed out by Next(), or -1
+  std::shared_ptr<Aside> aside_;
   bool done_ = false;
   Status error_;
 };
 
+// Copies a large WAL back into the database file on a thread and a connection of its own, once a
+// commit has made it large. A commit is durable when its WAL frames are synced; the copy only
+// keeps the WAL from growing, and SQLite would otherwise make it inside the commit itself, while
+// the committing program waits. The connection's own close copies whatever is left and removes
+// the WAL. A copy that fails leaves the WAL as it is, as SQLite's own copy would.
+class WalCopier {
+ public:
+  explicit WalCopier(std::string path) : path_(std::move(path)) {}
+  ~WalCopier() { Wait(); }
+  WalCopier(const WalCopier&) = delete;
+  WalCopier& operator=(const WalCopier&) = delete;
+
+  // After a commit of `db` that left `frames` frames in the WAL.
+  void Committed(sqlite3* db, int frames) {
+    if (frames < kFrames) return;
+    if (thread_.joinable()) {
+      if (!done_) return;  // the copy under way takes these frames too, or the next one does
+      thread_.join();
+    }
+    done_ = false;
+    try {
+      thread_ = std::thread([this] {
+        Copy();
+        done_ = true;
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: copied here, as SQLite itself does.
+      (void)sqlite3_wal_checkpoint(db, nullptr);
+    }
+  }
+
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  // SQLite's own point for copying the WAL back.
+  static constexpr int kFrames = 1000;
+
+  void Copy() {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+        SQLITE_OK) {
+      // Passive: it copies what no reader still needs and waits for nobody.
+      (void)sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+    sqlite3_close_v2(db);
+  }
+
+  std::string path_;
+  std::thread thread_;
+  std::atomic<bool> done_{false};
+};
+
 class SqliteDatabase : public Database {
  public:
-  SqliteDatabase(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+  SqliteDatabase(sqlite3* db, std::string path) : db_(db), path_(std::move(path)), wal_(path_) {
+    // Replaces SQLite's copying of the WAL inside the commit that fills it.
+    sqlite3_wal_hook(db_, &SqliteDatabase::AfterCommit, this);
+  }
 
   ~SqliteDatabase() override {
+    aside_->Stop();
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    wal_.Wait();
     // Statements still held by live cursors keep the connection open as a zombie until the last
     // one is finalized (sqlite3_close_v2).
     cache_.clear();
@@ -203,6 +376,7 @@ class SqliteDatabase : public Database {
 
   Status Query(std::string_view sql, std::span<const Value> params,
                std::unique_ptr<Cursor>& rows) override {
+    aside_->Wait();
     rows.reset();
     std::shared_ptr<Statement> st;
     if (Status e = Prepare(sql, st); !e.ok()) return e;
@@ -221,11 +395,12 @@ class SqliteDatabase : public Database {
       Release(*st);
       return Query("SELECT 1 WHERE 0", {}, rows);
     }
-    rows = std::make_unique<SqliteCursor>(db_, std::move(st), rc);
+    rows = std::make_unique<SqliteCursor>(db_, std::move(st), rc, aside_);
     return {};
   }
 
   Status Execute(std::string_view sql, std::span<const Value> params) override {
+    aside_->Wait();
     std::shared_ptr<Statement> st;
     if (Status e = Prepare(sql, st); !e.ok()) return e;
     if (!st->stmt) return {};
@@ -243,6 +418,7 @@ class SqliteDatabase : public Database {
   }
 
   Status ExecuteScript(std::string_view sql) override {
+    aside_->Wait();
     std::string text(sql);
     char* message = nullptr;
     int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
@@ -258,7 +434,14 @@ class SqliteDatabase : public Database {
   Status Commit() override { return Execute("COMMIT", {}); }
   Status Rollback() override { return Execute("ROLLBACK", {}); }
 
+  bool StartAside(std::function<void()> work) override {
+    return several_processors_ && aside_->Start(std::move(work));
+  }
+  void FinishAside() override { aside_->Wait(); }
+  bool WorksAside() const override { return several_processors_; }
+
   bool TryLockPeriod(std::string_view key) override {
+    aside_->Wait();
     std::string name(key);
     if (locks_.count(name)) return true;
     if (lock_fd_ < 0) {
@@ -287,6 +470,7 @@ class SqliteDatabase : public Database {
   }
 
   void SetLockWait(int timeout_ms, std::function<void(const std::string&)> on_wait) override {
+    aside_->Wait();
     wait_.timeout_ms = timeout_ms;
     wait_.on_wait = std::move(on_wait);
     wait_.what = "que otra sesión libere la base de datos " + path_;
@@ -402,6 +586,11 @@ class SqliteDatabase : public Database {
     return a == b;
   }
 
+  static int AfterCommit(void* self, sqlite3* db, const char*, int frames) {
+    static_cast<SqliteDatabase*>(self)->wal_.Committed(db, frames);
+    return SQLITE_OK;
+  }
+
   void Release(Statement& st) {
     if (st.stmt) {
       sqlite3_reset(st.stmt);
@@ -422,6 +611,9 @@ class SqliteDatabase : public Database {
   int lock_fd_ = -1;             // the database file, opened for the period locks
   bool lock_shared_ = false;     // lock_fd_ is open for reading only
   BusyWait wait_;
+  WalCopier wal_;
+  std::shared_ptr<Aside> aside_ = std::make_shared<Aside>();
+  const bool several_processors_ = SeveralProcessors();
 };
 
 // Runs a setup statement at open; the database's text on failure.

@@ -1,7 +1,5 @@
 #include "outside/report/page_pipeline.h"
 
-#include <sched.h>
-
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -135,13 +133,6 @@ Status PagePipeline::TakeError() {
   Status e = std::move(s.error);
   s.error = Status::Ok();
   return e;
-}
-
-bool PagePipeline::SeveralProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
-  return CPU_COUNT(&set) > 1;
 }
 
 }  // namespace tavir::report

@@ -47,9 +47,6 @@ class PagePipeline {
   // The first failure a sink gave since the last call (after a Drain, every page's).
   Status TakeError();
 
-  // Whether this process may use more than one processor.
-  static bool SeveralProcessors();
-
  private:
   struct State;
   std::unique_ptr<State> state_;

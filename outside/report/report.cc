@@ -26,6 +26,7 @@
 #include <cstring>
 #include <limits>
 
+#include "outside/base/process.h"
 #include "outside/base/text.h"
 #include "outside/report/page_pipeline.h"
 #include "outside/report/page_sink.h"
@@ -485,7 +486,7 @@ Status Report::Open(const Output& output) {
   for (PageSink* s : {m.wmf.get(), m.pdf.get(), m.png.get()}) {
     if (s != nullptr) m.sinks.push_back(s);
   }
-  m.pipeline = std::make_unique<PagePipeline>(m.sinks, PagePipeline::SeveralProcessors());
+  m.pipeline = std::make_unique<PagePipeline>(m.sinks, SeveralProcessors());
   m.opened = true;
   return Status::Ok();
 }

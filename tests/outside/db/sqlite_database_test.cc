@@ -4,9 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "outside/db/database.h"
@@ -155,6 +158,64 @@ TEST(SqliteDatabase, CursorMayOutliveItsConnection) {
   EXPECT_TRUE(rows->Next());
   EXPECT_EQ(ValueText(rows->Get(0)), "2");
   rows.reset();
+}
+
+// Work aside has the connection to itself: a statement, or a cursor opened before it began,
+// first waits for it to end and then sees what it did.
+TEST(SqliteDatabase, UsesOfTheConnectionWaitForTheWorkAside) {
+  DbFixture f;
+  if (!f.db().WorksAside()) GTEST_SKIP() << "one processor: nothing runs aside";
+  f.Exec("CREATE TABLE T (X)");
+  std::unique_ptr<Cursor> before;
+  ASSERT_TRUE(f.db().Query("SELECT 1 UNION ALL SELECT 2", {}, before).ok());
+  std::atomic<int> added{0};
+  auto add = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 500; ++i) {
+      if (f.db()
+              .Execute("INSERT INTO T VALUES (?)", std::vector<Value>{Value(std::int64_t{i})})
+              .ok()) {
+        ++added;
+      }
+    }
+  };
+  ASSERT_TRUE(f.db().StartAside(add));
+  ASSERT_TRUE(before->Next());
+  EXPECT_EQ(added, 500);
+  EXPECT_EQ(ValueText(before->Get(0)), "1");
+  ASSERT_TRUE(f.db().StartAside(add));
+  EXPECT_EQ(f.One("SELECT COUNT(*) FROM T"), "1000");
+  EXPECT_EQ(added, 1000);
+  f.db().FinishAside();
+}
+
+// A commit that leaves a large WAL has it copied back into the database file beside the program;
+// another connection reads every row meanwhile, and closing leaves the file whole without a WAL.
+TEST(SqliteDatabase, LargeCommitIsWholeAndClosingLeavesNoWal) {
+  DbFixture f;
+  const std::string path = f.dir() + "/large.db";
+  Status error;
+  auto db = OpenSqlite(path, true, error);
+  ASSERT_NE(db, nullptr) << error.text;
+  ASSERT_TRUE(db->Execute("CREATE TABLE T (X)").ok());
+  ASSERT_TRUE(db->Begin().ok());
+  const std::vector<Value> row = {Value(std::string(2000, 'x'))};
+  for (int i = 0; i < 3000; ++i) ASSERT_TRUE(db->Execute("INSERT INTO T VALUES (?)", row).ok());
+  ASSERT_TRUE(db->Commit().ok());
+  auto count = [&](Database& d) {
+    std::unique_ptr<Cursor> rows;
+    if (!d.Query("SELECT COUNT(*) FROM T", {}, rows).ok() || !rows->Next()) return std::string();
+    return ValueText(rows->Get(0));
+  };
+  auto other = OpenSqlite(path, false, error);
+  ASSERT_NE(other, nullptr) << error.text;
+  EXPECT_EQ(count(*other), "3000");
+  other.reset();
+  db.reset();
+  EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+  auto again = OpenSqlite(path, false, error);
+  ASSERT_NE(again, nullptr) << error.text;
+  EXPECT_EQ(count(*again), "3000");
 }
 
 TEST(SqliteDatabase, EmptyStatementText) {
