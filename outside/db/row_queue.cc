@@ -1,13 +1,18 @@
 #include "outside/db/row_queue.h"
 
+#include <algorithm>
+
 namespace tavir {
 
 void RowQueue::Add(std::string_view table, const std::vector<std::string>& columns,
                    const std::string& insert_sql, std::span<const Value> values) {
   std::size_t at = 0;
   while (at < tables_.size() && tables_[at].table != table) ++at;
-  if (at == tables_.size()) tables_.push_back({table, &columns, &insert_sql, {}});
-  tables_[at].values.insert(tables_[at].values.end(), values.begin(), values.end());
+  if (at == tables_.size()) tables_.push_back({table, &columns, &insert_sql, {}, 0});
+  TableRows& t = tables_[at];
+  if (t.values.size() < t.used + values.size()) t.values.resize(t.used + values.size());
+  std::copy(values.begin(), values.end(), t.values.begin() + static_cast<std::ptrdiff_t>(t.used));
+  t.used += values.size();
   order_.push_back(at);
 }
 
@@ -15,7 +20,8 @@ void RowQueue::Flush(const RefusalHandler& on_refusal) {
   if (order_.empty()) return;
   std::vector<Database::RowBatch> batches;
   for (const TableRows& t : tables_) {
-    batches.push_back({t.table, *t.columns, *t.insert_sql, t.values});
+    batches.push_back(
+        {t.table, *t.columns, *t.insert_sql, std::span<const Value>(t.values.data(), t.used)});
   }
   if (Status refused = db_->AddRows(batches); !refused.ok()) {
     // Nothing of the block's rows stayed: each goes again alone, in the order it was added. A
@@ -36,7 +42,7 @@ void RowQueue::Flush(const RefusalHandler& on_refusal) {
     }
     if (waited) db_->HoldWaitNotices(false);
   }
-  for (TableRows& t : tables_) t.values.clear();
+  for (TableRows& t : tables_) t.used = 0;
   order_.clear();
 }
 

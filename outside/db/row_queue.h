@@ -38,7 +38,10 @@ class RowQueue {
     std::string_view table;
     const std::vector<std::string>* columns;
     const std::string* insert_sql;
-    std::vector<Value> values;  // columns->size() per row
+    // columns->size() per row, the first `used` of them kept: the values of earlier blocks stay
+    // in place for the next block's, so that their texts keep their room.
+    std::vector<Value> values;
+    std::size_t used = 0;
   };
 
   Database* db_;

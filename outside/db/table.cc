@@ -59,6 +59,14 @@ std::string ValueToText(Value&& v) {
   return ValueToText(static_cast<const Value&>(v));
 }
 
+void AssignText(std::string& m, const Value& v) {
+  if (const auto* s = std::get_if<std::string>(&v)) {
+    m.assign(RTrimmed(*s));
+  } else {
+    m = ValueToText(v);
+  }
+}
+
 Value TextToValue(const std::string& text, int width) {
   Value v;
   PutText(v, text, width);

@@ -24,6 +24,8 @@ namespace table_detail {
 std::string ValueToText(const Value& v);
 // The same, taking the text over from a value that is not needed afterwards.
 std::string ValueToText(Value&& v);
+// m = ValueToText(v), with m's own room where it suffices.
+void AssignText(std::string& m, const Value& v);
 double ValueToReal(const Value& v);
 // A whole number; reals are truncated toward zero, texts read as their leading number.
 std::int64_t ValueToWhole(const Value& v);
@@ -44,8 +46,11 @@ class Table {
 
   R rec;  // the record buffer
 
-  // Blanks texts, zeroes numbers and dates.
-  void Clear() { rec = R{}; }
+  // Blanks texts, zeroes numbers and dates; the texts keep their room for the next values.
+  void Clear() {
+    Clearer clearer;
+    R::Fields(clearer, rec);
+  }
 
   // Sends a statement to the table; its rows are read with Next(). Error when refused; the error
   // names this table.
@@ -197,28 +202,34 @@ class Table {
     return {cols, marks};
   }
 
+  struct Clearer {
+    void Text(const char*, std::string& m, int) { m.clear(); }
+    void Date(const char*, std::int32_t& m) { m = 0; }
+    void Real(const char*, double& m) { m = 0; }
+    void Whole(const char*, std::int64_t& m) { m = 0; }
+  };
   struct Reader {
     Table* t;
     int index;
     int Col() { return t->map_[index++]; }
     void Text(const char*, std::string& m, int) {
       int c = Col();
-      if (c >= 0) m = table_detail::ValueToText(t->cursor_->Get(c));
+      if (c >= 0) table_detail::AssignText(m, t->cursor_->Ref(c));
     }
     void Date(const char* name, std::int32_t& m) {
       int c = Col();
       if (c < 0) return;
       bool bad = false;
-      m = table_detail::ValueToDay(t->cursor_->Get(c), &bad);
+      m = table_detail::ValueToDay(t->cursor_->Ref(c), &bad);
       if (bad) t->NoteBadDate(name);
     }
     void Real(const char*, double& m) {
       int c = Col();
-      if (c >= 0) m = table_detail::ValueToReal(t->cursor_->Get(c));
+      if (c >= 0) m = table_detail::ValueToReal(t->cursor_->Ref(c));
     }
     void Whole(const char*, std::int64_t& m) {
       int c = Col();
-      if (c >= 0) m = table_detail::ValueToWhole(t->cursor_->Get(c));
+      if (c >= 0) m = table_detail::ValueToWhole(t->cursor_->Ref(c));
     }
   };
   struct Mapper {

@@ -221,29 +221,16 @@ Status PayrollRules::PaidSums(std::string_view group, std::string_view employee,
   } else {
     const std::unordered_set<std::string>* concepts = nullptr;
     if (Status e = GroupConcepts(group, concepts); !e.ok()) return e;
-    static const EmployeeQuery kPaid = {
-        "ACU",
-        "ACU.EMPLEADO",
-        "ACU.TIPO_NOM, ACU.CLASE_NOM, ACU.CONCEPTO, ACU.FECHA, ACU.HORAS, ACU.VALOR",
-        "",
-        {},
-        "ACU.TIPO_NOM, ACU.CLASE_NOM, ACU.CONCEPTO, ACU.FECHA, ACU.VALOR NULLS FIRST,"
-        " ACU.HORAS NULLS FIRST"};
-    std::unique_ptr<Cursor> rows;
-    if (Status e = reads_.Read(kPaid, employee, rows); !e.ok()) return e;
+    if (Status e = PaidRowsOf(employee); !e.ok()) return e;
     const std::string_view want_tipo = RTrimmed(tipo), want_clase = RTrimmed(clase);
-    while (rows->Next()) {
-      if (TrimmedText(rows->Get(0)) != want_tipo || TrimmedText(rows->Get(1)) != want_clase) {
-        continue;
-      }
-      if (concepts->count(std::string(TrimmedText(rows->Get(2)))) == 0) continue;
-      const Value day = rows->Get(3);
-      const std::string* text = DateText(day);
-      if (text == nullptr || *text < from || *text > to) continue;
-      hours_sum.Add(rows->Get(4));
-      amount_sum.Add(rows->Get(5));
+    for (std::size_t i = 0; i < paid_rows_used_; ++i) {
+      const PaidRow& row = paid_rows_[i];
+      if (row.tipo != want_tipo || row.clase != want_clase) continue;
+      if (concepts->count(row.concepto) == 0) continue;
+      if (!row.dated || row.date < from || row.date > to) continue;
+      hours_sum.Add(row.hours);
+      amount_sum.Add(row.amount);
     }
-    if (Status e = rows->error(); !e.ok()) return e;
   }
   // PostgreSQL refuses a sum that overflows, with this code and text.
   if (hours_sum.overflow() || amount_sum.overflow()) {
@@ -251,6 +238,41 @@ Status PayrollRules::PaidSums(std::string_view group, std::string_view employee,
   }
   paid_hours_ = hours_sum.Total();
   paid_amount_ = amount_sum.Total();
+  return {};
+}
+
+Status PayrollRules::PaidRowsOf(std::string_view employee) {
+  const std::string_view code = RTrimmed(employee);
+  if (paid_rows_valid_ && code == paid_rows_employee_) return {};
+  paid_rows_valid_ = false;
+  static const EmployeeQuery kPaid = {
+      "ACU",
+      "ACU.EMPLEADO",
+      "ACU.TIPO_NOM, ACU.CLASE_NOM, ACU.CONCEPTO, ACU.FECHA, ACU.HORAS, ACU.VALOR",
+      "",
+      {},
+      "ACU.TIPO_NOM, ACU.CLASE_NOM, ACU.CONCEPTO, ACU.FECHA, ACU.VALOR NULLS FIRST,"
+      " ACU.HORAS NULLS FIRST"};
+  std::unique_ptr<Cursor> rows;
+  if (Status e = reads_.Read(kPaid, employee, rows); !e.ok()) return e;
+  std::size_t n = 0;
+  // Each value read is used before the next is asked for (Ref).
+  while (rows->Next()) {
+    if (n == paid_rows_.size()) paid_rows_.emplace_back();
+    PaidRow& row = paid_rows_[n++];
+    row.tipo.assign(TrimmedText(rows->Ref(0)));
+    row.clase.assign(TrimmedText(rows->Ref(1)));
+    row.concepto.assign(TrimmedText(rows->Ref(2)));
+    const std::string* date = DateText(rows->Ref(3));
+    row.dated = date != nullptr;
+    if (date != nullptr) row.date.assign(*date);
+    row.hours = rows->Ref(4);
+    row.amount = rows->Ref(5);
+  }
+  if (Status e = rows->error(); !e.ok()) return e;
+  paid_rows_used_ = n;
+  paid_rows_employee_.assign(code);
+  paid_rows_valid_ = true;
   return {};
 }
 
@@ -303,20 +325,19 @@ long PayrollRules::SeniorityRow(Cursor& rows, std::string_view table, std::strin
   if (tabla < 0 || tipo < 0 || desde < 0 || hasta < 0) return -1;
   long best = -1;
   double best_from = 0;
+  // Each value read is used before the next is asked for (Ref).
   for (long at = 0; rows.Next(); ++at) {
-    const Value t = rows.Get(tabla);
-    const auto* t_text = std::get_if<std::string>(&t);
+    const auto* t_text = std::get_if<std::string>(&rows.Ref(tabla));
     if (t_text == nullptr || RTrimmed(*t_text) != table) continue;
     if (!IsBlank(control)) {
-      const Value k = rows.Get(tipo);
-      const auto* k_text = std::get_if<std::string>(&k);
+      const auto* k_text = std::get_if<std::string>(&rows.Ref(tipo));
       if (k_text == nullptr || RTrimmed(*k_text) != control) continue;
     }
-    StoredReal from = ReadStoredReal(rows.Get(desde));
+    StoredReal from = ReadStoredReal(rows.Ref(desde));
     if (from.kind == StoredReal::kText) continue;  // a text is above every number
     const double low = from.kind == StoredReal::kNull ? 0.0 : from.number;
     if (!(low <= years)) continue;
-    StoredReal to = ReadStoredReal(rows.Get(hasta));
+    StoredReal to = ReadStoredReal(rows.Ref(hasta));
     // NaN: no upper bound on PostgreSQL, which orders NaN above every number.
     const bool open = to.kind == StoredReal::kNull ||
                       (to.kind == StoredReal::kNumber && (to.number == 0 || std::isnan(to.number)));

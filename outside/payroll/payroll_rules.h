@@ -18,6 +18,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "outside/db/database.h"
 #include "outside/db/employee_reads.h"
@@ -93,6 +94,20 @@ class PayrollRules {
   Parameters forced_;
   std::unordered_map<std::string, std::unordered_set<std::string>> group_concepts_;
   double paid_hours_ = 0, paid_amount_ = 0;
+  // By blocks: one employee's paid rows, in the order the block's read gives them, kept while
+  // the sums asked for are that employee's (each step asks several).
+  struct PaidRow {
+    std::string tipo, clase, concepto;  // without trailing blanks
+    bool dated = false;                 // the date is a text
+    std::string date;
+    Value hours, amount;
+  };
+  // The employee's paid rows, read when another employee's were kept; the refusal otherwise.
+  Status PaidRowsOf(std::string_view employee);
+  std::string paid_rows_employee_;
+  bool paid_rows_valid_ = false;
+  std::vector<PaidRow> paid_rows_;  // the first paid_rows_used_ are the employee's
+  std::size_t paid_rows_used_ = 0;
 };
 
 }  // namespace tavir
