@@ -71,12 +71,20 @@ bool ReadAll(Cursor& cursor, EmployeeReads::Rows& rows, bool keyed) {
     rows.names.push_back(cursor.ColumnName(static_cast<int>(c)));
   }
   std::uint32_t n = 0;
+  // The rows come by employee: the rows of one employee go together without looking them up.
+  std::string last_code;
+  std::vector<std::uint32_t>* last = nullptr;
   while (cursor.Next()) {
     for (std::size_t c = 0; c < rows.width; ++c) {
       rows.cells.push_back(cursor.Get(static_cast<int>(c)));
     }
     if (keyed && rows.width > 0) {
-      rows.by_employee[CodeKey(rows.cells[n * rows.width])].push_back(n);
+      std::string code = CodeKey(rows.cells[n * rows.width]);
+      if (last == nullptr || code != last_code) {
+        last = &rows.by_employee[code];
+        last_code = std::move(code);
+      }
+      last->push_back(n);
     } else {
       rows.all.push_back(n);
     }
