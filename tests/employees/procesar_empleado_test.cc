@@ -266,20 +266,7 @@ TEST_P(ConceptRules, RefusedNoveltyIsReportedAndTheRunGoesOn) {
   db().Exec(kBasePayroll);
   db().Exec(kMoreEmployees);
   db().Exec(ConceptParams("R100", {{"Frt:TpRtr", "DS"}}));
-  if (db().backend() == "sqlite") {
-    db().Exec(
-        "CREATE TRIGGER nvn_rechazo BEFORE INSERT ON NVN WHEN NEW.EMPLEADO = 'E2' "
-        "BEGIN SELECT RAISE(ABORT, 'rechazado'); END;");
-  } else {
-    db().Exec(R"sql(
-      CREATE FUNCTION nvn_rechazar() RETURNS trigger AS $$
-      BEGIN
-        IF NEW.EMPLEADO = 'E2' THEN RAISE EXCEPTION 'rechazado'; END IF;
-        RETURN NEW;
-      END $$ LANGUAGE plpgsql;
-      CREATE TRIGGER nvn_rechazo BEFORE INSERT ON NVN FOR EACH ROW EXECUTE FUNCTION nvn_rechazar();
-    )sql");
-  }
+  db().RefuseInserts("NVN", "NEW.EMPLEADO = 'E2'", "rechazado");
   db().Exec(RunParams({{"Frt:Debug", "1"}}));
   RunResult r = RunPeriod(db());
   EXPECT_EQ(r.status, 3) << r.err;

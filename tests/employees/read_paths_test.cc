@@ -167,22 +167,7 @@ TEST_P(ReadPaths, TiesFallByTheOrderOfAdding) {
 // and trace as when every novelty is added alone (the run then takes back its novelties).
 TEST_P(ReadPaths, RefusedNoveltyInABlockIsMetAsAlone) {
   db().Exec(TiesPayroll());
-  if (GetParam() == "sqlite") {
-    db().Exec(
-        "CREATE TRIGGER NVN_RECHAZO BEFORE INSERT ON NVN WHEN NEW.EMPLEADO = 'E3' AND "
-        "NEW.CONCEPTO = 'S3' BEGIN SELECT RAISE(ABORT, 'novedad rechazada'); END;");
-  } else {
-    db().Exec(R"sql(
-      CREATE FUNCTION nvn_rechazo() RETURNS trigger AS $$
-      BEGIN
-        IF NEW.EMPLEADO = 'E3' AND NEW.CONCEPTO = 'S3' THEN
-          RAISE EXCEPTION 'novedad rechazada';
-        END IF;
-        RETURN NEW;
-      END $$ LANGUAGE plpgsql;
-      CREATE TRIGGER NVN_RECHAZO BEFORE INSERT ON NVN FOR EACH ROW EXECUTE FUNCTION nvn_rechazo();
-    )sql");
-  }
+  db().RefuseInserts("NVN", "NEW.EMPLEADO = 'E3' AND NEW.CONCEPTO = 'S3'", "novedad rechazada");
   // A run with a refused novelty takes back the others and ends with status 3.
   const RunOutput single = RunAndTakeBack(db(), {"--read-block", "1"});
   ASSERT_EQ(single.status, 3) << single.err;

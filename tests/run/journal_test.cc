@@ -292,17 +292,7 @@ TEST_P(Journal, RefusedBlockOfLinesStopsTheRunWithNothingPosted) {
         code + ", '2023-01-01', 3000), (" + code + ", '2024-06-16', 3600);";
   }
   db().Exec(more);
-  if (db().backend() == "sqlite") {
-    db().Exec(
-        "CREATE TRIGGER JLN_RECHAZO BEFORE INSERT ON JLN BEGIN "
-        "SELECT RAISE(ABORT, 'bloque rechazado'); END;");
-  } else {
-    db().Exec(R"sql(
-      CREATE FUNCTION jln_rechazo() RETURNS trigger AS $$
-      BEGIN RAISE EXCEPTION 'bloque rechazado'; END $$ LANGUAGE plpgsql;
-      CREATE TRIGGER JLN_RECHAZO BEFORE INSERT ON JLN FOR EACH ROW EXECUTE FUNCTION jln_rechazo();
-    )sql");
-  }
+  db().RefuseInserts("JLN", "TRUE", "bloque rechazado");
   for (const char* block : {"1", "1000"}) {
     SCOPED_TRACE(block);
     RunResult r = RunPeriod(db(), {"--read-block", block});

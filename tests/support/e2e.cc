@@ -135,6 +135,21 @@ std::string E2eDb::One(const std::string& sql) {
   return rows[0][0];
 }
 
+void E2eDb::RefuseInserts(const std::string& table, const std::string& when,
+                          const std::string& message) {
+  const std::string name = table + "_RECHAZO";
+  if (backend_ == "sqlite") {
+    Exec("CREATE TRIGGER " + name + " BEFORE INSERT ON " + table + " WHEN " + when +
+         " BEGIN SELECT RAISE(ABORT, '" + message + "'); END;");
+    return;
+  }
+  Exec("CREATE FUNCTION " + name + "() RETURNS trigger AS $$ BEGIN IF " + when +
+       " THEN RAISE EXCEPTION '" + message +
+       "'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql;"
+       "CREATE TRIGGER " +
+       name + " BEFORE INSERT ON " + table + " FOR EACH ROW EXECUTE FUNCTION " + name + "();");
+}
+
 RunResult RunTavir(const std::vector<std::string>& args, bool as_other_user,
                    const std::vector<std::string>& env) {
   RunResult result;

@@ -50,6 +50,9 @@ class E2eDb {
   RowList Rows(const std::string& sql);
   // The first column of the first row, "" when none.
   std::string One(const std::string& sql);
+  // A trigger that refuses each row added to `table` for which `when` holds (a condition on NEW,
+  // "TRUE" for every row) with the database's error `message`, on either backend.
+  void RefuseInserts(const std::string& table, const std::string& when, const std::string& message);
 
  private:
   std::string backend_;
