@@ -1,5 +1,7 @@
 // The SQLite backend: one connection to a database file in WAL mode, with a small cache of
-// prepared statements and period locks taken on the database file itself.
+// prepared statements and period locks taken on the database file itself. A thread of the
+// connection's own runs work aside (the next block's reads), and a large WAL is copied back into
+// the database file by a second connection on a thread of its own.
 #include "outside/db/sqlite_database.h"
 
 #include <fcntl.h>
