@@ -351,27 +351,33 @@ bool BeginRun(App& app, RunResources& res, RunOutcome& outcome) {
   return false;
 }
 
-// The stop said as one: the stop's message, where the run was when a statement was refused, and
-// the closing line; the run's novelties taken back and its trace rows kept.
-RunOutcome EndStoppedRun(RunState& rs, App& app, RunResources& res, RunJournal& journal,
-                         const RunStopped& stop, std::int64_t last_id) {
-  app.boxes.Show("", stop.what());
-  if (stop.refusal()) app.boxes.Show("", WhereStopped(rs, stop));
-  // The novelties of a stopped run would be paid, and paid again by the re-run: take them back,
-  // and keep the trace rows that explain the stop.
-  // The journal keeps the run's row with its status and nothing else of it.
+// Ends a run that writes no novelty: the ones it added are taken back and the journal keeps the
+// run's row with `status` and nothing else of it; the trace rows stay. A commit that fails may
+// leave its transaction open, and nothing of it may stay.
+void EndWithoutNovelties(RunState& rs, App& app, RunResources& res, RunJournal& journal,
+                         std::int64_t last_id, const char* status) {
   if (res.in_transaction) {
     TakeBackNovelties(app, last_id);
-    journal.EndWithout(rs, kRunStopped);
+    journal.EndWithout(rs, status);
   }
   try {
     EndTransaction(app, res);
   } catch (const RunStopped&) {
     res.committing = true;
   }
-  // A commit that failed may leave its transaction open; nothing of it may stay.
   if (res.committing) (void)app.db.Rollback();
-  journal.RecordDryRun(rs, kRunStopped);
+  journal.RecordDryRun(rs, status);
+}
+
+// The stop said as one: the stop's message, where the run was when a statement was refused, and
+// the closing line; the run's novelties taken back and its trace rows kept.
+RunOutcome EndStoppedRun(RunState& rs, App& app, RunResources& res, RunJournal& journal,
+                         const RunStopped& stop, std::int64_t last_id) {
+  app.boxes.Show("", stop.what());
+  if (stop.refusal()) app.boxes.Show("", WhereStopped(rs, stop));
+  // The novelties of a stopped run would be paid, and paid again by the re-run: they are taken
+  // back, and the trace rows that explain the stop stay.
+  EndWithoutNovelties(rs, app, res, journal, last_id, kRunStopped);
   app.boxes.Show("", StoppedNothingWritten(stop.fault(), app));
   app.GLOBALRESPONSE = 2;
   return RunOutcome::kStopped;
@@ -381,17 +387,7 @@ RunOutcome EndStoppedRun(RunState& rs, App& app, RunResources& res, RunJournal& 
 // keeps the run's row as cancelled.
 RunOutcome EndCancelledRun(RunState& rs, App& app, RunResources& res, RunJournal& journal,
                            std::int64_t last_id) {
-  if (res.in_transaction) {
-    TakeBackNovelties(app, last_id);
-    journal.EndWithout(rs, kRunCancelled);
-  }
-  try {
-    EndTransaction(app, res);
-  } catch (const RunStopped&) {
-    res.committing = true;
-  }
-  if (res.committing) (void)app.db.Rollback();
-  journal.RecordDryRun(rs, kRunCancelled);
+  EndWithoutNovelties(rs, app, res, journal, last_id, kRunCancelled);
   app.boxes.Show("", "Corrida cancelada: no se escribió nada en la base de datos");
   app.GLOBALRESPONSE = 2;
   return RunOutcome::kCancelled;
