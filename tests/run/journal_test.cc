@@ -253,19 +253,7 @@ TEST_P(Journal, DiffAfterASalaryCorrectionNamesTheChangedLine) {
 // A stopped run keeps its row with its status and message, and nothing else of it: no lines,
 // no novelties. E2's salary history cannot be read.
 TEST_P(Journal, StoppedRunKeepsItsRowOnly) {
-  db().Exec("ALTER TABLE HSL RENAME TO HSL_DATOS;");
-  if (db().backend() == "sqlite") {
-    db().Exec(
-        "CREATE VIEW HSL AS SELECT Empleado, CASE WHEN Empleado = 'E2' THEN json('x') ELSE "
-        "F_AUMENTO END AS F_AUMENTO, SALARIO FROM HSL_DATOS;");
-  } else {
-    db().Exec(R"sql(
-      CREATE FUNCTION hsl_rechazar(d DATE) RETURNS DATE AS $$
-      BEGIN RAISE EXCEPTION 'rechazado'; END $$ LANGUAGE plpgsql;
-      CREATE VIEW HSL AS SELECT Empleado, CASE WHEN Empleado = 'E2' THEN hsl_rechazar(F_AUMENTO)
-        ELSE F_AUMENTO END AS F_AUMENTO, SALARIO FROM HSL_DATOS;
-    )sql");
-  }
+  db().BreakSalaryHistoryOf("E2");
   db().Exec("UPDATE EMP SET APELLIDO = 'Zeta' WHERE EMPLEADO = 'E2'");
   RunResult r = RunPeriod(db());
   EXPECT_EQ(r.status, 3) << r.err;

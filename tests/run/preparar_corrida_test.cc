@@ -179,20 +179,8 @@ TEST_P(RunSetup, StopInTheMiddleKeepsNoNovelty) {
       VALUES ('E2', 'Bravo', 'Beto', 'Q', '1', '2020-01-01', '2024-06-16');
     INSERT INTO HSL (Empleado, F_AUMENTO, SALARIO) VALUES
       ('E2', '2023-01-01', 3000), ('E2', '2024-06-16', 3600);
-    ALTER TABLE HSL RENAME TO HSL_DATOS;
   )sql");
-  if (db().backend() == "sqlite") {
-    db().Exec(
-        "CREATE VIEW HSL AS SELECT Empleado, CASE WHEN Empleado = 'E2' THEN json('x') ELSE "
-        "F_AUMENTO END AS F_AUMENTO, SALARIO FROM HSL_DATOS;");
-  } else {
-    db().Exec(R"sql(
-      CREATE FUNCTION hsl_rechazar(d DATE) RETURNS DATE AS $$
-      BEGIN RAISE EXCEPTION 'rechazado'; END $$ LANGUAGE plpgsql;
-      CREATE VIEW HSL AS SELECT Empleado, CASE WHEN Empleado = 'E2' THEN hsl_rechazar(F_AUMENTO)
-        ELSE F_AUMENTO END AS F_AUMENTO, SALARIO, ctid FROM HSL_DATOS;
-    )sql");
-  }
+  db().BreakSalaryHistoryOf("E2");
   db().Exec(ConceptParams("R100", {{"Frt:TpRtr", "DS"}}));
   db().Exec(RunParams({{"Frt:Debug", "1"}}));
   RunResult r = RunPeriod(db());

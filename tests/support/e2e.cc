@@ -150,6 +150,22 @@ void E2eDb::RefuseInserts(const std::string& table, const std::string& when,
        name + " BEFORE INSERT ON " + table + " FOR EACH ROW EXECUTE FUNCTION " + name + "();");
 }
 
+void E2eDb::BreakSalaryHistoryOf(const std::string& employee) {
+  Exec("ALTER TABLE HSL RENAME TO HSL_DATOS;");
+  if (backend_ == "sqlite") {
+    Exec("CREATE VIEW HSL AS SELECT Empleado, CASE WHEN Empleado = '" + employee +
+         "' THEN json('x') ELSE F_AUMENTO END AS F_AUMENTO, SALARIO FROM HSL_DATOS;");
+    return;
+  }
+  Exec(
+      "CREATE FUNCTION hsl_rechazar(d DATE) RETURNS DATE AS $$ BEGIN RAISE EXCEPTION "
+      "'rechazado'; END $$ LANGUAGE plpgsql;"
+      "CREATE VIEW HSL AS SELECT Empleado, CASE WHEN Empleado = '" +
+      employee +
+      "' THEN hsl_rechazar(F_AUMENTO) ELSE F_AUMENTO END AS F_AUMENTO, SALARIO, ctid "
+      "FROM HSL_DATOS;");
+}
+
 RunResult RunTavir(const std::vector<std::string>& args, bool as_other_user,
                    const std::vector<std::string>& env) {
   RunResult result;

@@ -53,6 +53,10 @@ class E2eDb {
   // A trigger that refuses each row added to `table` for which `when` holds (a condition on NEW,
   // "TRUE" for every row) with the database's error `message`, on either backend.
   void RefuseInserts(const std::string& table, const std::string& when, const std::string& message);
+  // Makes one employee's salary history unreadable: HSL becomes a view of its rows (kept as
+  // HSL_DATOS) whose date cannot be read for `employee`, so the read of that employee's rows is
+  // refused on either backend.
+  void BreakSalaryHistoryOf(const std::string& employee);
 
  private:
   std::string backend_;
