@@ -20,14 +20,21 @@ bool PassedOver(const App& app) {
 
 // The selected employees in blocks: read ahead, their rows fetched together (app.reads), worked
 // one after another, and the rows the block added written at its end (app.writes). With a block
-// of one employee this is the plain loop over the employees, statement by statement.
+// of one employee this is the plain loop over the employees, statement by statement. Where the
+// database works aside (SQLite), a block's rows are written there while the next block is worked;
+// what their writing has to say (refused rows) is said before anything the next block says.
 class EmployeeBlocks {
  public:
   EmployeeBlocks(RunState& rs, App& app) : rs_(rs), app_(app) {
     limit_ = app.reads.block_size();
     app_.writes.Hold(app.reads.by_blocks());
   }
-  ~EmployeeBlocks() { app_.writes.Hold(false); }
+  ~EmployeeBlocks() {
+    app_.boxes.BeforeNextShow(nullptr);
+    // A run that ends here otherwise (cancelled) takes its rows back: none is left on its way.
+    app_.writes.Settle({});
+    app_.writes.Hold(false);
+  }
   EmployeeBlocks(const EmployeeBlocks&) = delete;
   EmployeeBlocks& operator=(const EmployeeBlocks&) = delete;
 
@@ -38,6 +45,7 @@ class EmployeeBlocks {
   template <class Next>
   void Run(Next next) {
     const bool ahead = app_.reads.reads_ahead();
+    write_aside_ = ahead && app_.db.WorksAside();
     std::exception_ptr stop;
     bool more = true;
     // Reads employees into `block` until it is full or they end (or one cannot be read).
@@ -53,8 +61,11 @@ class EmployeeBlocks {
     fill(block_);
     while (!block_.empty()) {
       app_.reads.StartBlock(Codes(block_));
+      // The connection is free here: the rows the last block handed aside are written.
+      Settle(true);
       if (ahead) {
         fill(next_);
+        HandRows();
         app_.reads.ReadAhead(Codes(next_));
       }
       Process();
@@ -64,6 +75,8 @@ class EmployeeBlocks {
         fill(block_);
       }
     }
+    Settle(true);
+    Flush(true);
     if (stop) std::rethrow_exception(stop);
   }
 
@@ -87,13 +100,36 @@ class EmployeeBlocks {
         app_.reads.Poll();
       }
     } catch (const RunStopped&) {
+      Settle(false);
       Flush(false);
       throw;
     }
-    Flush(true);
+    // Written aside, the rows go when the next block starts; otherwise now.
+    if (!write_aside_) Flush(true);
     block_.clear();
     // The buffer ends as reading the employees left it.
     app_.t.EMP.rec = after_;
+  }
+
+  // Hands the rows of the block just worked to the database's thread aside; until they are
+  // settled, the next message first says what their writing had to say.
+  void HandRows() {
+    if (!write_aside_ || !app_.writes.Hand()) return;
+    app_.boxes.BeforeNextShow([this] { Settle(true); });
+  }
+
+  // The rows handed aside, written: their refusals are met as Flush meets them. A refused block
+  // of the journal's lines stops the run as if the block after them had not begun: the rows that
+  // block added are forgotten.
+  void Settle(bool stop_on_journal) {
+    if (!app_.writes.handed()) return;
+    app_.boxes.BeforeNextShow(nullptr);
+    Status journal;
+    app_.writes.Settle(Refusals(journal));
+    if (stop_on_journal && !journal.ok()) {
+      app_.writes.Drop();
+      StopOnRefusal(journal, JlnRecord::kTable);
+    }
   }
 
   // Writes the rows the block added. Each refused novelty is shown and the run goes on, so that
@@ -101,16 +137,23 @@ class EmployeeBlocks {
   // rows are written, unless the run is stopping already.
   void Flush(bool stop_on_journal) {
     Status journal;
-    app_.writes.Flush([&](std::string_view table, const Status& refusal) {
+    app_.writes.Flush(Refusals(journal));
+    if (stop_on_journal && !journal.ok()) StopOnRefusal(journal, JlnRecord::kTable);
+  }
+
+  // What a refused row means: a novelty is shown and counted, the first refused journal block
+  // is kept in `journal`.
+  RowQueue::RefusalHandler Refusals(Status& journal) {
+    return [this, &journal](std::string_view table, const Status& refusal) {
       if (table == NvnRecord::kTable) ShowNoveltyRefusal(rs_, app_, refusal);
       if (table == JlnRecord::kTable && journal.ok()) journal = refusal;
-    });
-    if (stop_on_journal && !journal.ok()) StopOnRefusal(journal, JlnRecord::kTable);
+    };
   }
 
   RunState& rs_;
   App& app_;
   std::size_t limit_;
+  bool write_aside_ = false;
   std::vector<EmpRecord> block_;
   std::vector<EmpRecord> next_;  // the block read ahead
   EmpRecord after_;              // the buffer as reading the employees last left it

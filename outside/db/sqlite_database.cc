@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -134,9 +135,9 @@ class Aside {
   Aside(const Aside&) = delete;
   Aside& operator=(const Aside&) = delete;
 
-  // Hands `work` to the thread; false when no thread can be had.
+  // Hands `work` to the thread, after the work handed over before it; false when no thread can be
+  // had.
   bool Start(std::function<void()> work) {
-    Wait();
     if (!thread_.joinable()) {
       try {
         thread_ = std::thread([this] { Loop(); });
@@ -146,7 +147,7 @@ class Aside {
     }
     {
       std::lock_guard lock(mutex_);
-      work_ = std::move(work);
+      work_.push_back(std::move(work));
       busy_ = true;
     }
     changed_.notify_all();
@@ -154,7 +155,7 @@ class Aside {
     return true;
   }
 
-  // Waits for the work handed over to end; at once on the thread itself.
+  // Waits for all the work handed over to end; at once on the thread itself.
   void Wait() {
     if (owner_.load(std::memory_order_relaxed) == std::this_thread::get_id()) return;
     if (!started_) return;
@@ -181,12 +182,13 @@ class Aside {
     for (;;) {
       changed_.wait(lock, [this] { return busy_ || stop_; });
       if (!busy_) return;
-      std::function<void()> work = std::move(work_);
+      std::function<void()> work = std::move(work_.front());
+      work_.pop_front();
       lock.unlock();
       work();
       lock.lock();
-      busy_ = false;
-      changed_.notify_all();
+      busy_ = !work_.empty();
+      if (!busy_) changed_.notify_all();
     }
   }
 
@@ -195,8 +197,8 @@ class Aside {
   bool started_ = false;  // work handed over and not waited for (the other threads' own)
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::function<void()> work_;
-  bool busy_ = false;
+  std::deque<std::function<void()>> work_;  // handed over, not begun
+  bool busy_ = false;                        // work handed over has not ended
   bool stop_ = false;
 };
 

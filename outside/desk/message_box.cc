@@ -1,5 +1,7 @@
 #include "outside/desk/message_box.h"
 
+#include <utility>
+
 namespace tavir {
 
 std::string MessageBoxes::Line(std::string_view caption, std::string_view text) {
@@ -16,6 +18,7 @@ std::string MessageBoxes::Line(std::string_view caption, std::string_view text) 
 }
 
 void MessageBoxes::Show(std::string_view caption, std::string_view text) {
+  if (before_) std::exchange(before_, nullptr)();
   last_ = Line(caption, text);
   Present(caption, text);
 }

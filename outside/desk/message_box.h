@@ -5,6 +5,7 @@
 // form; at a terminal the run never waits for an answer.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ class MessageBoxes {
   void Show(std::string_view caption, std::string_view text);
   // Says something while the run goes on (a lock it waits for): shown, never waited for.
   void Tell(std::string_view caption, std::string_view text);
+  // Runs `before` once, ahead of the next message shown (not of those told), so that what is
+  // still to be said before it is said first; an empty function cancels it.
+  void BeforeNextShow(std::function<void()> before) { before_ = std::move(before); }
   // The last message shown, as its line reads (empty when none was shown).
   const std::string& last() const { return last_; }
   // "CAPTION: TEXT" (or "TEXT"), embedded line breaks turned into blanks: one line.
@@ -30,6 +34,7 @@ class MessageBoxes {
 
  private:
   std::string last_;
+  std::function<void()> before_;
 };
 
 class TerminalMessageBoxes : public MessageBoxes {

@@ -186,7 +186,16 @@ TEST(SqliteDatabase, UsesOfTheConnectionWaitForTheWorkAside) {
   ASSERT_TRUE(f.db().StartAside(add));
   EXPECT_EQ(f.One("SELECT COUNT(*) FROM T"), "1000");
   EXPECT_EQ(added, 1000);
+  // Work handed over while other work is on its way runs after it, in the order handed over.
+  std::string order;
+  ASSERT_TRUE(f.db().StartAside([&] {
+    add();
+    order += "first ";
+  }));
+  ASSERT_TRUE(f.db().StartAside([&] { order += "second"; }));
   f.db().FinishAside();
+  EXPECT_EQ(order, "first second");
+  EXPECT_EQ(f.One("SELECT COUNT(*) FROM T"), "1500");
 }
 
 // A commit that leaves a large WAL has it copied back into the database file beside the program;
