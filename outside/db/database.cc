@@ -90,22 +90,6 @@ void Database::QueryBatch(std::span<const QueryText> queries,
   }
 }
 
-Status Database::AddRows(std::span<const RowBatch> batches) {
-  if (Status e = Execute("SAVEPOINT tavir_rows"); !e.ok()) return e;
-  for (const RowBatch& b : batches) {
-    const std::size_t width = b.columns.size();
-    if (width == 0) continue;
-    for (std::size_t at = 0; at + width <= b.values.size(); at += width) {
-      if (Status e = Execute(b.insert_sql, b.values.subspan(at, width)); !e.ok()) {
-        (void)Execute("ROLLBACK TO SAVEPOINT tavir_rows");
-        (void)Execute("RELEASE SAVEPOINT tavir_rows");
-        return e;
-      }
-    }
-  }
-  return Execute("RELEASE SAVEPOINT tavir_rows");
-}
-
 std::unique_ptr<Database> OpenDatabase(const std::string& target, bool create, Status& status) {
   status = Status::Ok();
   if (IsPostgresUri(target)) {

@@ -114,7 +114,7 @@ class Database {
   // Adds the rows of every batch, all or none: on a refusal nothing of them stays and the
   // refusal is returned. PostgreSQL copies each table's rows in one COPY; SQLite adds them one by
   // one with the prepared insert.
-  virtual Status AddRows(std::span<const RowBatch> batches);
+  virtual Status AddRows(std::span<const RowBatch> batches) = 0;
 
   // Runs a statement that returns no rows. A failing statement leaves the run transaction usable
   // (the PostgreSQL backend runs it under a savepoint while a transaction is open).

@@ -407,18 +407,33 @@ class SqliteDatabase : public Database {
     aside_->Wait();
     std::shared_ptr<Statement> st;
     if (Status e = Prepare(sql, st); !e.ok()) return e;
-    if (!st->stmt) return {};
-    Status result = BindChanged(*st, params);
-    if (result.ok()) {
-      int rc;
-      while ((rc = sqlite3_step(st->stmt)) == SQLITE_ROW) {
-      }
-      if (rc != SQLITE_DONE) result = ErrorOf(db_);
-    }
-    // The bindings stay: they point into st->bound, which lives as long as the statement.
-    sqlite3_reset(st->stmt);
+    Status result = Run(*st, params);
     st->in_use = false;
     return result;
+  }
+
+  // Each batch's insert is prepared once for all its rows.
+  Status AddRows(std::span<const RowBatch> batches) override {
+    aside_->Wait();
+    if (Status e = Execute("SAVEPOINT tavir_rows", {}); !e.ok()) return e;
+    Status result;
+    for (const RowBatch& b : batches) {
+      const std::size_t width = b.columns.size();
+      if (width == 0) continue;
+      std::shared_ptr<Statement> st;
+      if (result = Prepare(b.insert_sql, st); !result.ok()) break;
+      for (std::size_t at = 0; result.ok() && at + width <= b.values.size(); at += width) {
+        result = Run(*st, b.values.subspan(at, width));
+      }
+      st->in_use = false;
+      if (!result.ok()) break;
+    }
+    if (!result.ok()) {
+      (void)Execute("ROLLBACK TO SAVEPOINT tavir_rows", {});
+      (void)Execute("RELEASE SAVEPOINT tavir_rows", {});
+      return result;
+    }
+    return Execute("RELEASE SAVEPOINT tavir_rows", {});
   }
 
   Status ExecuteScript(std::string_view sql) override {
@@ -553,6 +568,21 @@ class SqliteDatabase : public Database {
       return sqlite3_bind_text64(st.stmt, at, s->data(), s->size(), text_kind, SQLITE_UTF8);
     }
     return sqlite3_bind_null(st.stmt, at);
+  }
+
+  // Runs a prepared statement that returns no rows with `params`, and leaves it ready for the next
+  // run. The bindings stay: they point into st.bound, which lives as long as the statement.
+  Status Run(Statement& st, std::span<const Value> params) {
+    if (!st.stmt) return {};
+    Status result = BindChanged(st, params);
+    if (result.ok()) {
+      int rc;
+      while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+      }
+      if (rc != SQLITE_DONE) result = ErrorOf(db_);
+    }
+    sqlite3_reset(st.stmt);
+    return result;
   }
 
   // Binds an Execute's values from the statement's own copies, rebinding only those that differ
