@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -155,7 +156,12 @@ class WmfWriter : public PageSink {
     };
     for (std::uint16_t w : placeable) put(w);
     for (std::uint16_t w : header) put(w);
-    for (std::uint16_t w : words_) put(w);
+    if constexpr (std::endian::native == std::endian::little) {
+      // The words are little-endian in memory already.
+      if (!words_.empty()) std::memcpy(o, words_.data(), 2 * words_.size());
+    } else {
+      for (std::uint16_t w : words_) put(w);
+    }
     words_.clear();
     if (!WriteWholeFile(path, bytes)) return Status::Failure("cannot write the page image " + path);
     files_.push_back(path);
