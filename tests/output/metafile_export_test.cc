@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -74,6 +75,34 @@ TEST(ExportMetafiles, ReplacesCopiesAndTheListOfAnEarlierRun) {
   EXPECT_EQ(ReadWholeFile(base + "001.wmf"), "new");
   EXPECT_EQ(ReadWholeFile(base + "002.wmf"), "old page two");  // higher numbers stay
   EXPECT_EQ(ReadWholeFile(base + ".wsy"), kHeader + base + "001.wmf\r\n");
+}
+
+// A long report: the copies keep the pages' order and their numbers skip nothing, however the
+// work on them is shared out; a missing image (an unreadable page) takes no number either.
+TEST(ExportMetafiles, ALongReportKeepsItsOrderPastEmptyAndMissingImages) {
+  ScratchDir dir;
+  std::vector<std::string> images;
+  std::vector<std::string> kept;  // the contents the copies must show, in order
+  for (int i = 1; i <= 300; ++i) {
+    const std::string image = dir.File("page-" + std::to_string(i) + ".wmf");
+    images.push_back(image + "  ");  // the queue's rows are right-trimmed
+    if (i % 11 == 0) continue;       // never written
+    const std::string text = i % 7 == 0 ? "" : "page " + std::to_string(i);
+    WriteWholeFile(image, text);
+    if (!text.empty()) kept.push_back(text);
+  }
+  const std::string base = dir.File("OUT");
+  MetafileExport done = ExportMetafiles(images, base);
+  EXPECT_TRUE(done.status.ok()) << done.status.text;
+  ASSERT_EQ(done.copies, static_cast<int>(kept.size()));
+  std::string list = kHeader;
+  for (std::size_t n = 0; n < kept.size(); ++n) {
+    char number[24];
+    std::snprintf(number, sizeof number, "%03zu", n + 1);
+    EXPECT_EQ(ReadWholeFile(base + number + ".wmf"), kept[n]) << number;
+    list += base + number + ".wmf\r\n";
+  }
+  EXPECT_EQ(ReadWholeFile(base + ".wsy"), list);
 }
 
 TEST(ExportMetafiles, AFolderThatDoesNotExistIsReported) {
