@@ -117,12 +117,21 @@ class WmfWriter : public PageSink {
     double total = 0;
     for (unsigned char c : bytes) total += advances_[c];
     const double width = t.width > 0 ? t.width : total;
+    // At its own width, width times the share differs from the width up to the character by a
+    // few units in the last place: rounded, that is the same number unless it lies next to a
+    // half, where the share is worked out in full. This spares a division per character.
+    const bool own_width = t.width <= 0 && total > 0;
     long long a = 0;
     double own = 0;
     for (std::size_t i = 0; i < n; ++i) {
       own += total > 0 ? advances_[static_cast<unsigned char>(bytes[i])] : 1;
-      const double share = own / (total > 0 ? total : static_cast<double>(n));
-      const long long b = static_cast<long long>(std::floor(width * share + 0.5));
+      long long b;
+      if (own_width && own < 1e9 && std::fabs(own - std::floor(own) - 0.5) > 1e-6) {
+        b = static_cast<long long>(std::floor(own + 0.5));
+      } else {
+        const double share = own / (total > 0 ? total : static_cast<double>(n));
+        b = static_cast<long long>(std::floor(width * share + 0.5));
+      }
       *w++ = Word(static_cast<int>(b - a));
       a = b;
     }
