@@ -346,7 +346,10 @@ class WalCopier {
   void Copy() {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
-        SQLITE_OK) {
+            SQLITE_OK &&
+        // A connection learns that the database is in WAL mode when it first reads it: before
+        // that, a checkpoint copies nothing.
+        sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK) {
       // Passive: it copies what no reader still needs and waits for nobody.
       (void)sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }

@@ -198,8 +198,9 @@ TEST(SqliteDatabase, UsesOfTheConnectionWaitForTheWorkAside) {
   EXPECT_EQ(f.One("SELECT COUNT(*) FROM T"), "1500");
 }
 
-// A commit that leaves a large WAL has it copied back into the database file beside the program;
-// another connection reads every row meanwhile, and closing leaves the file whole without a WAL.
+// A commit that leaves a large WAL has it copied back into the database file beside the program,
+// while the connection stays open; another connection reads every row meanwhile, and closing
+// leaves the file whole without a WAL.
 TEST(SqliteDatabase, LargeCommitIsWholeAndClosingLeavesNoWal) {
   DbFixture f;
   const std::string path = f.dir() + "/large.db";
@@ -211,6 +212,13 @@ TEST(SqliteDatabase, LargeCommitIsWholeAndClosingLeavesNoWal) {
   const std::vector<Value> row = {Value(std::string(2000, 'x'))};
   for (int i = 0; i < 3000; ++i) ASSERT_TRUE(db->Execute("INSERT INTO T VALUES (?)", row).ok());
   ASSERT_TRUE(db->Commit().ok());
+  // The rows' 6 MB reach the database file itself before the connection closes (waited for,
+  // up to a bound, as the copy runs on its own thread).
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::filesystem::file_size(path) < 6'000'000 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GE(std::filesystem::file_size(path), 6'000'000u) << "the WAL was not copied back aside";
   auto count = [&](Database& d) {
     std::unique_ptr<Cursor> rows;
     if (!d.Query("SELECT COUNT(*) FROM T", {}, rows).ok() || !rows->Next()) return std::string();
