@@ -9,8 +9,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "outside/base/split_work.h"
-
 namespace tavir {
 
 std::string MakePrivateTempDir(const std::string& prefix) {
@@ -63,15 +61,7 @@ Status MakeFolder(const std::string& dir) {
 
 void RemoveTree(const std::string& path) {
   if (path.empty()) return;
-  // The files right in the folder (a report's pages: thousands) go on two threads, the rest
-  // after them.
-  std::vector<std::string> files;
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code kind;
-    if (it->is_regular_file(kind) && !it->is_symlink(kind)) files.push_back(it->path().string());
-  }
-  SplitOverTwoThreads(files.size(), [&files](std::size_t i) { ::unlink(files[i].c_str()); });
   std::filesystem::remove_all(path, ec);
 }
 
