@@ -44,8 +44,8 @@ class Cursor {
   // caller that keeps what it worked out from the column names; 0 when there is none.
   virtual std::uint64_t Shape() const { return 0; }
 
- private:
-  mutable Value ref_;  // the value Ref gave last
+ protected:
+  mutable Value ref_;  // the value Ref gave last, for cursors that make it on demand
 };
 
 class Database {

@@ -1,7 +1,7 @@
 // The SQLite backend: one connection to a database file in WAL mode, with a small cache of
 // prepared statements and period locks taken on the database file itself. A thread of the
-// connection's own runs work aside (the next block's reads), and a large WAL is copied back into
-// the database file by a second connection on a thread of its own.
+// connection's own runs work aside (the next block's reads, the last block's writes), and a large
+// WAL is copied back into the database file by a second connection on a thread of its own.
 #include "outside/db/sqlite_database.h"
 
 #include <fcntl.h>
@@ -125,9 +125,10 @@ struct BusyWait {
 };
 
 // Work that has the connection to itself on a thread of its own (Database::StartAside), one
-// thread for all the connection's work, kept until the connection closes. The connection has no
-// mutex: every other use of it, by the connection or its cursors, first waits here until the work
-// has ended; the work's own uses go straight on.
+// thread for all the connection's work, kept until the connection closes; work handed over runs
+// in the order it came. The connection has no mutex: every other use of it, by the connection or
+// its cursors, first waits here until all the work handed over has ended; the work's own uses go
+// straight on.
 class Aside {
  public:
   Aside() = default;
@@ -295,7 +296,6 @@ class SqliteCursor : public Cursor {
   std::uint64_t Shape() const override { return statement_ ? statement_->serial : 0; }
 
  private:
-  mutable Value ref_;
   sqlite3* db_;
   std::shared_ptr<Statement> statement_;
   int pending_;  // result of a step not yet handed out by Next(), or -1
