@@ -36,6 +36,13 @@ constexpr std::uint16_t kSetBkMode = 0x0102, kSetMapMode = 0x0103, kSetTextAlign
 constexpr std::uint16_t kTransparent = 1, kAnisotropic = 8;
 constexpr std::uint16_t kTaBaseline = 24, kTaRight = 2;
 
+// std::floor without a call into the maths library for the advances' usual values: a number that
+// is not negative and below 2^52 has its floor by truncation, exactly.
+double Floor(double x) {
+  if (x >= 0 && x < 0x1p52) return static_cast<double>(static_cast<long long>(x));
+  return std::floor(x);
+}
+
 struct WindowsFace {
   const char* name;
   std::uint8_t pitch_and_family;  // pitch in the low bits, family in the high ones
@@ -126,11 +133,11 @@ class WmfWriter : public PageSink {
     for (std::size_t i = 0; i < n; ++i) {
       own += total > 0 ? advances_[static_cast<unsigned char>(bytes[i])] : 1;
       long long b;
-      if (own_width && own < 1e9 && std::fabs(own - std::floor(own) - 0.5) > 1e-6) {
-        b = static_cast<long long>(std::floor(own + 0.5));
+      if (own_width && own < 1e9 && std::fabs(own - Floor(own) - 0.5) > 1e-6) {
+        b = static_cast<long long>(Floor(own + 0.5));
       } else {
         const double share = own / (total > 0 ? total : static_cast<double>(n));
-        b = static_cast<long long>(std::floor(width * share + 0.5));
+        b = static_cast<long long>(Floor(width * share + 0.5));
       }
       *w++ = Word(static_cast<int>(b - a));
       a = b;
