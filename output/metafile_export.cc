@@ -10,13 +10,10 @@
 #include "outside/base/text.h"
 
 namespace tavir {
-namespace {
 
-std::string CopyName(const std::string& base, int number) {
-  return fmt::format("{}{:03d}.wmf", base, number);
+std::string MetafileCopyName(const std::string& base, int n) {
+  return fmt::format("{}{:03d}.wmf", base, n);
 }
-
-}  // namespace
 
 std::string MetafileListHeader() {
   return fmt::format("#REPORT,AT({},{},{},{}),PAPER({},{},{})#DETAIL,AT(,,,{})", kReportBodyX,
@@ -31,12 +28,16 @@ MetafileExport ExportMetafiles(const std::vector<std::string>& preview_image_que
   int& copies = result.copies;
   for (const std::string& row : preview_image_queue) {
     std::string image = RTrim(row);
+    if (image == MetafileCopyName(base, copies + 1)) {
+      ++copies;
+      continue;
+    }
     std::optional<std::uintmax_t> size = FileSize(image);
     if (!size || *size == 0) continue;  // cannot be opened, or empty: skipped without a message
     ++copies;
-    if (!LinkOrCopyFile(image, CopyName(base, copies)) && result.status.ok()) {
+    if (!LinkOrCopyFile(image, MetafileCopyName(base, copies)) && result.status.ok()) {
       result.status =
-          Status::Failure("no se pudo escribir el metarchivo " + CopyName(base, copies) +
+          Status::Failure("no se pudo escribir el metarchivo " + MetafileCopyName(base, copies) +
                           " (¿existe su carpeta y se puede escribir en ella?)");
     }
   }
@@ -48,7 +49,7 @@ MetafileExport ExportMetafiles(const std::vector<std::string>& preview_image_que
   std::filesystem::remove(list_name, ec);
   std::ofstream list(list_name, std::ios::binary | std::ios::trunc);
   list << MetafileListHeader() << "\r\n";
-  for (int n = 1; n <= copies; ++n) list << CopyName(base, n) << "\r\n";
+  for (int n = 1; n <= copies; ++n) list << MetafileCopyName(base, n) << "\r\n";
   list.close();
   if (!list) {
     if (result.status.ok()) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "outside/base/files.h"
 #include "outside/base/text.h"
@@ -45,13 +46,20 @@ std::string ShellWord(const std::string& word) {
 
 }  // namespace
 
-report::Output ReportFilesIn(const std::string& work_dir) {
+report::Output ReportFilesIn(const std::string& work_dir, std::shared_ptr<PlacedFiles> placed) {
   report::Output output;
   output.image_dir = work_dir;
+  output.placed_images = std::move(placed);
   output.pdf_path = work_dir + "/report.pdf";
   output.png_dir = work_dir + "/png";
   std::filesystem::create_directories(output.png_dir);
   return output;
+}
+
+std::shared_ptr<PlacedFiles> MetafilesInPlace(const App& app) {
+  if (!SameCode(app.DVX.DESTINO, "MetaFile")) return nullptr;
+  return std::make_shared<PlacedFiles>(
+      [base = RTrim(app.DVX.TMPFILE)](int n) { return MetafileCopyName(base, n); });
 }
 
 std::string PreviewFolder(const App& app) {
@@ -61,7 +69,7 @@ std::string PreviewFolder(const App& app) {
   return dir;
 }
 
-void EndReport(RunState& rs, App& app, report::Report& report) {
+void EndReport(RunState& rs, App& app, report::Report& report, PlacedFiles* placed) {
   report.EndLastPage();
   // The page files are complete once the report's output is closed; the page list stays.
   report.Close();
@@ -70,6 +78,7 @@ void EndReport(RunState& rs, App& app, report::Report& report) {
   if (SameCode(app.DVX.DESTINO, "MetaFile")) {
     SayMetafileExport(app, ExportMetafiles(rs.PreviewImageQueue, app.DVX.TMPFILE),
                       RTrim(app.DVX.TMPFILE));
+    if (placed) placed->Keep();
   }
 }
 

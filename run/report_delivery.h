@@ -5,9 +5,11 @@
 // the command can end with its own status.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "output/metafile_export.h"
+#include "outside/base/placed_files.h"
 #include "outside/desk/run_desk.h"
 #include "outside/report/report.h"
 #include "state/context.h"
@@ -20,17 +22,25 @@ namespace tavir {
 void SetUpPrinter(App& app);
 
 // The report's files in the private folder `work_dir`: the PDF, the page images and the folder
-// of the preview's images (created here).
-report::Output ReportFilesIn(const std::string& work_dir);
+// of the preview's images (created here). Page images that `placed` (optional) writes go
+// straight to their delivered names instead.
+report::Output ReportFilesIn(const std::string& work_dir,
+                             std::shared_ptr<PlacedFiles> placed = nullptr);
+
+// With the "MetaFile" destination, the report's page images written straight to the names of
+// their metafile copies as the pages are finished (where no file has that name yet), so that the
+// export at the end has nothing left to copy; they are removed again unless EndReport keeps
+// them. Null for any other destination.
+std::shared_ptr<PlacedFiles> MetafilesInPlace(const App& app);
 
 // The preview's folder: --preview-dir, else this user's reused one (so that runs leave no
 // folders behind), else a fresh private one.
 std::string PreviewFolder(const App& app);
 
 // Ends the report's last page and closes it, says a page file that could not be written, and
-// exports the metafiles when they are the destination. The page list stays in
-// RUN:PreviewImageQueue.
-void EndReport(RunState& rs, App& app, report::Report& report);
+// exports the metafiles when they are the destination, keeping those already in `placed`
+// (optional). The page list stays in RUN:PreviewImageQueue.
+void EndReport(RunState& rs, App& app, report::Report& report, PlacedFiles* placed = nullptr);
 
 // The preview and its print question through the run's desk; says a --preview-dir that did not
 // get the report.

@@ -86,14 +86,17 @@ RunOutcome Reprint(App& app, const JournalRun& run, const std::vector<PrintedLin
 
   RunState rs;
   SetHeader(rs, app, run.rec);
+  // The page images placed at their metafile names are removed with the last of its owners,
+  // unless the export kept them.
+  std::shared_ptr<PlacedFiles> placed = MetafilesInPlace(app);
   report::Report report(MakeRetroReportLayout(rs, app));
-  if (Status opened = report.Open(ReportFilesIn(work_dir)); !opened.ok()) {
+  if (Status opened = report.Open(ReportFilesIn(work_dir, placed)); !opened.ok()) {
     app.boxes.Show("Reporte", opened.text);
     return RunOutcome::kStopped;
   }
   SetLook(report, run.rec);
   PrintLines(rs, app, report, lines);
-  EndReport(rs, app, report);
+  EndReport(rs, app, report, placed.get());
   // The preview and its print question through the run's desk, as the run shows them; the
   // preview's folder is the run's too, so a reprint leaves no folder behind either.
   const PreviewAnswer answer = ShowPreview(app, report, PreviewFolder(app), "");

@@ -29,6 +29,7 @@ namespace {
 struct RunResources {
   std::string work_dir;  // private folder of the page images
   std::unique_ptr<report::Report> report;
+  std::shared_ptr<PlacedFiles> placed;  // page images at their metafile names, until kept
   ProgressDisplay* progress = nullptr;  // the desk's
   std::unique_ptr<LinesCsv> lines;
   std::string preview_dir;
@@ -37,6 +38,7 @@ struct RunResources {
   ~RunResources() {
     if (progress) progress->Close();
     if (report) report->Close();
+    if (placed) placed->RemoveAll();
     if (lines) lines->Close();
     if (!work_dir.empty()) RemoveTree(work_dir);
   }
@@ -183,7 +185,9 @@ void OpenProgress(RunState& rs, App& app, RunResources& res) {
 // Steps 18 to 21: the report opened with the chosen font and orientation, its pages going to the
 // run's private folder; and the detail-line export when asked for.
 void OpenReport(RunState& rs, App& app, RunResources& res) {
-  if (Status opened = res.report->Open(ReportFilesIn(res.work_dir)); !opened.ok()) {
+  res.placed = MetafilesInPlace(app);
+  if (res.placed && app.interrupts) app.interrupts->RemoveOnInterrupt(res.placed);
+  if (Status opened = res.report->Open(ReportFilesIn(res.work_dir, res.placed)); !opened.ok()) {
     StopRun(opened.text);
   }
   if (app.DVX.SLCFONT) {
@@ -208,7 +212,7 @@ void OpenReport(RunState& rs, App& app, RunResources& res) {
 // Steps 24 to 29, once the novelties are committed: the last page, the metafile export, the
 // preview and the printing.
 void FinishReport(RunState& rs, App& app, RunResources& res) {
-  EndReport(rs, app, *res.report);
+  EndReport(rs, app, *res.report, res.placed.get());
   if (res.lines) {
     if (Status closed = res.lines->Close(); !closed.ok()) SayLinesNotWritten(app, closed.text);
   }

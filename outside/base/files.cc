@@ -73,9 +73,10 @@ std::optional<std::uintmax_t> FileSize(const std::string& path) {
   return static_cast<std::uintmax_t>(info.st_size);
 }
 
-bool WriteWholeFile(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+namespace {
+
+// Writes `bytes` into the descriptor and closes it; false when not all of them got there.
+bool WriteAndClose(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -84,6 +85,22 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
     done += static_cast<std::size_t>(n);
   }
   return ::close(fd) == 0 && done == bytes.size();
+}
+
+}  // namespace
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  return WriteAndClose(fd, bytes);
+}
+
+bool WriteNewFile(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  if (WriteAndClose(fd, bytes)) return true;
+  ::unlink(path.c_str());
+  return false;
 }
 
 bool CopyFile(const std::string& from, const std::string& to) {

@@ -27,6 +27,9 @@ void RemoveTree(const std::string& path);
 std::optional<std::uintmax_t> FileSize(const std::string& path);
 // Creates or replaces the file with `bytes` in one write. False when it cannot be written whole.
 bool WriteWholeFile(const std::string& path, std::string_view bytes);
+// Creates the file with `bytes` where no file of that name exists. False, leaving nothing of it,
+// when the name is taken or the file cannot be created or written whole.
+bool WriteNewFile(const std::string& path, std::string_view bytes);
 // Copies a file, replacing the target. False on failure.
 bool CopyFile(const std::string& from, const std::string& to);
 // Gives `to` the contents of `from`, replacing the target: a second name of the same file where

@@ -45,6 +45,11 @@ void InterruptWatch::RemoveOnInterrupt(const std::string& dir) {
   dirs_.push_back(dir);
 }
 
+void InterruptWatch::RemoveOnInterrupt(std::shared_ptr<PlacedFiles> files) {
+  std::lock_guard<std::mutex> lock(dirs_mutex_);
+  placed_.push_back(std::move(files));
+}
+
 void InterruptWatch::SetReportAgain(std::string report_again) {
   std::lock_guard<std::mutex> lock(report_again_mutex_);
   report_again_ = std::move(report_again);
@@ -79,6 +84,7 @@ void InterruptWatch::Watch() {
   (void)!write(STDERR_FILENO, line.data(), line.size());
   {
     std::lock_guard<std::mutex> lock(dirs_mutex_);
+    for (const auto& files : placed_) files->RemoveAll();
     // A page writer may still add a file while the folder is being removed: try again until the
     // folder is gone (once it is, nothing can be written into it).
     for (const std::string& dir : dirs_) {

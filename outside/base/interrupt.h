@@ -1,18 +1,21 @@
 // Ctrl-C (SIGINT) and SIGTERM during a run. The signals are taken by a thread of their own instead
 // of cutting the run short anywhere: it says in one line what became of the run, removes the
-// folders registered with it and ends the process. Before the run's commit nothing of the run is
-// in the database (the open transaction dies with the process); a signal during the commit waits
-// for the commit's end; after it the novelties are posted and the line says so, followed by the
-// caller's text on how to get the report without posting them again.
+// folders and files registered with it and ends the process. Before the run's commit nothing of
+// the run is in the database (the open transaction dies with the process); a signal during the
+// commit waits for the commit's end; after it the novelties are posted and the line says so,
+// followed by the caller's text on how to get the report without posting them again.
 #pragma once
 
 #include <pthread.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "outside/base/placed_files.h"
 
 namespace tavir {
 
@@ -39,6 +42,8 @@ class InterruptWatch {
   void SetReportAgain(std::string report_again);
   // A folder that is the run's own scratch: removed when a signal ends the process.
   void RemoveOnInterrupt(const std::string& dir);
+  // Files the run wrote ahead of their delivery: removed too, unless kept by then.
+  void RemoveOnInterrupt(std::shared_ptr<PlacedFiles> files);
 
   // The line said for a signal in a phase (for the tests of its wording).
   std::string Message(int signal_number, Phase phase) const;
@@ -53,6 +58,7 @@ class InterruptWatch {
   std::atomic<bool> stopping_{false};
   std::mutex dirs_mutex_;
   std::vector<std::string> dirs_;
+  std::vector<std::shared_ptr<PlacedFiles>> placed_;
   sigset_t old_mask_;
   std::thread watcher_;
 };

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/base/placed_files.h"
 #include "outside/base/status.h"
 
 namespace tavir::report {
@@ -69,6 +70,9 @@ struct Output {
   std::string pdf_path;   // the whole report as one PDF
   std::string png_dir;    // preview images of the first pages (empty: none)
   int png_pages = 3;      // how many pages get a preview image
+  // Optional: page n's metafile goes straight to its delivered name (placed_images->Write(n)),
+  // and to image_dir only where that name is taken.
+  std::shared_ptr<PlacedFiles> placed_images = nullptr;
 };
 
 class Report {

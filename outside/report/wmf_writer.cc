@@ -20,7 +20,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "outside/base/files.h"
@@ -71,7 +73,8 @@ std::uint16_t Word(int v) {
 
 class WmfWriter : public PageSink {
  public:
-  explicit WmfWriter(std::string dir) : dir_(std::move(dir)) {}
+  WmfWriter(std::string dir, std::shared_ptr<PlacedFiles> placed)
+      : dir_(std::move(dir)), placed_(std::move(placed)) {}
 
   Status BeginPage(const PageGeometry& g, const PageFont& font) override {
     ++page_;
@@ -148,9 +151,6 @@ class WmfWriter : public PageSink {
   Status EndPage() override {
     Record(kDeleteObject, {0});
     Record(0, {});  // end of file
-    char name[32];
-    std::snprintf(name, sizeof name, "page-%06d.wmf", page_);
-    std::string path = dir_ + "/" + name;
     std::uint32_t total = 9 + static_cast<std::uint32_t>(words_.size());
     const std::array<std::uint16_t, 9> header = {1,
                                                  9,
@@ -179,7 +179,15 @@ class WmfWriter : public PageSink {
       for (std::uint16_t w : words_) put(w);
     }
     words_.clear();
-    if (!WriteWholeFile(path, bytes)) return Status::Failure("cannot write the page image " + path);
+    std::string path = placed_ ? placed_->Write(page_, bytes) : std::string();
+    if (path.empty()) {
+      char name[32];
+      std::snprintf(name, sizeof name, "page-%06d.wmf", page_);
+      path = dir_ + "/" + name;
+      if (!WriteWholeFile(path, bytes)) {
+        return Status::Failure("cannot write the page image " + path);
+      }
+    }
     files_.push_back(path);
     return Status::Ok();
   }
@@ -273,6 +281,7 @@ class WmfWriter : public PageSink {
   }
 
   std::string dir_;
+  std::shared_ptr<PlacedFiles> placed_;
   int page_ = 0;
   PageGeometry geometry_;
   std::vector<std::uint16_t> words_;
@@ -283,10 +292,11 @@ class WmfWriter : public PageSink {
 
 }  // namespace
 
-std::unique_ptr<PageSink> MakeWmfWriter(const std::string& dir, Status& status) {
+std::unique_ptr<PageSink> MakeWmfWriter(const std::string& dir, Status& status,
+                                        std::shared_ptr<PlacedFiles> placed) {
   status = MakeFolder(dir);
   if (!status.ok()) return nullptr;
-  return std::make_unique<WmfWriter>(dir);
+  return std::make_unique<WmfWriter>(dir, std::move(placed));
 }
 
 }  // namespace tavir::report

@@ -38,6 +38,25 @@ TEST(ExportMetafiles, SkipsEmptyImagesAndNumbersCopiesConsecutively) {
   EXPECT_EQ(ReadWholeFile(base + ".wsy"), kHeader + base + "001.wmf\r\n" + base + "002.wmf\r\n");
 }
 
+// Pages the report already wrote at their copies' names are the copies: they are counted and
+// listed, in order with the pages copied from elsewhere, and left as they are.
+TEST(ExportMetafiles, PagesAlreadyAtTheirNamesAreTheirCopies) {
+  ScratchDir dir;
+  std::string base = dir.File("OUT");
+  WriteWholeFile(base + "001.wmf", "page one");
+  WriteWholeFile(dir.File("p2.wmf"), "page two");
+  WriteWholeFile(base + "003.wmf", "page three");
+  MetafileExport done = ExportMetafiles({base + "001.wmf", dir.File("p2.wmf"), base + "003.wmf"},
+                                        base);
+  EXPECT_TRUE(done.status.ok()) << done.status.text;
+  EXPECT_EQ(done.copies, 3);
+  EXPECT_EQ(ReadWholeFile(base + "001.wmf"), "page one");
+  EXPECT_EQ(ReadWholeFile(base + "002.wmf"), "page two");
+  EXPECT_EQ(ReadWholeFile(base + "003.wmf"), "page three");
+  EXPECT_EQ(ReadWholeFile(base + ".wsy"),
+            kHeader + base + "001.wmf\r\n" + base + "002.wmf\r\n" + base + "003.wmf\r\n");
+}
+
 TEST(ExportMetafiles, NoImageWritesNothingAndKeepsAnOldList) {
   ScratchDir dir;
   std::string base = dir.File("OUT");

@@ -418,7 +418,8 @@ TEST_P(RobustInputTest, DryRunWritesNothingAndReportsWhatTheRunWould) {
 }
 
 // A run stopped midway by a refused statement keeps its trace rows and takes back the novelties
-// it had written. HSL becomes a view whose rows of employee E2 fail when they are read (an integer
+// it had written; of its metafile destination it leaves nothing, not even the page it had
+// finished. HSL becomes a view whose rows of employee E2 fail when they are read (an integer
 // overflow in SQLite, a division by zero in PostgreSQL), so E1 (Alba) gets its novelty and then the
 // salary lookup of E2 (Zapata) is refused.
 TEST_P(RobustInputTest, StoppedRunKeepsItsTraceRowsAndTakesBackItsNovelties) {
@@ -439,8 +440,11 @@ TEST_P(RobustInputTest, StoppedRunKeepsItsTraceRowsAndTakesBackItsNovelties) {
       "ALTER TABLE HSL RENAME TO HSL_DATOS;"
       "CREATE VIEW HSL AS SELECT Empleado, F_AUMENTO, CASE WHEN Empleado = 'E2' THEN " +
       failing + " ELSE SALARIO END AS SALARIO" + added_order + " FROM HSL_DATOS;");
-  RunResult r = RunPeriod(db);
+  const std::string pages = db.dir() + "/paginas";
+  std::filesystem::create_directories(pages);
+  RunResult r = RunPeriod(db, {"--device", "metafile=" + pages + "/NOV"});
   EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_TRUE(std::filesystem::is_empty(pages));
   // The refusal's own message, then where the run was: E2's salary lookup, before any concept.
   EXPECT_NE(r.err.find("\nTabla HSL, empleado E2, concepto ninguno\nLa corrida se detuvo: no se "
                        "escribió ninguna novedad\n"),

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -169,8 +170,9 @@ TEST_P(RobustRunTest, KilledRunLeavesNoNoveltyAndARerunGivesAnUninterruptedRunsN
   EXPECT_EQ(novelties, ReferenceNovelties());
 }
 
-// Ctrl-C and SIGTERM midway: the run says that nothing was written, leaves no novelty and no
-// scratch folder, and ends with the status shells give for the signal.
+// Ctrl-C and SIGTERM midway: the run says that nothing was written, leaves no novelty, no
+// scratch folder and none of the metafile pages it had already written at their names, and ends
+// with the status shells give for the signal.
 TEST_P(RobustRunTest, InterruptedRunSaysNothingWasWrittenAndLeavesNothing) {
   struct Case {
     int signal_number;
@@ -185,8 +187,11 @@ TEST_P(RobustRunTest, InterruptedRunSaysNothingWasWrittenAndLeavesNothing) {
   for (const auto& c : kCases) {
     ScratchDir tmp;
     ScopedEnv tmpdir("TMPDIR", tmp.path());
-    BackgroundRun run(RunArgs(db(), period), kEmployees / 3, db().dir());
+    std::vector<std::string> args = RunArgs(db(), period);
+    *(std::find(args.begin(), args.end(), "--device") + 1) = "metafile=" + tmp.File("NOV");
+    BackgroundRun run(args, kEmployees / 3, db().dir());
     ASSERT_TRUE(run.WaitUntilPaused()) << run.Err();
+    EXPECT_TRUE(std::filesystem::exists(tmp.File("NOV001.wmf")));
     run.Signal(c.signal_number);
     run.Continue();
     int status = run.Wait();

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -225,6 +226,10 @@ RunResult RunPeriod(E2eDb& db, const std::vector<std::string>& extra,
       period.at(1), "--ano",       period.at(2), "--mes",      period.at(3), "--prd",
       period.at(4), "--device",    "preview",    "--no-print", "--quiet",    "--preview-dir",
       preview,      "--lines-csv", csv};
+  if (std::find(extra.begin(), extra.end(), "--device") != extra.end()) {
+    const auto device = std::find(args.begin(), args.end(), "--device");
+    args.erase(device, device + 2);
+  }
   args.insert(args.end(), extra.begin(), extra.end());
   RunResult r = RunTavir(args);
   r.lines_csv = csv;

@@ -84,8 +84,8 @@ RunResult RunTavir(const std::vector<std::string>& args, bool as_other_user = fa
                    const std::vector<std::string>& env = {});
 
 // `tavir run --db <db> --tipo Q --clase 1 --ano 2024 --mes 07 --prd 1 --device preview --no-print
-// --quiet --preview-dir <scratch> --lines-csv <scratch>/lines-N.csv` plus `extra`; `period` gives
-// another type, class, year, month and period.
+// --quiet --preview-dir <scratch> --lines-csv <scratch>/lines-N.csv` plus `extra` (a --device
+// there replaces the preview); `period` gives another type, class, year, month and period.
 RunResult RunPeriod(E2eDb& db, const std::vector<std::string>& extra = {},
                     const std::vector<std::string>& period = {"Q", "1", "2024", "07", "1"});
 
