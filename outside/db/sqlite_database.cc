@@ -39,6 +39,9 @@ namespace {
 // Statements kept prepared for reuse; the run sends the same few statement texts many times.
 constexpr std::size_t kStatementCacheSize = 64;
 constexpr int kBusyTimeoutMs = 30000;
+// Rows added together from which their pages are written out at once (a block's rows; the rows
+// added again one by one after a refusal are not).
+constexpr std::size_t kBlockOfRows = 1000;
 // A period lock is a one-byte lock of the database file far beyond SQLite's own lock bytes (at
 // 1 GiB) and beyond any database's size: at kPeriodLockBase plus the period key's hash modulo
 // kPeriodLockSlots. Two periods sharing a slot would exclude each other: a 1 in 2^40 chance.
@@ -415,14 +418,19 @@ class SqliteDatabase : public Database {
     return result;
   }
 
-  // Each batch's insert is prepared once for all its rows.
+  // Each batch's insert is prepared once for all its rows. The pages that a block's rows filled
+  // are then written to the WAL: SQLite keeps a transaction's changed pages in its cache until
+  // they fill nine tenths of it, which left the block reads a tenth; written, they are pages the
+  // cache may give back.
   Status AddRows(std::span<const RowBatch> batches) override {
     aside_->Wait();
     if (Status e = Execute("SAVEPOINT tavir_rows", {}); !e.ok()) return e;
     Status result;
+    std::size_t rows = 0;
     for (const RowBatch& b : batches) {
       const std::size_t width = b.columns.size();
       if (width == 0) continue;
+      rows += b.values.size() / width;
       std::shared_ptr<Statement> st;
       if (result = Prepare(b.insert_sql, st); !result.ok()) break;
       for (std::size_t at = 0; result.ok() && at + width <= b.values.size(); at += width) {
@@ -436,7 +444,9 @@ class SqliteDatabase : public Database {
       (void)Execute("RELEASE SAVEPOINT tavir_rows", {});
       return result;
     }
-    return Execute("RELEASE SAVEPOINT tavir_rows", {});
+    result = Execute("RELEASE SAVEPOINT tavir_rows", {});
+    if (result.ok() && rows >= kBlockOfRows) (void)sqlite3_db_cacheflush(db_);
+    return result;
   }
 
   Status ExecuteScript(std::string_view sql) override {
@@ -697,10 +707,10 @@ std::unique_ptr<Database> OpenSqlite(const std::string& path, bool create, Statu
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);  // until SetLockWait gives the run's own bound
   // The schema query reads the file's header, so a file that is not a database fails here and
   // not at the run's first statement. FULL sync keeps a committed run across a power loss.
-  // A page cache of 16 MB (SQLite's default is 2 MB): a run reads the payroll's tables while its
-  // novelties fill new pages, and a small cache gives read pages away to written ones.
+  // A page cache of 32 MB (SQLite's default is 2 MB): the blocks of a large payroll read pages
+  // all over its file, the same pages again block after block.
   for (const char* setup : {"PRAGMA schema_version", "PRAGMA journal_mode=WAL",
-                            "PRAGMA synchronous=FULL", "PRAGMA cache_size=-16384"}) {
+                            "PRAGMA synchronous=FULL", "PRAGMA cache_size=-32768"}) {
     if (Status e = Setup(raw, setup); !e.ok()) {
       status = Status::Failure(
           fmt::format("No se puede abrir la base de datos \"{}\": {}", path, e.text));
