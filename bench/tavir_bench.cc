@@ -236,6 +236,9 @@ bool Measure(const Settings& settings, const std::string& pg, int n, double sqli
       fs::create_directories(work / "pages");
       fs::create_directories(work / "preview");
     }
+    // What the bench itself just wrote (the payroll's copy, the last run's pages removed) goes to
+    // disk first: the run's commit and the floor's would otherwise wait for that writing too.
+    ::sync();
     ChildResult run = RunChild({tavir_path,      "run",
                                 "--db",          target,
                                 "--tipo",        period.tipo,
@@ -247,6 +250,8 @@ bool Measure(const Settings& settings, const std::string& pg, int n, double sqli
                                 "--no-print",    "--quiet",
                                 "--preview-dir", (work / "preview").string()},
                                (work / "run.out").string());
+    // And the run's own files (its pages, its WAL copied back) before the floor.
+    ::sync();
     ChildResult floor = RunChild({floor_path, "--db", target}, (work / "floor.out").string());
     if (run.status != 0 || floor.status != 0) {
       std::fprintf(stderr, "size %d: tavir run exited %d, read_floor exited %d (see %s)\n", n,
