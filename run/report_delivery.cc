@@ -76,9 +76,10 @@ void EndReport(RunState& rs, App& app, report::Report& report, PlacedFiles* plac
   if (!report.Error().ok()) SayReportIncomplete(app, report.Error().text);
   rs.PreviewImageQueue = report.PageImages();
   if (SameCode(app.DVX.DESTINO, "MetaFile")) {
+    // The pages already at their names are copies from here on, as far as the export gets.
+    if (placed) placed->Keep();
     SayMetafileExport(app, ExportMetafiles(rs.PreviewImageQueue, app.DVX.TMPFILE),
                       RTrim(app.DVX.TMPFILE));
-    if (placed) placed->Keep();
   }
 }
 
