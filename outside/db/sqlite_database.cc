@@ -202,7 +202,7 @@ class Aside {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::function<void()>> work_;  // handed over, not begun
-  bool busy_ = false;                        // work handed over has not ended
+  bool busy_ = false;                       // work handed over has not ended
   bool stop_ = false;
 };
 

@@ -473,7 +473,8 @@ Status Report::Open(const Output& output) {
   Impl& m = *impl_;
   if (m.opened) return Status::Failure("the report is already open");
   Status status;
-  if (!output.image_dir.empty() && !(m.wmf = MakeWmfWriter(output.image_dir, status, output.placed_images))) {
+  if (!output.image_dir.empty() &&
+      !(m.wmf = MakeWmfWriter(output.image_dir, status, output.placed_images))) {
     return status;
   }
   if (!output.pdf_path.empty() && !(m.pdf = MakePdfWriter(output.pdf_path, status))) {

@@ -46,8 +46,8 @@ TEST(ExportMetafiles, PagesAlreadyAtTheirNamesAreTheirCopies) {
   WriteWholeFile(base + "001.wmf", "page one");
   WriteWholeFile(dir.File("p2.wmf"), "page two");
   WriteWholeFile(base + "003.wmf", "page three");
-  MetafileExport done = ExportMetafiles({base + "001.wmf", dir.File("p2.wmf"), base + "003.wmf"},
-                                        base);
+  MetafileExport done =
+      ExportMetafiles({base + "001.wmf", dir.File("p2.wmf"), base + "003.wmf"}, base);
   EXPECT_TRUE(done.status.ok()) << done.status.text;
   EXPECT_EQ(done.copies, 3);
   EXPECT_EQ(ReadWholeFile(base + "001.wmf"), "page one");
