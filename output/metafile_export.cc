@@ -28,17 +28,17 @@ MetafileExport ExportMetafiles(const std::vector<std::string>& preview_image_que
   int& copies = result.copies;
   for (const std::string& row : preview_image_queue) {
     std::string image = RTrim(row);
-    if (image == MetafileCopyName(base, copies + 1)) {
+    const std::string copy = MetafileCopyName(base, copies + 1);
+    if (image == copy) {
       ++copies;
       continue;
     }
     std::optional<std::uintmax_t> size = FileSize(image);
     if (!size || *size == 0) continue;  // cannot be opened, or empty: skipped without a message
     ++copies;
-    if (!LinkOrCopyFile(image, MetafileCopyName(base, copies)) && result.status.ok()) {
-      result.status =
-          Status::Failure("no se pudo escribir el metarchivo " + MetafileCopyName(base, copies) +
-                          " (¿existe su carpeta y se puede escribir en ella?)");
+    if (!LinkOrCopyFile(image, copy) && result.status.ok()) {
+      result.status = Status::Failure("no se pudo escribir el metarchivo " + copy +
+                                      " (¿existe su carpeta y se puede escribir en ella?)");
     }
   }
   if (copies == 0) return result;
