@@ -28,6 +28,9 @@ void Undelivered(App& app, const char* caption, const std::string& why) {
   if (app.undelivered.empty()) app.undelivered = why;
 }
 
+// The "MetaFile" destination, in any mixture of case.
+bool ToMetafiles(const App& app) { return SameCode(app.DVX.DESTINO, "MetaFile"); }
+
 // A word the shell takes as it stands: quoted when it holds anything but letters, digits and
 // the few signs of paths and options.
 std::string ShellWord(const std::string& word) {
@@ -57,7 +60,7 @@ report::Output ReportFilesIn(const std::string& work_dir, std::shared_ptr<Placed
 }
 
 std::shared_ptr<PlacedFiles> MetafilesInPlace(const App& app) {
-  if (!SameCode(app.DVX.DESTINO, "MetaFile")) return nullptr;
+  if (!ToMetafiles(app)) return nullptr;
   return std::make_shared<PlacedFiles>(
       [base = RTrim(app.DVX.TMPFILE)](int n) { return MetafileCopyName(base, n); });
 }
@@ -75,7 +78,7 @@ void EndReport(RunState& rs, App& app, report::Report& report, PlacedFiles* plac
   report.Close();
   if (!report.Error().ok()) SayReportIncomplete(app, report.Error().text);
   rs.PreviewImageQueue = report.PageImages();
-  if (SameCode(app.DVX.DESTINO, "MetaFile")) {
+  if (ToMetafiles(app)) {
     // The pages already at their names are copies from here on, as far as the export gets.
     if (placed) placed->Keep();
     SayMetafileExport(app, ExportMetafiles(rs.PreviewImageQueue, app.DVX.TMPFILE),
