@@ -24,12 +24,14 @@ constexpr std::size_t kMaxBlock = 5000;
 // Shapes of rows read ahead stay apart from the backends' own statement numbers.
 constexpr std::uint64_t kShapeBase = 1ull << 62;
 
-// Rows read ahead, as a cursor: the chosen rows, from column `skip` on.
+// Rows read ahead, as a cursor: the chosen rows, from column `skip` on, first to last or last to
+// first.
 class HeldCursor : public Cursor {
  public:
   HeldCursor(std::shared_ptr<const EmployeeReads::Rows> rows,
-             const std::vector<std::uint32_t>* pick, std::size_t skip, std::uint64_t shape)
-      : rows_(std::move(rows)), pick_(pick), skip_(skip), shape_(shape) {}
+             const std::vector<std::uint32_t>* pick, std::size_t skip, std::uint64_t shape,
+             bool backwards = false)
+      : rows_(std::move(rows)), pick_(pick), skip_(skip), shape_(shape), backwards_(backwards) {}
   bool Next() override {
     if (pick_ == nullptr) return false;
     return ++at_ < pick_->size();
@@ -44,7 +46,8 @@ class HeldCursor : public Cursor {
     if (pick_ == nullptr || at_ >= pick_->size() || column < 0 || column >= ColumnCount()) {
       return kNull;
     }
-    return rows_->cells[(*pick_)[at_] * rows_->width + skip_ + static_cast<std::size_t>(column)];
+    const std::uint32_t row = (*pick_)[backwards_ ? pick_->size() - 1 - at_ : at_];
+    return rows_->cells[row * rows_->width + skip_ + static_cast<std::size_t>(column)];
   }
   Status error() const override { return {}; }
   std::uint64_t Shape() const override { return shape_; }
@@ -54,6 +57,7 @@ class HeldCursor : public Cursor {
   const std::vector<std::uint32_t>* pick_;
   std::size_t skip_;
   std::uint64_t shape_;
+  bool backwards_;
   std::size_t at_ = static_cast<std::size_t>(-1);
 };
 
@@ -105,6 +109,42 @@ std::string ValuesKey(const std::vector<Value>& values) {
   return key;
 }
 
+// The terms of an ORDER BY list, each as "<EXPRESSION> <A|D><F|L>": its direction and where its
+// NULLs go, NULLs being the smallest values unless `nulls_large` (as on PostgreSQL). Empty when
+// the list holds a quote or parenthesis, or a term without an expression.
+std::vector<std::string> OrderTerms(std::string_view order, bool nulls_large) {
+  if (order.find_first_of("'\"()") != std::string_view::npos) return {};
+  std::vector<std::string> terms;
+  while (true) {
+    const std::size_t comma = order.find(',');
+    std::string term = Upper(order.substr(0, comma));
+    auto trim = [&term] {
+      term.erase(0, std::min(term.find_first_not_of(' '), term.size()));
+      term.resize(term.find_last_not_of(' ') + 1);
+    };
+    // Takes `word` off the term's end, and the blanks before it.
+    auto take = [&](std::string_view word) {
+      trim();
+      if (term.size() <= word.size() || !term.ends_with(word) ||
+          term[term.size() - word.size() - 1] != ' ') {
+        return false;
+      }
+      term.resize(term.size() - word.size());
+      return true;
+    };
+    // 1 first, -1 last, 0 where the direction puts them.
+    const int nulls = take("NULLS FIRST") ? 1 : take("NULLS LAST") ? -1 : 0;
+    const bool desc = take("DESC");
+    if (!desc) (void)take("ASC");
+    trim();
+    if (term.empty()) return {};
+    const bool nulls_first = nulls != 0 ? nulls > 0 : desc == nulls_large;
+    terms.push_back(term + ' ' + (desc ? 'D' : 'A') + (nulls_first ? 'F' : 'L'));
+    if (comma == std::string_view::npos) return terms;
+    order.remove_prefix(comma + 1);
+  }
+}
+
 }  // namespace
 
 EmployeeReads::EmployeeReads(Database& db, std::size_t block_size)
@@ -145,6 +185,13 @@ EmployeeReads::Known& EmployeeReads::Learn(const EmployeeQuery& q) {
   k.statement_sql = std::move(sql);
   k.filter_values = q.filter_values;
   k.shape = kShapeBase + known_.size() + 1;
+  // Ties broken by the order of adding make the order total, so that its reverse is exact.
+  if (!tie.empty()) {
+    k.select = "SELECT " + q.columns + " FROM " + q.table + " WHERE " + q.key + " = ?" + q.filter +
+               '\0' + ValuesKey(q.filter_values);
+    k.order = OrderTerms(q.order + tie, postgres_);
+    k.backwards_of = ReverseOf(k);
+  }
   std::string marks;
   for (std::size_t i = 0; i < block_size_; ++i) marks += i == 0 ? "?" : ", ?";
   k.block_sql = "SELECT " + q.key + " AS TAVIR_EMPLEADO, " +
@@ -154,6 +201,23 @@ EmployeeReads::Known& EmployeeReads::Learn(const EmployeeQuery& q) {
   Known& kept = known_.emplace(std::move(id), std::move(k)).first->second;
   by_address_[&q] = &kept;
   return kept;
+}
+
+EmployeeReads::Known* EmployeeReads::ReverseOf(const Known& k) {
+  if (k.order.empty()) return nullptr;
+  std::vector<std::string> reverse;
+  for (const std::string& term : k.order) {
+    std::string t = term;
+    t[t.size() - 2] = t[t.size() - 2] == 'A' ? 'D' : 'A';
+    t[t.size() - 1] = t[t.size() - 1] == 'F' ? 'L' : 'F';
+    reverse.push_back(std::move(t));
+  }
+  for (auto& [id, other] : known_) {
+    if (other.backwards_of == nullptr && other.select == k.select && other.order == reverse) {
+      return &other;
+    }
+  }
+  return nullptr;
 }
 
 std::vector<std::string> EmployeeReads::Padded(const std::vector<std::string>& employees) const {
@@ -200,6 +264,7 @@ void EmployeeReads::StartBlock(const std::vector<std::string>& employees) {
   std::vector<Known*> order;
   values.reserve(known_.size());
   for (auto& [id, k] : known_) {
+    if (k.backwards_of != nullptr) continue;
     values.push_back(BlockValues(block_, k));
     queries.push_back({k.block_sql, values.back()});
     order.push_back(&k);
@@ -254,6 +319,7 @@ void EmployeeReads::ReadAhead(const std::vector<std::string>& employees) {
   ahead_queries_.clear();
   ahead_values_.reserve(known_.size());
   for (auto& [id, k] : known_) {
+    if (k.backwards_of != nullptr) continue;
     ahead_values_.push_back(BlockValues(ahead_block_, k));
     ahead_queries_.push_back({k.block_sql, ahead_values_.back()});
     ahead_order_.push_back(&k);
@@ -291,18 +357,19 @@ Status EmployeeReads::Read(const EmployeeQuery& query, std::string_view employee
   Known& k = Learn(query);
   const std::string code(RTrimmed(employee));
   if (by_blocks() && in_block_.count(code) != 0) {
-    if (!k.tried) {
-      std::vector<Value> values = BlockValues(block_, k);
+    Known& from = k.backwards_of != nullptr ? *k.backwards_of : k;
+    if (!from.tried) {
+      std::vector<Value> values = BlockValues(block_, from);
       std::unique_ptr<Cursor> cursor;
-      Status e = db_->QuerySmall(k.block_sql, values, cursor);
-      Keep(k, e, std::move(cursor));
+      Status e = db_->QuerySmall(from.block_sql, values, cursor);
+      Keep(from, e, std::move(cursor));
     }
-    if (k.rows) {
+    if (from.rows) {
       static const std::vector<std::uint32_t> kNone;
-      auto found = k.rows->by_employee.find(code);
+      auto found = from.rows->by_employee.find(code);
       const std::vector<std::uint32_t>* pick =
-          found == k.rows->by_employee.end() ? &kNone : &found->second;
-      rows = std::make_unique<HeldCursor>(k.rows, pick, 1, k.shape);
+          found == from.rows->by_employee.end() ? &kNone : &found->second;
+      rows = std::make_unique<HeldCursor>(from.rows, pick, 1, k.shape, &from != &k);
       return {};
     }
   }

@@ -5,7 +5,9 @@
 // and each employee's read is answered from those rows. A read's rows come in its ORDER BY, ties
 // broken by the order the rows were added, on both ways. A block statement that is refused leaves
 // the block to statement-by-statement reads, which then meet the refusal where they always did.
-// Tables that do not depend on the employee are read once per run when reading by blocks.
+// Tables that do not depend on the employee are read once per run when reading by blocks. A read
+// whose order is the exact reverse of another's (the same rows, every term and its NULLs the other
+// way round, ties by the order of adding) is answered by blocks from the other's rows, backwards.
 #pragma once
 
 #include <cstdint>
@@ -83,9 +85,16 @@ class EmployeeReads {
     std::uint64_t shape = 0;
     std::shared_ptr<const Rows> rows;  // this block's; null when not read or refused
     bool tried = false;                // this block's statement was sent
+    // The same rows as `select` (the query up to its ORDER BY, with its values) in the order of
+    // `order` (each term with where its NULLs go, ties included); empty when not understood.
+    std::string select;
+    std::vector<std::string> order;
+    Known* backwards_of = nullptr;  // whose block rows, backwards, answer this read
   };
 
   Known& Learn(const EmployeeQuery& query);
+  // The read learned before `k` whose order is the exact reverse of k's; null when none.
+  Known* ReverseOf(const Known& k);
   // The block's codes, padded to block_size_ with the last one.
   std::vector<std::string> Padded(const std::vector<std::string>& employees) const;
   static std::vector<Value> BlockValues(const std::vector<std::string>& block, const Known& k);
