@@ -382,6 +382,7 @@ class SqliteDatabase : public Database {
     // Closing a descriptor of the file drops every POSIX lock this process holds on it, SQLite's
     // own included: the lock descriptor goes only after the connection is closed.
     if (lock_fd_ >= 0) ::close(lock_fd_);
+    if (wal_fd_ >= 0) ::close(wal_fd_);
   }
 
   Status Query(std::string_view sql, std::span<const Value> params,
@@ -421,7 +422,8 @@ class SqliteDatabase : public Database {
   // Each batch's insert is prepared once for all its rows. The pages that a block's rows filled
   // are then written to the WAL: SQLite keeps a transaction's changed pages in its cache until
   // they fill nine tenths of it, which left the block reads a tenth; written, they are pages the
-  // cache may give back.
+  // cache may give back. The disk then starts taking them while the run goes on, so that the
+  // commit's sync waits for the last block's only.
   Status AddRows(std::span<const RowBatch> batches) override {
     aside_->Wait();
     if (Status e = Execute("SAVEPOINT tavir_rows", {}); !e.ok()) return e;
@@ -445,7 +447,9 @@ class SqliteDatabase : public Database {
       return result;
     }
     result = Execute("RELEASE SAVEPOINT tavir_rows", {});
-    if (result.ok() && rows >= kBlockOfRows) (void)sqlite3_db_cacheflush(db_);
+    if (result.ok() && rows >= kBlockOfRows && sqlite3_db_cacheflush(db_) == SQLITE_OK) {
+      StartWalWriteBack();
+    }
     return result;
   }
 
@@ -638,6 +642,18 @@ class SqliteDatabase : public Database {
     return SQLITE_OK;
   }
 
+  // Starts the writing of the WAL's pages to disk, without waiting for it: the commit's sync then
+  // finds little left to write. Only the kernel's writing starts sooner; durability stays the
+  // commit's own sync.
+  void StartWalWriteBack() {
+    if (wal_fd_ == -1) {
+      const char* wal = sqlite3_filename_wal(sqlite3_db_filename(db_, "main"));
+      wal_fd_ = wal != nullptr && *wal != '\0' ? ::open(wal, O_RDONLY | O_CLOEXEC) : -1;
+      if (wal_fd_ < 0) wal_fd_ = -2;  // no WAL file: not tried again
+    }
+    if (wal_fd_ >= 0) (void)::sync_file_range(wal_fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+
   void Release(Statement& st) {
     if (st.stmt) {
       sqlite3_reset(st.stmt);
@@ -657,6 +673,7 @@ class SqliteDatabase : public Database {
   std::set<std::string> locks_;  // the period keys this connection holds
   int lock_fd_ = -1;             // the database file, opened for the period locks
   bool lock_shared_ = false;     // lock_fd_ is open for reading only
+  int wal_fd_ = -1;              // the WAL file, for starting its writing (-2: none to open)
   BusyWait wait_;
   WalCopier wal_;
   std::shared_ptr<Aside> aside_ = std::make_shared<Aside>();
