@@ -247,6 +247,7 @@ void EmployeeReads::Keep(Known& k, Status status, std::unique_ptr<Cursor> cursor
 }
 
 void EmployeeReads::StartBlock(const std::vector<std::string>& employees) {
+  ahead_asked_ = false;
   block_.clear();
   in_block_.clear();
   for (auto& [id, k] : known_) {
@@ -301,7 +302,8 @@ bool EmployeeReads::TakeAhead(const std::vector<std::string>& block) {
 }
 
 void EmployeeReads::ReadAhead(const std::vector<std::string>& employees) {
-  if (!reads_ahead() || employees.empty() || known_.empty()) return;
+  ahead_asked_ = false;
+  if (!reads_ahead() || employees.empty()) return;
   if (ahead_sent_) {
     // Rows sent for a block that did not start are not needed.
     std::vector<std::unique_ptr<Cursor>> rows;
@@ -314,6 +316,19 @@ void EmployeeReads::ReadAhead(const std::vector<std::string>& employees) {
     ahead_sent_ = false;
   }
   ahead_block_ = Padded(employees);
+  ahead_asked_ = known_.empty();
+  if (!ahead_asked_) SendAhead();
+}
+
+void EmployeeReads::Poll() {
+  if (ahead_asked_ && !known_.empty()) {
+    ahead_asked_ = false;
+    SendAhead();
+  }
+  db_->Poll();
+}
+
+void EmployeeReads::SendAhead() {
   ahead_order_.clear();
   ahead_values_.clear();
   ahead_queries_.clear();

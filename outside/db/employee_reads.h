@@ -58,10 +58,11 @@ class EmployeeReads {
   bool reads_ahead() const { return by_blocks() && (postgres_ || aside_); }
   // Sends the reads made so far for the employees of the block after the current one; StartBlock
   // takes their rows when that block starts. Anything else sent to the database meanwhile first
-  // waits for them.
+  // waits for them. Before any read was made (the run's first block), they are sent at the first
+  // Poll after one.
   void ReadAhead(const std::vector<std::string>& employees);
-  // Takes in what has arrived of the rows read ahead, without waiting.
-  void Poll() { db_->Poll(); }
+  // Takes in what has arrived of the rows read ahead, without waiting, or sends those asked for.
+  void Poll();
 
   // The rows of `query` for `employee`; a refusal names the query's table.
   Status Read(const EmployeeQuery& query, std::string_view employee, std::unique_ptr<Cursor>& rows);
@@ -101,6 +102,8 @@ class EmployeeReads {
   void Keep(Known& k, Status status, std::unique_ptr<Cursor> cursor);
   // Takes the rows read ahead when they are for `block`; false otherwise.
   bool TakeAhead(const std::vector<std::string>& block);
+  // Sends the reads known for ahead_block_.
+  void SendAhead();
   // The reads sent ahead, run and read whole (on the connection's thread aside).
   void ReadAheadRows();
 
@@ -117,6 +120,7 @@ class EmployeeReads {
   std::unordered_map<const EmployeeQuery*, Known*> by_address_;
   // The reads sent ahead: for which block, which reads, with what values.
   bool ahead_sent_ = false;
+  bool ahead_asked_ = false;  // asked for before any read was known, not sent yet
   std::vector<std::string> ahead_block_;
   std::vector<Known*> ahead_order_;
   std::vector<std::vector<Value>> ahead_values_;
