@@ -1,4 +1,5 @@
 #include "cli/tavir_cli.h"
+#include "outside/base/huge_pages.h"
 
 #ifdef TAVIR_SANITIZED
 // The sanitized build's leak checker keeps the list of suppressions it used to itself (unless
@@ -6,4 +7,7 @@
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
-int main(int argc, char** argv) { return tavir::TavirMain(argc, argv); }
+int main(int argc, char** argv) {
+  tavir::RestartWithHugePageMalloc(argv);
+  return tavir::TavirMain(argc, argv);
+}
