@@ -96,7 +96,7 @@ class EmployeeBlocks {
       for (const EmpRecord& e : block_) {
         app_.t.EMP.rec = e;
         ProcesarEmpleado(rs_, app_);
-        app_.test_pause.AfterEmployee();
+        app_.test_pause.AfterEmployee(rs_.report);
         app_.reads.Poll();
       }
     } catch (const RunStopped&) {

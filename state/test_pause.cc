@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "outside/report/report.h"
+
 namespace tavir {
 
 TestPause::TestPause() {
@@ -16,8 +18,10 @@ void TestPause::AfterCommit() {
   if (after_commit_) std::raise(SIGSTOP);
 }
 
-void TestPause::AfterEmployee() {
-  if (pause_after_ > 0 && ++done_ == pause_after_) std::raise(SIGSTOP);
+void TestPause::AfterEmployee(report::Report* report) {
+  if (pause_after_ <= 0 || ++done_ != pause_after_) return;
+  if (report != nullptr) report->WaitForPages();
+  std::raise(SIGSTOP);
 }
 
 }  // namespace tavir

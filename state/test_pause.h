@@ -7,11 +7,17 @@
 
 namespace tavir {
 
+namespace report {
+class Report;
+}
+
 class TestPause {
  public:
   TestPause();  // reads the variable once
-  // Counts one processed employee; stops the process when the count reaches the hook's N.
-  void AfterEmployee();
+  // Counts one processed employee; when the count reaches the hook's N, waits until the pages
+  // of `report` (when given) finished so far are written, so that the pause finds them in their
+  // files whatever the page writer's pace, and stops the process.
+  void AfterEmployee(report::Report* report);
   // Stops the process when the hook's value is "commit".
   void AfterCommit();
 

@@ -11,9 +11,11 @@ namespace tavir::report {
 namespace {
 
 // Pages in hand at once: the one being filled, the one being drawn and those waiting between
-// them. The first pages also become preview images, which take the writer many pages' time, so
-// the run may go that far ahead; a page in hand is some tens of kilobytes.
-constexpr std::size_t kPagesInHand = 16;
+// them. The first pages also become preview images, which take the writer about a hundred pages'
+// time (a tenth of a second), so the run may go that far ahead instead of waiting; a page in
+// hand is some tens of kilobytes. Past the previews the writer is the faster of the two, so the
+// pages waiting at the run's end are few.
+constexpr std::size_t kPagesInHand = 128;
 
 }  // namespace
 

@@ -549,6 +549,8 @@ std::string Report::PdfPath() const { return impl_->pdf ? impl_->pdf->Files().fr
 
 int Report::PageCount() const { return impl_->page_no; }
 
+void Report::WaitForPages() { impl_->Settle(); }
+
 const Status& Report::Error() const {
   impl_->Settle();
   return impl_->error;

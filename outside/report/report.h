@@ -98,6 +98,8 @@ class Report {
   const std::vector<std::string>& PreviewImages() const;
   std::string PdfPath() const;
   int PageCount() const;
+  // Waits until every page finished so far is written.
+  void WaitForPages();
   // The first failure to write a page file (ok when there was none). Printing goes on after a
   // failure so the run can finish; the files stay as far as they got.
   const Status& Error() const;
