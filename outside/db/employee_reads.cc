@@ -176,9 +176,11 @@ EmployeeReads::Known& EmployeeReads::Learn(const EmployeeQuery& q) {
   if (seen != by_address_.end()) return *seen->second;
   std::string tie = TieBreak(q.table);
   if (!tie.empty() && q.added_descending) tie += " DESC";
-  std::string sql = "SELECT " + q.columns + " FROM " + q.table + " WHERE " + q.key + " = ?" +
-                    q.filter + " ORDER BY " + q.order + tie;
-  std::string id = sql + '\0' + ValuesKey(q.filter_values);
+  const std::string select =
+      "SELECT " + q.columns + " FROM " + q.table + " WHERE " + q.key + " = ?" + q.filter;
+  const std::string values = ValuesKey(q.filter_values);
+  std::string sql = select + " ORDER BY " + q.order + tie;
+  std::string id = sql + '\0' + values;
   auto found = known_.find(id);
   if (found != known_.end()) return *(by_address_[&q] = &found->second);
   Known k;
@@ -187,8 +189,7 @@ EmployeeReads::Known& EmployeeReads::Learn(const EmployeeQuery& q) {
   k.shape = kShapeBase + known_.size() + 1;
   // Ties broken by the order of adding make the order total, so that its reverse is exact.
   if (!tie.empty()) {
-    k.select = "SELECT " + q.columns + " FROM " + q.table + " WHERE " + q.key + " = ?" + q.filter +
-               '\0' + ValuesKey(q.filter_values);
+    k.select = select + '\0' + values;
     k.order = OrderTerms(q.order + tie, postgres_);
     k.backwards_of = ReverseOf(k);
   }
