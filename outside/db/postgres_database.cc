@@ -12,8 +12,10 @@
 // statement does not abort the transaction. The savepoint, the statement and the savepoint's
 // release go to the server together as one pipeline: one round trip, not three. A batch of
 // queries goes as one pipeline too, and may be sent ahead (StartBatch): the server then works on
-// it while the client goes on, and its results are read when first needed. Rows added in a batch
-// go by COPY. The run transaction is REPEATABLE READ: every read of a run sees the database as it
+// it while the client goes on, and its results are read when first needed. Inside the run
+// transaction a batch sent ahead goes on a second connection, the reader, whose transaction reads
+// the run transaction's snapshot (pg_export_snapshot): a server process of its own reads the next
+// block while this connection's writes the last one. Rows added in a batch go by COPY. The run transaction is REPEATABLE READ: every read of a run sees the database as it
 // was at the run's first statement.
 //
 // Error codes: the five-character SQLSTATE. A SQLSTATE of digits only reads as that decimal number
@@ -46,6 +48,8 @@
 
 namespace tavir {
 namespace {
+
+void IgnoreNotice(void*, const char*) {}
 
 // Type OIDs of pg_type that the backend turns into numbers or trims.
 constexpr Oid kBoolOid = 16;
@@ -664,10 +668,31 @@ class ServerCursor : public Cursor {
   Status error_;
 };
 
+// A connection to `uri`, set up as every session of this backend is; null, with the reason in
+// `why`, when it cannot be had.
+std::shared_ptr<Session> Connect(const std::string& uri, std::string& why) {
+  auto session = std::make_shared<Session>();
+  session->conn = PQconnectdb(uri.c_str());
+  if (session->conn == nullptr || PQstatus(session->conn) != CONNECTION_OK) {
+    why = session->conn != nullptr ? OneLine(PQerrorMessage(session->conn)) : "out of memory";
+    return nullptr;
+  }
+  PQsetNoticeProcessor(session->conn, IgnoreNotice, nullptr);
+  // Dates come back as YYYY-MM-DD and texts as UTF-8 whatever the server's defaults are.
+  PQsetClientEncoding(session->conn, "UTF8");
+  Result r = session->RunPlain("SET DateStyle = ISO");
+  if (!Succeeded(r.get())) {
+    why = ErrorOf(session->conn, r.get()).text;
+    return nullptr;
+  }
+  return session;
+}
+
 class PostgresDatabase : public Database {
  public:
-  PostgresDatabase(std::shared_ptr<Session> session, std::string display)
-      : session_(std::move(session)), display_(std::move(display)) {}
+  // `uri` opens the reader (a second session) when a batch is first sent ahead.
+  PostgresDatabase(std::shared_ptr<Session> session, std::string uri, std::string display)
+      : session_(std::move(session)), uri_(std::move(uri)), display_(std::move(display)) {}
 
   ~PostgresDatabase() override = default;
 
@@ -774,7 +799,14 @@ class PostgresDatabase : public Database {
   }
 
   bool StartBatch(std::span<const QueryText> queries) override {
-    Session& s = *session_;
+    if (ahead_on_ != nullptr) {
+      ahead_on_->Drain();
+      ahead_on_->ahead.ready = false;
+      ahead_on_->ahead.results.clear();
+    }
+    Session* reader = Reader();
+    ahead_on_ = reader != nullptr ? reader : session_.get();
+    Session& s = *ahead_on_;
     s.Drain();
     Session::Ahead& a = s.ahead;
     a.ready = false;
@@ -816,7 +848,8 @@ class PostgresDatabase : public Database {
 
   bool FinishBatch(std::span<const QueryText> queries, std::vector<std::unique_ptr<Cursor>>& rows,
                    std::vector<Status>& statuses) override {
-    Session& s = *session_;
+    if (ahead_on_ == nullptr) return false;
+    Session& s = *ahead_on_;
     s.Drain();
     Session::Ahead& a = s.ahead;
     if (!a.ready || a.at.size() != queries.size()) return false;
@@ -842,7 +875,10 @@ class PostgresDatabase : public Database {
     return true;
   }
 
-  void Poll() override { session_->Poll(); }
+  void Poll() override {
+    session_->Poll();
+    if (reader_) reader_->Poll();
+  }
 
   Status AddRows(std::span<const RowBatch> batches) override {
     Session& s = *session_;
@@ -896,6 +932,7 @@ class PostgresDatabase : public Database {
     if (!s.in_transaction) return Status{-1, "no transaction is open"};
     s.in_transaction = false;
     s.Drain();
+    EndReader();
     // A transaction that a failed statement aborted answers COMMIT by rolling back; that must
     // not read as a success.
     bool aborted = PQtransactionStatus(s.conn) == PQTRANS_INERROR;
@@ -911,11 +948,15 @@ class PostgresDatabase : public Database {
     Session& s = *session_;
     if (!s.in_transaction) return Status{-1, "no transaction is open"};
     s.in_transaction = false;
+    EndReader();
     Result r = s.RunPlain("ROLLBACK");
     return Succeeded(r.get()) ? Status{} : ErrorOf(s.conn, r.get());
   }
 
-  void HoldWaitNotices(bool hold) override { session_->hold_notices = hold; }
+  void HoldWaitNotices(bool hold) override {
+    session_->hold_notices = hold;
+    if (reader_) reader_->hold_notices = hold;
+  }
 
   void SetLockWait(int timeout_ms, std::function<void(const std::string&)> on_wait) override {
     Session& s = *session_;
@@ -924,6 +965,8 @@ class PostgresDatabase : public Database {
     (void)r;
     s.on_wait = std::move(on_wait);
     s.waiting_for = "que otra sesión libere una tabla que la corrida necesita en " + display_;
+    lock_timeout_ms_ = std::max(timeout_ms, 1);
+    if (reader_) ShareWaits(*reader_);
   }
 
   bool TryLockPeriod(std::string_view key) override {
@@ -951,6 +994,72 @@ class PostgresDatabase : public Database {
   std::string DisplayName() const override { return display_; }
 
  private:
+  // The reader for the open run transaction: opened, or begun on the transaction's snapshot, when
+  // first asked for. Null outside a transaction, or where it cannot be had (the server refuses
+  // another connection or the snapshot): the batches then go on this connection, as the same
+  // reads.
+  Session* Reader() {
+    Session& s = *session_;
+    if (!s.in_transaction) return nullptr;
+    if (reader_ && reader_->in_transaction && reader_serial_ == s.transaction_serial &&
+        PQstatus(reader_->conn) == CONNECTION_OK) {
+      return reader_.get();
+    }
+    if (no_reader_serial_ == s.transaction_serial) return nullptr;
+    no_reader_serial_ = s.transaction_serial;
+    if (!reader_ || PQstatus(reader_->conn) != CONNECTION_OK) {
+      if (ahead_on_ == reader_.get()) ahead_on_ = nullptr;
+      std::string why;
+      reader_ = Connect(uri_, why);
+      if (!reader_) return nullptr;
+      ShareWaits(*reader_);
+    }
+    // Not under a savepoint: a snapshot is exported from the transaction itself.
+    Result id = s.RunPlain("SELECT pg_export_snapshot()");
+    if (!Succeeded(id.get()) || PQntuples(id.get()) != 1) return nullptr;
+    const std::string snapshot = PQgetvalue(id.get(), 0, 0);
+    // The server's own name for it (hexadecimal and dashes): nothing else goes into the text.
+    if (snapshot.empty() ||
+        snapshot.find_first_not_of("0123456789ABCDEFabcdef-") != std::string::npos) {
+      return nullptr;
+    }
+    Session& r = *reader_;
+    Result begin = r.RunPlain("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    if (!Succeeded(begin.get())) return nullptr;
+    Result set = r.RunPlain(("SET TRANSACTION SNAPSHOT '" + snapshot + "'").c_str());
+    if (!Succeeded(set.get())) {
+      Result(PQexec(r.conn, "ROLLBACK"));
+      return nullptr;
+    }
+    r.in_transaction = true;
+    ++r.transaction_serial;
+    reader_serial_ = s.transaction_serial;
+    no_reader_serial_ = 0;
+    return reader_.get();
+  }
+
+  // Ends the reader's transaction with the run transaction; a batch still on its way is dropped.
+  void EndReader() {
+    if (!reader_ || !reader_->in_transaction) return;
+    Session& r = *reader_;
+    r.in_transaction = false;
+    r.Drain();
+    r.ahead.ready = false;
+    r.ahead.results.clear();
+    Result(r.RunPlain("ROLLBACK"));
+  }
+
+  // The reader waits for locks as this connection does, and says so alike.
+  void ShareWaits(Session& r) const {
+    const Session& s = *session_;
+    r.on_wait = s.on_wait;
+    r.waiting_for = s.waiting_for;
+    r.hold_notices = s.hold_notices;
+    if (lock_timeout_ms_ > 0) {
+      Result(r.RunPlain(("SET lock_timeout = " + std::to_string(lock_timeout_ms_)).c_str()));
+    }
+  }
+
   // One table's rows by COPY, in the text format.
   Status Copy(const RowBatch& b) {
     Session& s = *session_;
@@ -1006,10 +1115,15 @@ class PostgresDatabase : public Database {
   }
 
   std::shared_ptr<Session> session_;
+  std::string uri_;
   std::string display_;
+  std::shared_ptr<Session> reader_;
+  std::uint64_t reader_serial_ = 0;     // the run transaction whose snapshot the reader reads
+  std::uint64_t no_reader_serial_ = 0;  // the run transaction for which no reader could be had
+  Session* ahead_on_ = nullptr;         // the session of the last batch sent ahead
+  int lock_timeout_ms_ = 0;
 };
 
-void IgnoreNotice(void*, const char*) {}
 
 // Removes every occurrence of `secret` from `text`.
 void Scrub(std::string& text, const std::string& secret) {
@@ -1043,25 +1157,14 @@ std::unique_ptr<Database> OpenPostgres(const std::string& uri, Status& status) {
     return nullptr;
   }
 
-  auto session = std::make_shared<Session>();
-  session->conn = PQconnectdb(uri.c_str());
-  if (session->conn == nullptr || PQstatus(session->conn) != CONNECTION_OK) {
-    std::string why =
-        session->conn != nullptr ? OneLine(PQerrorMessage(session->conn)) : "out of memory";
+  std::string why;
+  std::shared_ptr<Session> session = Connect(uri, why);
+  if (!session) {
     for (const auto& s : secrets) Scrub(why, s);
     status = Status::Failure("No se puede abrir la base de datos " + shown + ": " + why);
     return nullptr;
   }
-  PQsetNoticeProcessor(session->conn, IgnoreNotice, nullptr);
-  // Dates come back as YYYY-MM-DD and texts as UTF-8 whatever the server's defaults are.
-  PQsetClientEncoding(session->conn, "UTF8");
-  Result r = session->RunPlain("SET DateStyle = ISO");
-  if (!Succeeded(r.get())) {
-    status = Status::Failure("No se puede abrir la base de datos " + shown + ": " +
-                             ErrorOf(session->conn, r.get()).text);
-    return nullptr;
-  }
-  return std::make_unique<PostgresDatabase>(std::move(session), shown);
+  return std::make_unique<PostgresDatabase>(std::move(session), uri, shown);
 }
 
 }  // namespace tavir
