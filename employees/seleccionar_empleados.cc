@@ -21,8 +21,9 @@ bool PassedOver(const App& app) {
 // The selected employees in blocks: read ahead, their rows fetched together (app.reads), worked
 // one after another, and the rows the block added written at its end (app.writes). With a block
 // of one employee this is the plain loop over the employees, statement by statement. Where the
-// database works aside (SQLite), a block's rows are written there while the next block is worked;
-// what their writing has to say (refused rows) is said before anything the next block says.
+// database works aside (a second processor), a block's rows are written there while the next
+// block is worked; what their writing has to say (refused rows) is said before anything the next
+// block says.
 class EmployeeBlocks {
  public:
   EmployeeBlocks(RunState& rs, App& app) : rs_(rs), app_(app) {

@@ -94,9 +94,8 @@ class Database {
 
   // Runs `work` on a thread of its own, which then has the connection to itself, after the work
   // started before it: any other use of the connection meanwhile, its cursors' included, first
-  // waits until all that work has ended. False, with nothing run, where the backend does not
-  // (PostgreSQL sends ahead instead) or the process may use one processor only. `work` must not
-  // throw.
+  // waits until all that work has ended. False, with nothing run, where the backend does not or
+  // the process may use one processor only. `work` must not throw.
   virtual bool StartAside(std::function<void()> /*work*/) { return false; }
   // Waits until all the work StartAside started has ended.
   virtual void FinishAside() {}

@@ -15,8 +15,10 @@
 // it while the client goes on, and its results are read when first needed. Inside the run
 // transaction a batch sent ahead goes on a second connection, the reader, whose transaction reads
 // the run transaction's snapshot (pg_export_snapshot): a server process of its own reads the next
-// block while this connection's writes the last one. Rows added in a batch go by COPY. The run transaction is REPEATABLE READ: every read of a run sees the database as it
-// was at the run's first statement.
+// block while this connection's writes the last one. Rows added in a batch go by COPY; where the
+// process may use a second processor, the rows handed aside (StartAside) are copied by a thread of
+// the connection's own while the run goes on. The run transaction is REPEATABLE READ: every read of
+// a run sees the database as it was at the run's first statement.
 //
 // Error codes: the five-character SQLSTATE. A SQLSTATE of digits only reads as that decimal number
 // (23505 stays 23505); one holding letters (42P01) reads as a base-36 number, which is always above
@@ -44,6 +46,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "outside/base/process.h"
+#include "outside/db/aside.h"
 #include "outside/db/database.h"
 
 namespace tavir {
@@ -283,8 +287,11 @@ struct Session {
   std::uint64_t transaction_serial = 0;
   std::uint64_t next_cursor = 0;
   bool holds_locks = false;  // a period lock was taken on this session
+  // Work aside; every use of the connection from another thread first waits for it.
+  Aside aside;
 
   ~Session() {
+    aside.Stop();
     if (conn == nullptr) return;
     Drain();
     if (PQtransactionStatus(conn) != PQTRANS_IDLE) Result(PQexec(conn, "ROLLBACK"));
@@ -612,9 +619,9 @@ class ServerCursor : public Cursor {
     auto session = session_.lock();
     // A cursor of an ended transaction is gone already; closing it again inside a later
     // transaction would be refused and abort that transaction.
-    if (!session || failed_ || !session->in_transaction || session->transaction_serial != serial_) {
-      return;
-    }
+    if (!session) return;
+    session->aside.Wait();
+    if (failed_ || !session->in_transaction || session->transaction_serial != serial_) return;
     session->GuardedOne(("CLOSE " + name_).c_str(), nullptr);
   }
 
@@ -629,6 +636,7 @@ class ServerCursor : public Cursor {
       Fail(std::move(gone));
       return false;
     }
+    session->aside.Wait();
     std::string fetch = "FETCH " + std::to_string(kFetchRows) + " FROM " + name_;
     Result next = session->GuardedOne(fetch.c_str(), nullptr);
     if (!Succeeded(next.get())) {
@@ -694,14 +702,14 @@ class PostgresDatabase : public Database {
   PostgresDatabase(std::shared_ptr<Session> session, std::string uri, std::string display)
       : session_(std::move(session)), uri_(std::move(uri)), display_(std::move(display)) {}
 
-  ~PostgresDatabase() override = default;
+  ~PostgresDatabase() override { session_->aside.Stop(); }
 
   Status Query(std::string_view sql, std::span<const Value> params,
                std::unique_ptr<Cursor>& rows) override {
     rows.reset();
     std::string text = NumberPlaceholders(sql);
     Params values(params);
-    Session& s = *session_;
+    Session& s = Use();
     if (!s.in_transaction) {
       Result r = s.Run(text, values);
       if (!Succeeded(r.get())) return ErrorOf(s.conn, r.get());
@@ -734,7 +742,7 @@ class PostgresDatabase : public Database {
   Status QuerySmall(std::string_view sql, std::span<const Value> params,
                     std::unique_ptr<Cursor>& rows) override {
     rows.reset();
-    Session& s = *session_;
+    Session& s = Use();
     if (!s.in_transaction) return Query(sql, params, rows);
     std::string text = NumberPlaceholders(sql);
     Params values(params);
@@ -747,7 +755,7 @@ class PostgresDatabase : public Database {
 
   void QueryBatch(std::span<const QueryText> queries, std::vector<std::unique_ptr<Cursor>>& rows,
                   std::vector<Status>& statuses) override {
-    Session& s = *session_;
+    Session& s = Use();
     if (!s.in_transaction || queries.size() < 2) {
       Database::QueryBatch(queries, rows, statuses);
       return;
@@ -800,12 +808,13 @@ class PostgresDatabase : public Database {
 
   bool StartBatch(std::span<const QueryText> queries) override {
     if (ahead_on_ != nullptr) {
+      if (ahead_on_ == session_.get()) Use();
       ahead_on_->Drain();
       ahead_on_->ahead.ready = false;
       ahead_on_->ahead.results.clear();
     }
     Session* reader = Reader();
-    ahead_on_ = reader != nullptr ? reader : session_.get();
+    ahead_on_ = reader != nullptr ? reader : &Use();
     Session& s = *ahead_on_;
     s.Drain();
     Session::Ahead& a = s.ahead;
@@ -849,7 +858,7 @@ class PostgresDatabase : public Database {
   bool FinishBatch(std::span<const QueryText> queries, std::vector<std::unique_ptr<Cursor>>& rows,
                    std::vector<Status>& statuses) override {
     if (ahead_on_ == nullptr) return false;
-    Session& s = *ahead_on_;
+    Session& s = ahead_on_ == session_.get() ? Use() : *ahead_on_;
     s.Drain();
     Session::Ahead& a = s.ahead;
     if (!a.ready || a.at.size() != queries.size()) return false;
@@ -875,13 +884,20 @@ class PostgresDatabase : public Database {
     return true;
   }
 
+  // The run's connection only while nothing may use it aside.
   void Poll() override {
-    session_->Poll();
+    if (!session_->aside.started()) session_->Poll();
     if (reader_) reader_->Poll();
   }
 
+  bool StartAside(std::function<void()> work) override {
+    return several_processors_ && session_->aside.Start(std::move(work));
+  }
+  void FinishAside() override { session_->aside.Wait(); }
+  bool WorksAside() const override { return several_processors_; }
+
   Status AddRows(std::span<const RowBatch> batches) override {
-    Session& s = *session_;
+    Session& s = Use();
     if (Result sp = s.RunPlain("SAVEPOINT tavir_rows"); !Succeeded(sp.get())) {
       return ErrorOf(s.conn, sp.get());
     }
@@ -902,7 +918,7 @@ class PostgresDatabase : public Database {
   Status Execute(std::string_view sql, std::span<const Value> params) override {
     std::string text = NumberPlaceholders(sql);
     Params values(params);
-    Session& s = *session_;
+    Session& s = Use();
     std::uint64_t serial = 0;
     Result r = s.in_transaction ? s.RunPrepared(text, values, serial)
                                 : s.GuardedOne(text.c_str(), &values);
@@ -911,13 +927,13 @@ class PostgresDatabase : public Database {
 
   Status ExecuteScript(std::string_view sql) override {
     std::string text(sql);
-    Session& s = *session_;
+    Session& s = Use();
     Result r = s.Guarded([&] { return s.RunPlain(text.c_str()); });
     return Succeeded(r.get()) ? Status{} : ErrorOf(s.conn, r.get());
   }
 
   Status Begin() override {
-    Session& s = *session_;
+    Session& s = Use();
     if (s.in_transaction) return Status{-1, "a transaction is already open"};
     // One snapshot for the whole transaction: rows others commit meanwhile stay out of it.
     Result r = s.RunPlain("BEGIN ISOLATION LEVEL REPEATABLE READ");
@@ -928,7 +944,7 @@ class PostgresDatabase : public Database {
   }
 
   Status Commit() override {
-    Session& s = *session_;
+    Session& s = Use();
     if (!s.in_transaction) return Status{-1, "no transaction is open"};
     s.in_transaction = false;
     s.Drain();
@@ -945,7 +961,7 @@ class PostgresDatabase : public Database {
   }
 
   Status Rollback() override {
-    Session& s = *session_;
+    Session& s = Use();
     if (!s.in_transaction) return Status{-1, "no transaction is open"};
     s.in_transaction = false;
     EndReader();
@@ -954,12 +970,12 @@ class PostgresDatabase : public Database {
   }
 
   void HoldWaitNotices(bool hold) override {
-    session_->hold_notices = hold;
+    Use().hold_notices = hold;
     if (reader_) reader_->hold_notices = hold;
   }
 
   void SetLockWait(int timeout_ms, std::function<void(const std::string&)> on_wait) override {
-    Session& s = *session_;
+    Session& s = Use();
     Result r =
         s.RunPlain(("SET lock_timeout = " + std::to_string(std::max(timeout_ms, 1))).c_str());
     (void)r;
@@ -977,7 +993,7 @@ class PostgresDatabase : public Database {
       h *= 1099511628211ull;
     }
     Value id = static_cast<std::int64_t>(h);
-    Session& s = *session_;
+    Session& s = Use();
     Result r = s.Guarded([&] {
       return s.Run("SELECT pg_try_advisory_lock($1::bigint)",
                    Params(std::span<const Value>(&id, 1)));
@@ -999,7 +1015,7 @@ class PostgresDatabase : public Database {
   // another connection or the snapshot): the batches then go on this connection, as the same
   // reads.
   Session* Reader() {
-    Session& s = *session_;
+    Session& s = *session_;  // read only, until the work aside has ended
     if (!s.in_transaction) return nullptr;
     if (reader_ && reader_->in_transaction && reader_serial_ == s.transaction_serial &&
         PQstatus(reader_->conn) == CONNECTION_OK) {
@@ -1007,11 +1023,14 @@ class PostgresDatabase : public Database {
     }
     if (no_reader_serial_ == s.transaction_serial) return nullptr;
     no_reader_serial_ = s.transaction_serial;
+    Use();
     if (!reader_ || PQstatus(reader_->conn) != CONNECTION_OK) {
       if (ahead_on_ == reader_.get()) ahead_on_ = nullptr;
       std::string why;
       reader_ = Connect(uri_, why);
       if (!reader_) return nullptr;
+      // Named, so that whoever looks at the server's sessions tells it from the run's own.
+      Result(reader_->RunPlain("SET application_name = 'tavir-reader'"));
       ShareWaits(*reader_);
     }
     // Not under a savepoint: a snapshot is exported from the transaction itself.
@@ -1038,6 +1057,12 @@ class PostgresDatabase : public Database {
     return reader_.get();
   }
 
+  // The run's connection, once the work aside has ended (at once on the thread aside).
+  Session& Use() {
+    session_->aside.Wait();
+    return *session_;
+  }
+
   // Ends the reader's transaction with the run transaction; a batch still on its way is dropped.
   void EndReader() {
     if (!reader_ || !reader_->in_transaction) return;
@@ -1062,7 +1087,7 @@ class PostgresDatabase : public Database {
 
   // One table's rows by COPY, in the text format.
   Status Copy(const RowBatch& b) {
-    Session& s = *session_;
+    Session& s = Use();
     const std::size_t width = b.columns.size();
     if (width == 0 || b.values.empty()) return {};
     std::string sql = "COPY " + std::string(b.table) + " (";
@@ -1122,8 +1147,8 @@ class PostgresDatabase : public Database {
   std::uint64_t no_reader_serial_ = 0;  // the run transaction for which no reader could be had
   Session* ahead_on_ = nullptr;         // the session of the last batch sent ahead
   int lock_timeout_ms_ = 0;
+  const bool several_processors_ = SeveralProcessors();
 };
-
 
 // Removes every occurrence of `secret` from `text`.
 void Scrub(std::string& text, const std::string& secret) {

@@ -14,15 +14,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -31,6 +28,7 @@
 #include <vector>
 
 #include "outside/base/process.h"
+#include "outside/db/aside.h"
 #include "outside/db/database.h"
 
 namespace tavir {
@@ -125,85 +123,6 @@ struct BusyWait {
     std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     return 1;
   }
-};
-
-// Work that has the connection to itself on a thread of its own (Database::StartAside), one
-// thread for all the connection's work, kept until the connection closes; work handed over runs
-// in the order it came. The connection has no mutex: every other use of it, by the connection or
-// its cursors, first waits here until all the work handed over has ended; the work's own uses go
-// straight on.
-class Aside {
- public:
-  Aside() = default;
-  ~Aside() { Stop(); }
-  Aside(const Aside&) = delete;
-  Aside& operator=(const Aside&) = delete;
-
-  // Hands `work` to the thread, after the work handed over before it; false when no thread can be
-  // had.
-  bool Start(std::function<void()> work) {
-    if (!thread_.joinable()) {
-      try {
-        thread_ = std::thread([this] { Loop(); });
-      } catch (const std::system_error&) {
-        return false;
-      }
-    }
-    {
-      std::lock_guard lock(mutex_);
-      work_.push_back(std::move(work));
-      busy_ = true;
-    }
-    changed_.notify_all();
-    started_ = true;
-    return true;
-  }
-
-  // Waits for all the work handed over to end; at once on the thread itself.
-  void Wait() {
-    if (owner_.load(std::memory_order_relaxed) == std::this_thread::get_id()) return;
-    if (!started_) return;
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_; });
-    started_ = false;
-  }
-
-  void Stop() {
-    if (!thread_.joinable()) return;
-    Wait();
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-
- private:
-  void Loop() {
-    owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [this] { return busy_ || stop_; });
-      if (!busy_) return;
-      std::function<void()> work = std::move(work_.front());
-      work_.pop_front();
-      lock.unlock();
-      work();
-      lock.lock();
-      busy_ = !work_.empty();
-      if (!busy_) changed_.notify_all();
-    }
-  }
-
-  std::thread thread_;
-  std::atomic<std::thread::id> owner_{};  // the thread, once it runs
-  bool started_ = false;  // work handed over and not waited for (the other threads' own)
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::function<void()>> work_;  // handed over, not begun
-  bool busy_ = false;                       // work handed over has not ended
-  bool stop_ = false;
 };
 
 class SqliteCursor : public Cursor {
