@@ -1030,7 +1030,7 @@ class PostgresDatabase : public Database {
       reader_ = Connect(uri_, why);
       if (!reader_) return nullptr;
       // Named, so that whoever looks at the server's sessions tells it from the run's own.
-      Result(reader_->RunPlain("SET application_name = 'tavir-reader'"));
+      (void)reader_->RunPlain("SET application_name = 'tavir-reader'");
       ShareWaits(*reader_);
     }
     // Not under a savepoint: a snapshot is exported from the transaction itself.
@@ -1071,7 +1071,7 @@ class PostgresDatabase : public Database {
     r.Drain();
     r.ahead.ready = false;
     r.ahead.results.clear();
-    Result(r.RunPlain("ROLLBACK"));
+    (void)r.RunPlain("ROLLBACK");
   }
 
   // The reader waits for locks as this connection does, and says so alike.
@@ -1081,7 +1081,7 @@ class PostgresDatabase : public Database {
     r.waiting_for = s.waiting_for;
     r.hold_notices = s.hold_notices;
     if (lock_timeout_ms_ > 0) {
-      Result(r.RunPlain(("SET lock_timeout = " + std::to_string(lock_timeout_ms_)).c_str()));
+      (void)r.RunPlain(("SET lock_timeout = " + std::to_string(lock_timeout_ms_)).c_str());
     }
   }
 
