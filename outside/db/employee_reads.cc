@@ -261,21 +261,32 @@ void EmployeeReads::StartBlock(const std::vector<std::string>& employees) {
   // The reads learned after those sent ahead are fetched when first made.
   if (TakeAhead(block_)) return;
   if (known_.empty()) return;
-  std::vector<std::vector<Value>> values;
-  std::vector<Database::QueryText> queries;
-  std::vector<Known*> order;
-  values.reserve(known_.size());
-  for (auto& [id, k] : known_) {
-    if (k.backwards_of != nullptr) continue;
-    values.push_back(BlockValues(block_, k));
-    queries.push_back({k.block_sql, values.back()});
-    order.push_back(&k);
-  }
+  Batch batch;
+  Collect(block_, batch);
   std::vector<std::unique_ptr<Cursor>> rows;
   std::vector<Status> statuses;
-  db_->QueryBatch(queries, rows, statuses);
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    Keep(*order[i], i < statuses.size() ? statuses[i] : Status::Failure("not run"),
+  db_->QueryBatch(batch.queries, rows, statuses);
+  KeepAll(batch, statuses, rows);
+}
+
+void EmployeeReads::Collect(const std::vector<std::string>& block, Batch& batch) {
+  batch.reads.clear();
+  batch.values.clear();
+  batch.queries.clear();
+  // The queries point into the values: no value list may move once taken.
+  batch.values.reserve(known_.size());
+  for (auto& [id, k] : known_) {
+    if (k.backwards_of != nullptr) continue;
+    batch.values.push_back(BlockValues(block, k));
+    batch.queries.push_back({k.block_sql, batch.values.back()});
+    batch.reads.push_back(&k);
+  }
+}
+
+void EmployeeReads::KeepAll(const Batch& batch, const std::vector<Status>& statuses,
+                            std::vector<std::unique_ptr<Cursor>>& rows) {
+  for (std::size_t i = 0; i < batch.reads.size(); ++i) {
+    Keep(*batch.reads[i], i < statuses.size() ? statuses[i] : Status::Failure("not run"),
          i < rows.size() ? std::move(rows[i]) : nullptr);
   }
 }
@@ -286,19 +297,16 @@ bool EmployeeReads::TakeAhead(const std::vector<std::string>& block) {
   if (aside_) {
     db_->FinishAside();
     if (!ahead_read_ || block != ahead_block_) return false;
-    for (std::size_t i = 0; i < ahead_order_.size(); ++i) {
-      ahead_order_[i]->tried = true;
-      ahead_order_[i]->rows = std::move(ahead_rows_[i]);
+    for (std::size_t i = 0; i < ahead_.reads.size(); ++i) {
+      ahead_.reads[i]->tried = true;
+      ahead_.reads[i]->rows = std::move(ahead_rows_[i]);
     }
     return true;
   }
   std::vector<std::unique_ptr<Cursor>> rows;
   std::vector<Status> statuses;
-  if (!db_->FinishBatch(ahead_queries_, rows, statuses) || block != ahead_block_) return false;
-  for (std::size_t i = 0; i < ahead_order_.size(); ++i) {
-    Keep(*ahead_order_[i], i < statuses.size() ? statuses[i] : Status::Failure("not run"),
-         i < rows.size() ? std::move(rows[i]) : nullptr);
-  }
+  if (!db_->FinishBatch(ahead_.queries, rows, statuses) || block != ahead_block_) return false;
+  KeepAll(ahead_, statuses, rows);
   return true;
 }
 
@@ -312,7 +320,7 @@ void EmployeeReads::ReadAhead(const std::vector<std::string>& employees) {
     if (aside_) {
       db_->FinishAside();
     } else {
-      (void)db_->FinishBatch(ahead_queries_, rows, statuses);
+      (void)db_->FinishBatch(ahead_.queries, rows, statuses);
     }
     ahead_sent_ = false;
   }
@@ -330,31 +338,22 @@ void EmployeeReads::Poll() {
 }
 
 void EmployeeReads::SendAhead() {
-  ahead_order_.clear();
-  ahead_values_.clear();
-  ahead_queries_.clear();
-  ahead_values_.reserve(known_.size());
-  for (auto& [id, k] : known_) {
-    if (k.backwards_of != nullptr) continue;
-    ahead_values_.push_back(BlockValues(ahead_block_, k));
-    ahead_queries_.push_back({k.block_sql, ahead_values_.back()});
-    ahead_order_.push_back(&k);
-  }
+  Collect(ahead_block_, ahead_);
   if (aside_) {
     ahead_read_ = false;
     ahead_sent_ = db_->StartAside([this] { ReadAheadRows(); });
     return;
   }
-  ahead_sent_ = db_->StartBatch(ahead_queries_);
+  ahead_sent_ = db_->StartBatch(ahead_.queries);
 }
 
 void EmployeeReads::ReadAheadRows() {
-  ahead_rows_.assign(ahead_queries_.size(), nullptr);
+  ahead_rows_.assign(ahead_.queries.size(), nullptr);
   try {
     std::vector<std::unique_ptr<Cursor>> rows;
     std::vector<Status> statuses;
-    db_->QueryBatch(ahead_queries_, rows, statuses);
-    for (std::size_t i = 0; i < ahead_queries_.size(); ++i) {
+    db_->QueryBatch(ahead_.queries, rows, statuses);
+    for (std::size_t i = 0; i < ahead_.queries.size(); ++i) {
       if (i >= rows.size() || !rows[i] || !statuses[i].ok()) continue;
       auto held = std::make_shared<Rows>();
       if (ReadAll(*rows[i], *held, true)) ahead_rows_[i] = std::move(held);

@@ -93,6 +93,14 @@ class EmployeeReads {
     Known* backwards_of = nullptr;  // whose block rows, backwards, answer this read
   };
 
+  // The block statements of the known reads for one block, in the order of `reads`: one per
+  // read that fetches its own rows (a read answered backwards from another's sends none).
+  struct Batch {
+    std::vector<Known*> reads;
+    std::vector<std::vector<Value>> values;
+    std::vector<Database::QueryText> queries;
+  };
+
   Known& Learn(const EmployeeQuery& query);
   // The read learned before `k` whose order is the exact reverse of k's; null when none.
   Known* ReverseOf(const Known& k);
@@ -100,6 +108,10 @@ class EmployeeReads {
   std::vector<std::string> Padded(const std::vector<std::string>& employees) const;
   static std::vector<Value> BlockValues(const std::vector<std::string>& block, const Known& k);
   void Keep(Known& k, Status status, std::unique_ptr<Cursor> cursor);
+  void Collect(const std::vector<std::string>& block, Batch& batch);
+  // Keeps each read's result of `batch`, as Keep does.
+  void KeepAll(const Batch& batch, const std::vector<Status>& statuses,
+               std::vector<std::unique_ptr<Cursor>>& rows);
   // Takes the rows read ahead when they are for `block`; false otherwise.
   bool TakeAhead(const std::vector<std::string>& block);
   // Sends the reads known for ahead_block_.
@@ -122,9 +134,7 @@ class EmployeeReads {
   bool ahead_sent_ = false;
   bool ahead_asked_ = false;  // asked for before any read was known, not sent yet
   std::vector<std::string> ahead_block_;
-  std::vector<Known*> ahead_order_;
-  std::vector<std::vector<Value>> ahead_values_;
-  std::vector<Database::QueryText> ahead_queries_;
+  Batch ahead_;
   // Read aside: each read's rows, null when refused, and whether they were read.
   std::vector<std::shared_ptr<const Rows>> ahead_rows_;
   bool ahead_read_ = false;
