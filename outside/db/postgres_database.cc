@@ -498,6 +498,13 @@ struct Session {
   };
   mutable Ahead ahead;
 
+  // Forgets a batch sent ahead, its results read first if they are on their way.
+  void DropAhead() const {
+    Drain();
+    ahead.ready = false;
+    ahead.results.clear();
+  }
+
   // Reads the results of a batch sent ahead, if one is pending; a refused one goes back to its
   // savepoint at once, so the transaction is usable for what comes next.
   void Drain() const {
@@ -807,19 +814,12 @@ class PostgresDatabase : public Database {
   }
 
   bool StartBatch(std::span<const QueryText> queries) override {
-    if (ahead_on_ != nullptr) {
-      if (ahead_on_ == session_.get()) Use();
-      ahead_on_->Drain();
-      ahead_on_->ahead.ready = false;
-      ahead_on_->ahead.results.clear();
-    }
+    // Only the session of the last batch holds one.
+    if (ahead_on_ != nullptr) (ahead_on_ == session_.get() ? Use() : *ahead_on_).DropAhead();
     Session* reader = Reader();
     ahead_on_ = reader != nullptr ? reader : &Use();
     Session& s = *ahead_on_;
-    s.Drain();
     Session::Ahead& a = s.ahead;
-    a.ready = false;
-    a.results.clear();
     if (!s.in_transaction || queries.empty()) return false;
     a.texts.clear();
     a.values.clear();
@@ -976,12 +976,10 @@ class PostgresDatabase : public Database {
 
   void SetLockWait(int timeout_ms, std::function<void(const std::string&)> on_wait) override {
     Session& s = Use();
-    Result r =
-        s.RunPlain(("SET lock_timeout = " + std::to_string(std::max(timeout_ms, 1))).c_str());
-    (void)r;
+    lock_timeout_ms_ = std::max(timeout_ms, 1);
+    (void)s.RunPlain(("SET lock_timeout = " + std::to_string(lock_timeout_ms_)).c_str());
     s.on_wait = std::move(on_wait);
     s.waiting_for = "que otra sesión libere una tabla que la corrida necesita en " + display_;
-    lock_timeout_ms_ = std::max(timeout_ms, 1);
     if (reader_) ShareWaits(*reader_);
   }
 
@@ -1025,7 +1023,6 @@ class PostgresDatabase : public Database {
     no_reader_serial_ = s.transaction_serial;
     Use();
     if (!reader_ || PQstatus(reader_->conn) != CONNECTION_OK) {
-      if (ahead_on_ == reader_.get()) ahead_on_ = nullptr;
       std::string why;
       reader_ = Connect(uri_, why);
       if (!reader_) return nullptr;
@@ -1068,9 +1065,7 @@ class PostgresDatabase : public Database {
     if (!reader_ || !reader_->in_transaction) return;
     Session& r = *reader_;
     r.in_transaction = false;
-    r.Drain();
-    r.ahead.ready = false;
-    r.ahead.results.clear();
+    r.DropAhead();
     (void)r.RunPlain("ROLLBACK");
   }
 
