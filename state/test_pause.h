@@ -2,7 +2,9 @@
 // stops its own process (SIGSTOP) right after its N-th employee, inside the run transaction and
 // holding the period lock; with TAVIR_TEST_PAUSE_AFTER=commit it stops right after the run's
 // commit. A test waits for the stop, then kills or signals the process or starts a second run of
-// the same period, and lets it go on with SIGCONT. Without the variable it does nothing.
+// the same period, and lets it go on with SIGCONT. With TAVIR_TEST_EMPLOYEE_DELAY_MS=N each
+// employee takes N milliseconds more, so that a test can act on a run under way however fast the
+// machine. Without the variables it does nothing.
 #pragma once
 
 namespace tavir {
@@ -24,6 +26,7 @@ class TestPause {
  private:
   bool after_commit_ = false;
   long pause_after_ = 0;
+  long delay_ms_ = 0;
   long done_ = 0;
 };
 

@@ -389,9 +389,10 @@ def journal_screens(d, p, db, before, after_run, pages, employees):
 
 
 def cancel_flow(tavir, work, shots):
-    db = ss.make_demo(tavir, os.path.join(work, "b"), employees=10000)
+    db = ss.make_demo(tavir, os.path.join(work, "b"), employees=2000)
     before = ss.nvn_rows(db)
-    with ss.Server(tavir, db) as server:
+    # Each employee a little slower, so that the run is still under way when the click comes.
+    with ss.Server(tavir, db, env={"TAVIR_TEST_EMPLOYEE_DELAY_MS": "5"}) as server:
         d = browser()
         try:
             p = Page(d, shots)

@@ -44,10 +44,10 @@ def table_count(db):
 class Server:
     """`tavir serve --db DB` on a free loopback port, stopped with SIGTERM."""
 
-    def __init__(self, tavir, db, extra=()):
+    def __init__(self, tavir, db, extra=(), env=None):
         self.log = tempfile.TemporaryFile(mode="w+")
         self.proc = subprocess.Popen([tavir, "serve", "--db", db, *extra], stdout=subprocess.PIPE,
-                                     stderr=self.log, text=True)
+                                     stderr=self.log, text=True, env=dict(os.environ, **(env or {})))
         line = self.proc.stdout.readline()
         m = re.search(r"http://(127\.0\.0\.1):(\d+)/\?clave=([0-9a-f]+)", line)
         if not m:
