@@ -30,7 +30,7 @@ int DiffCommand(const DiffRequest& request, std::ostream& out, std::ostream& err
     return 1;
   }
   auto db = OpenJournalDatabase(request.db, err);
-  if (!db) return 1;
+  if (!db || !OutputClearOfDatabase(*db, request.csv, err)) return 1;
   JournalRun a;
   std::vector<PrintedLine> before;
   if (!RunLines(*db, request.run_a, a, before, err)) return LoadRun(*db, request.run_a, a) ? 2 : 1;

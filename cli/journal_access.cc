@@ -23,6 +23,13 @@ std::unique_ptr<Database> OpenJournalDatabase(const std::string& target, std::os
   return db;
 }
 
+bool OutputClearOfDatabase(const Database& db, const std::string& path, std::ostream& err) {
+  if (path.empty() || !OwnsFile(db, path)) return true;
+  err << "El archivo " << path
+      << " es un archivo de la base de datos de la nómina; elija otro nombre\n";
+  return false;
+}
+
 bool FindRun(Database& db, std::int64_t id, JournalRun& run, std::ostream& err) {
   if (LoadRun(db, id, run)) return true;
   err << "No hay una corrida " << id << " en el diario de corridas de " << db.DisplayName() << '\n';

@@ -20,6 +20,10 @@ namespace tavir {
 // when it cannot be opened or a table or column is missing.
 std::unique_ptr<Database> OpenJournalDatabase(const std::string& target, std::ostream& err);
 
+// False (said on `err`) when an output file that a person named would be one of the database's
+// own files: writing it would destroy the payroll file.
+bool OutputClearOfDatabase(const Database& db, const std::string& path, std::ostream& err);
+
 // The run `id` of the journal; false (said on `err`) when there is none.
 bool FindRun(Database& db, std::int64_t id, JournalRun& run, std::ostream& err);
 

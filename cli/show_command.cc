@@ -68,7 +68,7 @@ void ShowRun(Database& db, const JournalRun& r, std::ostream& out) {
 
 int ShowCommand(const ShowRequest& request, std::ostream& out, std::ostream& err) {
   auto db = OpenJournalDatabase(request.db, err);
-  if (!db) return 1;
+  if (!db || !OutputClearOfDatabase(*db, request.lines_csv, err)) return 1;
   JournalRun run;
   if (!FindRun(*db, request.run, run, err)) return 1;
   if (SameText(run.rec.ACTION, kActionRevert)) {

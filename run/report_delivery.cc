@@ -7,6 +7,7 @@
 
 #include "outside/base/files.h"
 #include "outside/base/text.h"
+#include "outside/desk/preview.h"
 
 namespace tavir {
 namespace {
@@ -47,7 +48,37 @@ std::string ShellWord(const std::string& word) {
   return quoted + "'";
 }
 
+// Says that an output would be one of the database's own files.
+bool RefuseOwnFile(App& app, const std::string& what) {
+  app.boxes.Show("En Parametros",
+                 what + " es un archivo de la base de datos de la nómina; elija otro nombre");
+  return false;
+}
+
 }  // namespace
+
+bool OutputsClearOfDatabase(App& app, const std::string& preview_dir) {
+  const std::string file = RTrim(app.DVX.TMPFILE);
+  const std::string& lines = app.options.lines_csv;
+  if (!lines.empty() && OwnsFile(app.db, lines)) {
+    return RefuseOwnFile(app, "El archivo de líneas " + lines);
+  }
+  if (SameText(app.DVX.DESTINO, "Disco") && OwnsFile(app.db, file)) {
+    return RefuseOwnFile(app, "El archivo del reporte " + file);
+  }
+  if (ToMetafiles(app)) {
+    const std::filesystem::path base(file);
+    if (OwnsFile(app.db, file + ".wsy") ||
+        OwnsFileLike(app.db, base.parent_path().string(), base.filename().string(), ".wmf")) {
+      return RefuseOwnFile(app, "Un metarchivo de " + file);
+    }
+  }
+  if (!preview_dir.empty() && (OwnsFile(app.db, PrintPreview::ReportPath(preview_dir)) ||
+                               OwnsFileLike(app.db, preview_dir, "page-", ".png"))) {
+    return RefuseOwnFile(app, "Un archivo de la vista previa en " + preview_dir);
+  }
+  return true;
+}
 
 report::Output ReportFilesIn(const std::string& work_dir, std::shared_ptr<PlacedFiles> placed) {
   report::Output output;

@@ -17,6 +17,11 @@
 
 namespace tavir {
 
+// Before anything is written: false (said) when an output the run was asked for would be one of
+// the database's own files (the lines export, the "Disco" file, the metafiles and their list, the
+// preview's files). Writing it would destroy the payroll file.
+bool OutputsClearOfDatabase(App& app, const std::string& preview_dir);
+
 // Sets the spooler for the chosen device: a disk destination prints to its generic printer into
 // DVX:TMPFILE, otherwise to the named printer (the default when blank); and the copies.
 void SetUpPrinter(App& app);

@@ -72,6 +72,7 @@ RunOutcome Reprint(App& app, const JournalRun& run, const std::vector<PrintedLin
     return RunOutcome::kStopped;
   }
   if (IsBlank(app.DVX.PROCESO)) return RunOutcome::kCancelled;
+  if (!OutputsClearOfDatabase(app, PreviewFolder(app))) return RunOutcome::kCancelled;
   SetUpPrinter(app);
 
   const std::string work_dir = MakePrivateTempDir("tavir-pages");

@@ -268,6 +268,10 @@ RunOutcome RunSteps(RunState& rs, App& app, RunResources& res, RunJournal& journ
     return RunOutcome::kCancelled;
   }
   if (!ChooseDevice(rs, app)) return RunOutcome::kCancelled;
+  if (!OutputsClearOfDatabase(app, res.preview_dir)) {
+    TerminarCorrida(rs, app);
+    return RunOutcome::kCancelled;
+  }
   OpenProgress(rs, app, res);
   OpenReport(rs, app, res);
   rs.kept_lines = &journal;

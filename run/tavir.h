@@ -12,11 +12,11 @@
 namespace tavir {
 
 enum class RunOutcome {
-  kCompleted = 0,   // GLOBALRESPONSE 1
-  kNotStarted = 1,  // the database cannot be written (and the run is not a dry run)
-  kCancelled = 2,   // GLOBALRESPONSE 2: a setup check failed, no device, the period is busy or
-                    // not in the calendar, or the database stayed locked
-  kStopped = 3,     // a refused statement or refused novelties stopped the run: nothing written
+  kCompleted = 0,     // GLOBALRESPONSE 1
+  kNotStarted = 1,    // the database cannot be written (and the run is not a dry run)
+  kCancelled = 2,     // GLOBALRESPONSE 2: a setup check failed, no device, the period is busy or
+                      // not in the calendar, or the database stayed locked
+  kStopped = 3,       // a refused statement or refused novelties stopped the run: nothing written
   kNotDelivered = 4,  // GLOBALRESPONSE 1, but the report missed an output it was asked for
 };
 

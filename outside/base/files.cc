@@ -123,4 +123,16 @@ bool LinkOrCopyFile(const std::string& from, const std::string& to) {
   return CopyFile(from, to);
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat x {
+  }, y{};
+  const bool has_a = ::stat(a.c_str(), &x) == 0, has_b = ::stat(b.c_str(), &y) == 0;
+  if (has_a && has_b) return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+  if (has_a != has_b) return false;
+  std::error_code e1, e2;
+  const auto p = std::filesystem::weakly_canonical(a, e1);
+  const auto q = std::filesystem::weakly_canonical(b, e2);
+  return !e1 && !e2 && p == q;
+}
+
 }  // namespace tavir

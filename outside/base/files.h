@@ -36,5 +36,8 @@ bool CopyFile(const std::string& from, const std::string& to);
 // both are on one file system, else a copy. Only for a source that is not written again (a
 // finished page image), since the two names then share their data. False on failure.
 bool LinkOrCopyFile(const std::string& from, const std::string& to);
+// Whether two paths name one file: the same file when both exist (hard and symbolic links too),
+// else the same path once made absolute and cleaned of "." and "..".
+bool SameFile(const std::string& a, const std::string& b);
 
 }  // namespace tavir

@@ -1,9 +1,11 @@
 // Picks the backend from the database's name and keeps passwords out of every shown name.
 #include "outside/db/database.h"
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "outside/base/files.h"
 #include "outside/db/postgres_database.h"
 #include "outside/db/sqlite_database.h"
 
@@ -105,6 +107,26 @@ std::unique_ptr<Database> OpenDatabase(const std::string& target, bool create, S
   }
   std::string path = StartsWith(target, "sqlite:") ? target.substr(7) : target;
   return OpenSqlite(path, create, status);
+}
+
+bool OwnsFile(const Database& db, const std::string& path) {
+  for (const std::string& own : db.OwnFiles()) {
+    if (SameFile(path, own)) return true;
+  }
+  return false;
+}
+
+bool OwnsFileLike(const Database& db, const std::string& dir, std::string_view prefix,
+                  std::string_view suffix) {
+  for (const std::string& own : db.OwnFiles()) {
+    const std::filesystem::path path(own);
+    const std::string name = path.filename().string();
+    if (name.size() >= prefix.size() + suffix.size() && name.starts_with(prefix) &&
+        name.ends_with(suffix) && SameFile(path.parent_path().string(), dir.empty() ? "." : dir)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace tavir

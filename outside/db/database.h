@@ -147,12 +147,25 @@ class Database {
   virtual std::string Kind() const = 0;
   // The database as shown to people: a path, or a URI with any password removed.
   virtual std::string DisplayName() const = 0;
+  // The database's own files (SQLite: the database, its WAL, shared-memory and journal files,
+  // the period lock file); none for a server's database.
+  virtual std::vector<std::string> OwnFiles() const { return {}; }
 };
 
 // Opens the database that `target` names: a SQLite file path (optionally "sqlite:PATH") or a
 // "postgresql://" URI. With create false a missing SQLite file is an error. On failure returns
 // null and leaves the reason (never holding a password) in `status`.
 std::unique_ptr<Database> OpenDatabase(const std::string& target, bool create, Status& status);
+
+// Whether writing a file at `path` would write one of the database's own files, by name or as
+// another name of the same file. An output that a person names is checked before it is opened:
+// besides what it would overwrite, opening and closing a descriptor of the database file drops
+// every lock the process holds on it, the locks of its other connections included.
+bool OwnsFile(const Database& db, const std::string& path);
+// The same for the files of folder `dir` whose names start with `prefix` and end with `suffix`
+// (numbered pages).
+bool OwnsFileLike(const Database& db, const std::string& dir, std::string_view prefix,
+                  std::string_view suffix);
 
 // The target as it may be shown or logged: a URI loses its password, a path stays as it is.
 std::string RedactDatabaseSpec(const std::string& target);

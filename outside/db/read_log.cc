@@ -142,6 +142,7 @@ class RecordingDatabase : public Database {
   std::string ConcatOperator() const override { return inner_->ConcatOperator(); }
   std::string Kind() const override { return inner_->Kind(); }
   std::string DisplayName() const override { return inner_->DisplayName(); }
+  std::vector<std::string> OwnFiles() const override { return inner_->OwnFiles(); }
 
  private:
   // Logs a query that ran and wraps its cursor so that its rows are logged as they are read.
@@ -222,6 +223,11 @@ class LogReader {
 
 std::unique_ptr<Database> RecordReads(std::unique_ptr<Database> inner, const std::string& path,
                                       Status& status) {
+  if (OwnsFile(*inner, path)) {
+    status = Status::Failure("El registro de lecturas " + path +
+                             " sería un archivo de la base de datos; elija otro nombre");
+    return nullptr;
+  }
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     status = Status::Failure("No se puede crear el registro de lecturas " + path + ": " +

@@ -1,18 +1,15 @@
 // The SQLite backend: one connection to a database file in WAL mode, with a small cache of
-// prepared statements and period locks taken on the database file itself. A thread of the
+// prepared statements and period locks on a lock file beside it. A thread of the
 // connection's own runs work aside (the next block's reads, the last block's writes), and a large
 // WAL is copied back into the database file by a second connection on a thread of its own.
 #include "outside/db/sqlite_database.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -20,7 +17,6 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -30,6 +26,7 @@
 #include "outside/base/process.h"
 #include "outside/db/aside.h"
 #include "outside/db/database.h"
+#include "outside/db/period_lock_file.h"
 
 namespace tavir {
 namespace {
@@ -40,11 +37,6 @@ constexpr int kBusyTimeoutMs = 30000;
 // Rows added together from which their pages are written out at once (a block's rows; the rows
 // added again one by one after a refusal are not).
 constexpr std::size_t kBlockOfRows = 1000;
-// A period lock is a one-byte lock of the database file far beyond SQLite's own lock bytes (at
-// 1 GiB) and beyond any database's size: at kPeriodLockBase plus the period key's hash modulo
-// kPeriodLockSlots. Two periods sharing a slot would exclude each other: a 1 in 2^40 chance.
-constexpr off_t kPeriodLockBase = off_t{1} << 60;
-constexpr std::uint64_t kPeriodLockSlots = std::uint64_t{1} << 40;
 
 // One prepared statement. Shared between the cache and at most one live cursor; the last owner
 // finalizes it.
@@ -83,16 +75,6 @@ Status ErrorOf(sqlite3* db) {
   Status e{code, sqlite3_errmsg(db)};
   e.fault = FaultOf(code);
   return e;
-}
-
-// 64-bit FNV-1a: a stable number for a period key.
-std::uint64_t HashKey(std::string_view key) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : key) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
 }
 
 // The wait for a lock another connection holds: SQLite asks again and again while the lock is
@@ -298,10 +280,6 @@ class SqliteDatabase : public Database {
     // one is finalized (sqlite3_close_v2).
     cache_.clear();
     sqlite3_close_v2(db_);
-    // Closing a descriptor of the file drops every POSIX lock this process holds on it, SQLite's
-    // own included: the lock descriptor goes only after the connection is closed.
-    if (lock_fd_ >= 0) ::close(lock_fd_);
-    if (wal_fd_ >= 0) ::close(wal_fd_);
   }
 
   Status Query(std::string_view sql, std::span<const Value> params,
@@ -341,8 +319,7 @@ class SqliteDatabase : public Database {
   // Each batch's insert is prepared once for all its rows. The pages that a block's rows filled
   // are then written to the WAL: SQLite keeps a transaction's changed pages in its cache until
   // they fill nine tenths of it, which left the block reads a tenth; written, they are pages the
-  // cache may give back. The disk then starts taking them while the run goes on, so that the
-  // commit's sync waits for the last block's only.
+  // cache may give back.
   Status AddRows(std::span<const RowBatch> batches) override {
     aside_->Wait();
     if (Status e = Execute("SAVEPOINT tavir_rows", {}); !e.ok()) return e;
@@ -366,9 +343,7 @@ class SqliteDatabase : public Database {
       return result;
     }
     result = Execute("RELEASE SAVEPOINT tavir_rows", {});
-    if (result.ok() && rows >= kBlockOfRows && sqlite3_db_cacheflush(db_) == SQLITE_OK) {
-      StartWalWriteBack();
-    }
+    if (result.ok() && rows >= kBlockOfRows) (void)sqlite3_db_cacheflush(db_);
     return result;
   }
 
@@ -397,31 +372,11 @@ class SqliteDatabase : public Database {
 
   bool TryLockPeriod(std::string_view key) override {
     aside_->Wait();
-    std::string name(key);
-    if (locks_.count(name)) return true;
-    if (lock_fd_ < 0) {
+    if (!period_locks_) {
       const char* file = sqlite3_db_filename(db_, "main");
-      std::string path = file && *file ? file : path_;
-      lock_fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-      // A database file this user may only read takes its period locks shared: such a run writes
-      // nothing, and is then refused as unwritable, not as a busy period.
-      if (lock_fd_ < 0 && (errno == EACCES || errno == EROFS)) {
-        lock_fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        lock_shared_ = true;
-      }
-      if (lock_fd_ < 0) return false;
+      period_locks_ = std::make_unique<PeriodLockFile>(file && *file ? file : path_);
     }
-    // An open-file-description lock belongs to this connection's descriptor, so two connections
-    // of one process exclude each other too, and it ends when the descriptor is closed (the
-    // connection ends or its process dies): nothing is left behind.
-    struct flock lock {};
-    lock.l_type = lock_shared_ ? F_RDLCK : F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kPeriodLockBase + static_cast<off_t>(HashKey(key) % kPeriodLockSlots);
-    lock.l_len = 1;
-    if (::fcntl(lock_fd_, F_OFD_SETLK, &lock) != 0) return false;
-    locks_.insert(std::move(name));
-    return true;
+    return period_locks_->TryLock(key);
   }
 
   void SetLockWait(int timeout_ms, std::function<void(const std::string&)> on_wait) override {
@@ -436,6 +391,12 @@ class SqliteDatabase : public Database {
   std::string ConcatOperator() const override { return "||"; }
   std::string Kind() const override { return "sqlite"; }
   std::string DisplayName() const override { return path_; }
+
+  std::vector<std::string> OwnFiles() const override {
+    const char* file = sqlite3_db_filename(db_, "main");
+    const std::string db = file && *file ? file : path_;
+    return {db, db + "-wal", db + "-shm", db + "-journal", PeriodLockFile::PathFor(db)};
+  }
 
  private:
   // A prepared statement for `sql`: the cached one when it is free, else a fresh one (cached when
@@ -561,18 +522,6 @@ class SqliteDatabase : public Database {
     return SQLITE_OK;
   }
 
-  // Starts the writing of the WAL's pages to disk, without waiting for it: the commit's sync then
-  // finds little left to write. Only the kernel's writing starts sooner; durability stays the
-  // commit's own sync.
-  void StartWalWriteBack() {
-    if (wal_fd_ == -1) {
-      const char* wal = sqlite3_filename_wal(sqlite3_db_filename(db_, "main"));
-      wal_fd_ = wal != nullptr && *wal != '\0' ? ::open(wal, O_RDONLY | O_CLOEXEC) : -1;
-      if (wal_fd_ < 0) wal_fd_ = -2;  // no WAL file: not tried again
-    }
-    if (wal_fd_ >= 0) (void)::sync_file_range(wal_fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-  }
-
   void Release(Statement& st) {
     if (st.stmt) {
       sqlite3_reset(st.stmt);
@@ -589,10 +538,7 @@ class SqliteDatabase : public Database {
   CacheList cache_;
   std::uint64_t statements_prepared_ = 0;
   std::map<std::string, CacheList::iterator, std::less<>> index_;
-  std::set<std::string> locks_;  // the period keys this connection holds
-  int lock_fd_ = -1;             // the database file, opened for the period locks
-  bool lock_shared_ = false;     // lock_fd_ is open for reading only
-  int wal_fd_ = -1;              // the WAL file, for starting its writing (-2: none to open)
+  std::unique_ptr<PeriodLockFile> period_locks_;  // opened at the first period lock
   BusyWait wait_;
   WalCopier wal_;
   std::shared_ptr<Aside> aside_ = std::make_shared<Aside>();

@@ -40,7 +40,7 @@ bool PrintPreview::Display(const std::string& pdf_path, const std::vector<std::s
   }
   if (!rendered_here) RemoveFilesLike(dir_, "page-", ".png");
   // The report and its page images are finished files: a second name serves as their copy.
-  bool ok = LinkOrCopyFile(pdf_path, (dir / kReportFileName).string());
+  bool ok = LinkOrCopyFile(pdf_path, ReportPath(dir_));
   for (const auto& page : png_pages) {
     fs::path target = dir / fs::path(page).filename();
     // Pages already rendered into the preview folder stay where they are.
@@ -48,7 +48,7 @@ bool PrintPreview::Display(const std::string& pdf_path, const std::vector<std::s
   }
   copied_ = ok;
   if (ok) {
-    *out_ << "Vista previa: " << (dir / kReportFileName).string() << " y " << pages_
+    *out_ << "Vista previa: " << ReportPath(dir_) << " y " << pages_
           << (pages_ == 1 ? " página" : " páginas") << " en imagen PNG en " << dir_ << "\n";
   } else {
     *out_ << "No se pudo copiar el reporte a la vista previa en " << dir_ << "\n";
@@ -66,5 +66,9 @@ bool PrintPreview::Display(const std::string& pdf_path, const std::vector<std::s
 }
 
 void PrintPreview::Dispose() { pages_ = 0; }
+
+std::string PrintPreview::ReportPath(const std::string& dir) {
+  return (std::filesystem::path(dir) / kReportFileName).string();
+}
 
 }  // namespace tavir

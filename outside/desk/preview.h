@@ -22,6 +22,8 @@ class PrintPreview {
   bool Display(const std::string& pdf_path, const std::vector<std::string>& png_pages);
   void Dispose();
   const std::string& Dir() const { return dir_; }
+  // Where Display puts the report's PDF in folder `dir` (its page images go there as page-*.png).
+  static std::string ReportPath(const std::string& dir);
   // Whether the last Display put the report and its pages into the folder.
   bool Copied() const { return copied_; }
 

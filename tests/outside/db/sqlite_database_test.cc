@@ -1,6 +1,7 @@
 #include "outside/db/sqlite_database.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -302,11 +305,61 @@ TEST(SqliteDatabase, PeriodLockExcludesOtherConnections) {
   ASSERT_TRUE(b->Execute("CREATE TABLE T (X)").ok());
   a.reset();
   EXPECT_TRUE(b->TryLockPeriod("N|Q|2024|03|01"));
-  // The lock is the database file's own: nothing beside the database holds it.
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::filesystem::path(f.path()).parent_path())) {
-    const std::string name = entry.path().filename().string();
-    EXPECT_EQ(name.find(".lock"), std::string::npos) << name;
+  // The locks live on a file of their own beside the database, which takes the database's mode.
+  struct stat db {
+  }, lock{};
+  ASSERT_EQ(::stat(f.path().c_str(), &db), 0);
+  ASSERT_EQ(::stat((f.path() + "-tavir-lock").c_str(), &lock), 0);
+  EXPECT_EQ(lock.st_mode & 0777, db.st_mode & 0777);
+  EXPECT_EQ(lock.st_size, 0);
+}
+
+// A process whose connections come and go while one stays open (the web server keeps its
+// catalog's connection while runs, explains and reverts open and close their own) keeps that
+// connection's locks: another process that opens and closes the file then sees it in use, and
+// leaves its WAL where it is. Closing any descriptor of the database file would drop every lock
+// the process holds on it; the WAL copied away under the open connection destroys the file.
+TEST(SqliteDatabase, ConnectionsThatEndLeaveTheOpenOnesLocksHeld) {
+  struct Case {
+    const char* what;
+    std::function<void(Database&)> use;
+  };
+  const std::vector<Value> row = {Value(std::int64_t{1})};
+  const Case cases[] = {
+      {"a period lock", [](Database& db) { EXPECT_TRUE(db.TryLockPeriod("N|Q|2024|03|01")); }},
+      {"a block of rows written",
+       [&row](Database& db) {
+         ASSERT_TRUE(db.Begin().ok());
+         const std::string columns[] = {"X"};
+         std::vector<Value> values(2000, row[0]);
+         const Database::RowBatch batch{"T", columns, "INSERT INTO T (X) VALUES (?)", values};
+         ASSERT_TRUE(db.AddRows(std::span(&batch, 1)).ok());
+         ASSERT_TRUE(db.Rollback().ok());
+       }},
+      {"a commit",
+       [](Database& db) { ASSERT_TRUE(db.Execute("INSERT INTO T (X) VALUES (2)").ok()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DbFixture f;
+    f.Exec("CREATE TABLE T (X)");
+    // The connection that stays: it has a commit of its own in the WAL, not yet copied back.
+    auto stays = f.OpenAnother();
+    ASSERT_TRUE(stays->Execute("INSERT INTO T (X) VALUES (1)").ok());
+    {
+      auto goes = f.OpenAnother();
+      c.use(*goes);
+    }
+    // Another program opens and closes the file: with the locks held, it must not take the WAL
+    // away. (A program of its own: a forked child would share this process's SQLite state.)
+    const std::string other = "sqlite3 '" + f.path() + "' 'SELECT COUNT(*) FROM T' >/dev/null";
+    ASSERT_EQ(std::system(other.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::exists(f.path() + "-wal"))
+        << "the WAL went under an open connection";
+    ASSERT_TRUE(stays->Execute("INSERT INTO T (X) VALUES (3)").ok());
+    stays.reset();
+    EXPECT_EQ(f.One("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(f.One("SELECT COUNT(*) FROM T WHERE X IN (1, 3)"), "2");
   }
 }
 
