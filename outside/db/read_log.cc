@@ -225,7 +225,7 @@ std::unique_ptr<Database> RecordReads(std::unique_ptr<Database> inner, const std
                                       Status& status) {
   if (OwnsFile(*inner, path)) {
     status = Status::Failure("El registro de lecturas " + path +
-                             " sería un archivo de la base de datos; elija otro nombre");
+                             " es un archivo de la base de datos de la nómina; elija otro nombre");
     return nullptr;
   }
   std::FILE* file = std::fopen(path.c_str(), "wb");
