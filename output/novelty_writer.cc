@@ -90,10 +90,11 @@ void WriteNovelty(RunState& rs, App& app) {
     // A dry run on a database that cannot be written: counted as the add it would be.
   } else if (Status e = nvn.Add(); !e.ok()) {
     ShowNoveltyRefusal(rs, app, e);
-  } else if (app.novelty_capture) {
+  } else {
     // Rows kept for a block count as added; a refusal when the block is written makes the run
     // take back its novelties, journal included.
-    app.novelty_capture->push_back(n);
+    if (rs.kept_lines) rs.kept_lines->KeepNovelty(n);
+    if (app.novelty_capture) app.novelty_capture->push_back(n);
   }
   app.GLO.NUMERO += 1;
   app.GLO.VALORES += n.VALOR;

@@ -7,17 +7,12 @@
 #include "outside/base/stop.h"
 #include "outside/base/text.h"
 #include "outside/db/table.h"
+#include "run/double_pay.h"
+#include "run/novelty_record.h"
 #include "state/concept_param.h"
 
 namespace tavir {
 namespace {
-
-// The novelties of the journal's runs still in NVN: a row of a run's key ranges that still has
-// the run's period (a key a later insert reused holds another novelty).
-constexpr char kHeldNovelties[] =
-    " FROM JRN j JOIN JNV v ON v.RUN = j.ID JOIN NVN n ON n.ID BETWEEN v.FIRST_ID AND v.LAST_ID"
-    " AND n.TIPO_NOM = j.TIPO_NOM AND n.CLASE_NOM = j.CLASE_NOM AND n.ANO = j.ANO"
-    " AND n.MES = j.MES AND n.PRD = j.PRD";
 
 // Lines per JLN block: few rows to add, and blocks of a few tens of kilobytes.
 constexpr std::int64_t kLinesPerBlock = 256;
@@ -93,6 +88,10 @@ std::string PeriodLockKey(const std::string& tipo, const std::string& clase, con
   return "TAVIR " + tipo + "|" + clase + "|" + ano + "|" + mes + "|" + prd;
 }
 
+std::string PostingLockKey(const std::string& tipo, const std::string& clase) {
+  return "TAVIR posting " + RTrim(tipo) + "|" + RTrim(clase);
+}
+
 RunJournal::RunJournal(App& app) : app_(app), jrn_(app.db), jln_(app.db) {
   // A block of lines goes with the rows of its block of employees, and is refused with them.
   jln_.AddThrough(&app.writes);
@@ -109,6 +108,7 @@ void RunJournal::Open() {
   if (Status e = jrn_.Add(); !e.ok()) StopOnRefusal(e, "JRN");
   run_ = LastAddedId(app_.db);
   if (run_ == 0) StopOnRefusal(Status{-1, "sin número de corrida"}, "JRN");
+  record_ = std::make_unique<NoveltyRecordWriter>(app_.db, run_, 0, &app_.writes);
 }
 
 std::vector<std::string> RunJournal::NoveltyConcepts(RunState& rs) {
@@ -135,73 +135,65 @@ std::vector<std::string> RunJournal::NoveltyConcepts(RunState& rs) {
   return concepts;
 }
 
-std::string RunJournal::EmployeeFilter(const RunState& rs, std::vector<Value>& params) const {
+std::string RunJournal::EmployeeSelection(const RunState& rs, std::vector<Value>& params) const {
   const PrtRecord& prt = app_.t.PRT.rec;
   if (!IsBlank(prt.AGRUPACION)) {
     params.emplace_back(RTrim(prt.AGRUPACION));
     params.emplace_back(RTrim(prt.DATO));
-    return "n.EMPLEADO IN (SELECT EMPLEADO FROM OGR WHERE AGRUPACION = ? AND DATO = ?)";
+    return "SELECT EMPLEADO FROM OGR WHERE AGRUPACION = ? AND DATO = ?";
   }
   params.emplace_back(RTrim(prt.Nomina));
-  std::string filter = "n.EMPLEADO IN (SELECT EMPLEADO FROM EMP WHERE TIPO_NOM " +
-                       app_.db.ConcatOperator() + " CLASE_NOM = ?";
+  std::string filter =
+      "SELECT EMPLEADO FROM EMP WHERE TIPO_NOM " + app_.db.ConcatOperator() + " CLASE_NOM = ?";
   if (Upper(rs.RUN.IncRet) != "S") filter += " AND Estado = ' '";
-  return filter + ")";
+  return filter;
+}
+
+PostingScope RunJournal::Scope(RunState& rs) {
+  PostingScope scope;
+  scope.run = run_;
+  scope.tipo = RTrim(app_.GLO.TIPO_NOM);
+  scope.clase = RTrim(app_.GLO.CLASE_NOM);
+  scope.ano = RTrim(app_.GLO.ANO);
+  scope.mes = RTrim(app_.GLO.MES);
+  scope.prd = RTrim(app_.GLO.PRD);
+  scope.window_first = rs.RPT.FCHINI;
+  scope.window_last = rs.RPT.FCHFNL;
+  scope.concepts = NoveltyConcepts(rs);
+  scope.employees_sql = EmployeeSelection(rs, scope.employees_params);
+  return scope;
 }
 
 bool RunJournal::GuardDoublePay(RunState& rs) {
-  if (app_.options.dry_run || app_.options.again) return true;
-  const std::vector<std::string> concepts = NoveltyConcepts(rs);
-  if (concepts.empty()) return true;
-  // The earlier runs' novelties of this period still in NVN for this run's employees and
-  // concepts.
-  std::vector<Value> params = {Value(std::string(kActionRun)),  Value(std::string(kRunCompleted)),
-                               Value(RTrim(app_.GLO.TIPO_NOM)), Value(RTrim(app_.GLO.CLASE_NOM)),
-                               Value(RTrim(app_.GLO.ANO)),      Value(RTrim(app_.GLO.MES)),
-                               Value(RTrim(app_.GLO.PRD)),      Value(run_)};
-  std::string where =
-      std::string(kHeldNovelties) +
-      " WHERE j.ACTION = ? AND j.STATUS = ? AND j.TIPO_NOM = ? AND j.CLASE_NOM = ? AND j.ANO = ?"
-      " AND j.MES = ? AND j.PRD = ? AND j.ID <> ? AND n.CONCEPTO IN (";
-  for (std::size_t i = 0; i < concepts.size(); ++i) {
-    where += i == 0 ? "?" : ", ?";
-    params.emplace_back(concepts[i]);
+  // An explanation or a comparison with now is a dry run of its own, with nothing to say.
+  if (app_.options.again || (app_.options.dry_run && !app_.options.journal_dry_run)) return true;
+  scope_ = Scope(rs);
+  std::vector<EarlierPay> found;
+  if (Status e = FindEarlierPay(app_.db, scope_, found); !e.ok()) StopOnRefusal(e, "JRN");
+  if (found.empty()) return true;
+  std::int64_t held = 0, paid = 0;
+  for (const EarlierPay& run : found) {
+    held += run.held;
+    paid += run.paid;
   }
-  where += ") AND " + EmployeeFilter(rs, params);
-
-  std::unique_ptr<Cursor> rows;
-  if (Status e = app_.db.Query(
-          "SELECT j.ID, MAX(j.STARTED), COUNT(*)" + where + " GROUP BY j.ID ORDER BY j.ID DESC",
-          params, rows);
-      !e.ok()) {
-    StopOnRefusal(e, "JRN");
+  const bool replace = app_.options.replace;
+  if (app_.options.dry_run) {
+    // A dry run writes nothing and is never held back, but says what a real run would meet.
+    app_.boxes.Tell("Corrida anterior",
+                    replace && paid == 0
+                        ? "Una corrida real reemplazaría " + std::to_string(held) +
+                              " novedades de corridas anteriores que siguen en NVN"
+                        : "Una corrida real se detendría aquí: " + HoldMessage(found, replace));
+    return true;
   }
-  std::int64_t latest = 0, held = 0;
-  std::string latest_started;
-  while (rows->Next()) {
-    if (latest == 0) {
-      latest = table_detail::ValueToWhole(rows->Get(0));
-      latest_started = table_detail::ValueToText(rows->Get(1));
-    }
-    held += table_detail::ValueToWhole(rows->Get(2));
-  }
-  if (Status e = rows->error(); !e.ok()) StopOnRefusal(e, "JRN");
-  rows.reset();
-  if (latest == 0) return true;
-
-  if (!app_.options.replace) {
-    app_.boxes.Show("Corrida anterior",
-                    "La corrida " + std::to_string(latest) + " del " + latest_started +
-                        " ya generó " + std::to_string(held) +
-                        " novedades de este período para estos empleados y conceptos; use "
-                        "--replace para reemplazarlas o --again para generarlas de nuevo");
+  if (!replace || paid > 0) {
+    app_.boxes.Show("Corrida anterior", HoldMessage(found, replace));
     return false;
   }
   // Replacing: the earlier novelties go at the run's normal end, in the transaction that adds the
   // new ones, so a stopped run (which keeps its trace rows) leaves them where they are.
-  replace_where_ = where;
-  replace_params_ = params;
-  replaced_run_ = latest;
+  replaced_ = std::move(found);
+  replaced_run_ = replaced_.front().id;
   replaced_novelties_ = held;
   return true;
 }
@@ -216,6 +208,13 @@ void RunJournal::Keep(const std::string& empleado, const RunState& rs) {
   if (app_.options.dry_run) return;
   block_.Append(empleado, rs);
   if (static_cast<std::int64_t>(block_.lines()) == kLinesPerBlock) FlushLines();
+}
+
+void RunJournal::KeepNovelty(const NvnRecord& novelty) {
+  if (!record_) return;
+  if (Status e = record_->Add(novelty.EMPLEADO, novelty.CONCEPTO); !e.ok()) {
+    StopOnRefusal(e, "JNR");
+  }
 }
 
 void RunJournal::FlushLines() {
@@ -291,10 +290,11 @@ void RunJournal::FillRow(const RunState& rs, const char* status) {
 void RunJournal::Complete(const RunState& rs, std::int64_t last_id) {
   if (app_.options.dry_run || run_ == 0) return;
   FlushLines();
-  if (!replace_where_.empty()) {
-    if (Status e = app_.db.Execute(
-            "DELETE FROM NVN WHERE ID IN (SELECT n.ID" + replace_where_ + ")", replace_params_);
-        !e.ok()) {
+  if (Status e = record_->Flush(); !e.ok()) StopOnRefusal(e, "JNR");
+  if (!replaced_.empty()) {
+    // Only the earlier runs' own: the keys above the start's highest are this run's.
+    scope_.last_id = last_id;
+    if (Status e = TakeBackHeld(app_.db, scope_, replaced_, run_, replaced_novelties_); !e.ok()) {
       StopOnRefusal(e, "NVN");
     }
   }
@@ -355,8 +355,10 @@ void RunJournal::Complete(const RunState& rs, std::int64_t last_id) {
 void RunJournal::EndWithout(const RunState& rs, const char* status) {
   if (app_.options.dry_run || run_ == 0) return;
   block_.Clear();
-  (void)app_.db.Execute("DELETE FROM JLN WHERE RUN = ?", std::vector<Value>{Value(run_)});
-  (void)app_.db.Execute("DELETE FROM JNV WHERE RUN = ?", std::vector<Value>{Value(run_)});
+  for (const char* sql : {"DELETE FROM JLN WHERE RUN = ?", "DELETE FROM JNV WHERE RUN = ?",
+                          "DELETE FROM JNR WHERE RUN = ?"}) {
+    (void)app_.db.Execute(sql, std::vector<Value>{Value(run_)});
+  }
   FillRow(rs, status);
   // A run taken back pays nothing and replaces nothing.
   jrn_.rec.NOVELTIES = 0;
@@ -478,6 +480,43 @@ std::string RevertRefusal(Database& db, const JournalRun& run) {
   return "";
 }
 
+namespace {
+
+// The first column of a statement's first row, or 0 without a row; a refusal is returned.
+Status QueryNumber(Database& db, std::string_view sql, std::span<const Value> params,
+                   double& number) {
+  std::unique_ptr<Cursor> rows;
+  if (Status e = db.Query(sql, params, rows); !e.ok()) return e;
+  number = rows->Next() ? table_detail::ValueToReal(rows->Get(0)) : 0;
+  return rows->error();
+}
+
+// In the open transaction: the reversal `reversal` of run `id` records the run's novelties still
+// in NVN as taken back, and takes them out of NVN.
+Status TakeBackRun(Database& db, std::int64_t id, std::int64_t reversal) {
+  const std::vector<Value> by_run = {Value(id)};
+  const std::string held = std::string(kHeldNovelties) + " WHERE j.ID = ?";
+  std::unique_ptr<Cursor> rows;
+  if (Status e = db.Query("SELECT n.EMPLEADO, n.CONCEPTO" + held + " ORDER BY n.ID", by_run, rows);
+      !e.ok()) {
+    return e;
+  }
+  NoveltyRecordWriter record(db, reversal, id);
+  while (rows->Next()) {
+    if (Status e = record.Add(table_detail::ValueToText(rows->Get(0)),
+                              table_detail::ValueToText(rows->Get(1)));
+        !e.ok()) {
+      return e;
+    }
+  }
+  if (Status e = rows->error(); !e.ok()) return e;
+  rows.reset();
+  if (Status e = record.Flush(); !e.ok()) return e;
+  return db.Execute("DELETE FROM NVN WHERE ID IN (SELECT n.ID" + held + ")", by_run);
+}
+
+}  // namespace
+
 Status RevertRun(Database& db, std::int64_t id, const std::string& user, RevertResult& result) {
   JournalRun run;
   if (!LoadRun(db, id, run)) {
@@ -487,21 +526,34 @@ Status RevertRun(Database& db, std::int64_t id, const std::string& user, RevertR
   if (std::string refusal = RevertRefusal(db, run); !refusal.empty()) {
     return Status::Failure(refusal);
   }
+  // No run of the payroll counts these novelties while they go.
+  if (Status e = db.LockPosting(PostingLockKey(run.rec.TIPO_NOM, run.rec.CLASE_NOM),
+                                !IsBlank(run.rec.EMP_GROUP));
+      !e.ok()) {
+    return e;
+  }
+  struct PostingRelease {
+    Database& db;
+    ~PostingRelease() { db.ReleasePosting(); }
+  } release{db};
   if (Status e = db.Begin(); !e.ok()) return e;
   auto refused = [&db](const Status& e) {
     (void)db.Rollback();
     return e;
   };
+  // Asked again inside the transaction: another reversal may have ended meanwhile.
+  if (std::string refusal = RevertRefusal(db, run); !refusal.empty()) {
+    return refused(Status::Failure(refusal));
+  }
   const std::vector<Value> by_run = {Value(id)};
   // What the run added, as it counted them.
   const std::int64_t linked = run.rec.NOVELTIES;
   const std::string held = std::string(kHeldNovelties) + " WHERE j.ID = ?";
-  const std::int64_t present = FirstWhole(db, "SELECT COUNT(*)" + held, by_run);
-  const double value = FirstReal(db, "SELECT SUM(n.VALOR)" + held, by_run);
-  const double hours = FirstReal(db, "SELECT SUM(n.HORAS)" + held, by_run);
-  if (Status e = db.Execute("DELETE FROM NVN WHERE ID IN (SELECT n.ID" + held + ")", by_run);
-      !e.ok()) {
-    return refused(e);
+  double present = 0, value = 0, hours = 0;
+  for (auto [sql, number] : {std::pair{"SELECT COUNT(*)", &present},
+                             {"SELECT SUM(n.VALOR)", &value},
+                             {"SELECT SUM(n.HORAS)", &hours}}) {
+    if (Status e = QueryNumber(db, sql + held, by_run, *number); !e.ok()) return refused(e);
   }
   Table<JrnRecord> jrn(db);
   JrnRecord& r = jrn.rec;
@@ -513,18 +565,20 @@ Status RevertRun(Database& db, std::int64_t id, const std::string& user, RevertR
   r.VERSION = TAVIR_VERSION;
   r.STARTED = r.ENDED = LocalTimestamp();
   r.REF_RUN = id;
-  r.NOVELTIES = present;
+  r.NOVELTIES = static_cast<std::int64_t>(present);
   r.VALUE_TOTAL = value;
   r.HOURS_TOTAL = hours;
-  r.GONE = linked - present;
+  r.GONE = linked - r.NOVELTIES;
   r.LINES = r.EMP_PRINTED = r.EMP_READ = r.EMP_PROCESSED = 0;
   r.OPTIONS = "";
   r.MESSAGE = "Revierte la corrida " + std::to_string(id);
   if (Status e = jrn.Add(); !e.ok()) return refused(e);
   result.reversal = LastAddedId(db);
+  if (result.reversal == 0) return refused(Status{-1, "sin número de reversión"});
+  if (Status e = TakeBackRun(db, id, result.reversal); !e.ok()) return refused(e);
   if (Status e = db.Commit(); !e.ok()) return refused(e);
-  result.taken_back = present;
-  result.already_gone = linked - present;
+  result.taken_back = r.NOVELTIES;
+  result.already_gone = r.GONE;
   return Status::Ok();
 }
 

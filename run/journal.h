@@ -5,10 +5,10 @@
 // writes its journal in its own transaction, so a run that is taken back leaves its row with its
 // status and nothing else, and a killed run leaves nothing at all.
 //
-// The journal also guards against paying twice: a run whose employees and concepts an earlier
-// completed run of the same period still holds novelties for is cancelled before its first
-// employee, unless it replaces them (their novelties taken back in its own transaction) or adds
-// them again.
+// The journal also guards against paying twice (run/double_pay.h): a run for whose employees and
+// concepts an earlier completed run of the same period or an overlapping window posted novelties
+// still in NVN or paid is cancelled before its first employee, unless it replaces them (those still
+// in NVN taken back in its own transaction, when none was paid) or adds them again.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,8 @@
 #include "outside/base/compressor.h"
 #include "outside/db/database.h"
 #include "outside/db/records.h"
+#include "run/double_pay.h"
+#include "run/novelty_record.h"
 #include "state/context.h"
 #include "state/run_state.h"
 
@@ -44,6 +46,9 @@ std::string PeriodText(const JrnRecord& run);
 std::string PeriodLockKey(const std::string& tipo, const std::string& clase, const std::string& ano,
                           const std::string& mes, const std::string& prd);
 
+// The key of the posting lock of one payroll (Database::LockPosting).
+std::string PostingLockKey(const std::string& tipo, const std::string& clase);
+
 // The journal of one run, written through the run's connection and transaction.
 class RunJournal : public PrintedLineKeeper {
  public:
@@ -55,13 +60,16 @@ class RunJournal : public PrintedLineKeeper {
   // The run number (0 before Open, and for a dry run until RecordDryRun).
   std::int64_t run() const { return run_; }
 
-  // Before the first employee: true when the run may go on. An earlier completed run of the
-  // period that still holds novelties for this run's employees and concepts cancels it (message
-  // shown, false) unless the options say to add them again or to replace them; replaced
-  // novelties are taken back here, in the run transaction. A dry run is never held back.
+  // Before the first employee: true when the run may go on. An earlier completed run that counts
+  // (run/double_pay.h) cancels it (message shown, false) unless the options say to add the
+  // novelties again or to replace them and none was paid; replaced novelties are taken back at
+  // the run's end, in the run transaction. A dry run is never held back; it says what a real run
+  // would meet.
   bool GuardDoublePay(RunState& rs);
 
   void Keep(const std::string& empleado, const RunState& rs) override;
+  // Each novelty the run added, for the journal's record of what it posted.
+  void KeepNovelty(const NvnRecord& novelty) override;
 
   // At the normal end, before the commit: the run's novelties (the NVN rows of its period added
   // after `last_id`) linked to it, the last block of lines written and the row completed.
@@ -76,9 +84,11 @@ class RunJournal : public PrintedLineKeeper {
  private:
   void FillRow(const RunState& rs, const char* status);
   void FlushLines();
-  // The run's novelty concepts and the filter of its employees.
+  // The run's novelty concepts, the statement of its employees, and both with its period and
+  // window.
   std::vector<std::string> NoveltyConcepts(RunState& rs);
-  std::string EmployeeFilter(const RunState& rs, std::vector<Value>& params) const;
+  std::string EmployeeSelection(const RunState& rs, std::vector<Value>& params) const;
+  PostingScope Scope(RunState& rs);
 
   App& app_;
   Table<JrnRecord> jrn_;
@@ -91,10 +101,11 @@ class RunJournal : public PrintedLineKeeper {
   std::int64_t blocks_ = 0, lines_ = 0, printed_employees_ = 0;
   std::string last_employee_;
   bool any_line_ = false;
+  std::unique_ptr<NoveltyRecordWriter> record_;  // what the run posts (none for a dry run)
+  PostingScope scope_;
+  // The earlier runs whose novelties still in NVN a replacing run takes back at its end.
+  std::vector<EarlierPay> replaced_;
   std::int64_t replaced_run_ = 0, replaced_novelties_ = 0;
-  // The earlier novelties a replacing run takes back at its end: the statement's FROM and WHERE.
-  std::string replace_where_;
-  std::vector<Value> replace_params_;
 };
 
 // A run of the journal with its number.

@@ -90,6 +90,8 @@ void EndTransaction(App& app, RunResources& res) {
     app.interrupts->SetPhase(committed.ok() ? InterruptWatch::Phase::kCommitted
                                             : InterruptWatch::Phase::kNothingWritten);
   }
+  // Another run of the payroll may read what this one posted from now on.
+  app.db.ReleasePosting();
   if (!committed.ok()) StopOnRefusal(committed, "NVN");
   res.committing = false;
   app.test_pause.AfterCommit();
@@ -317,6 +319,20 @@ bool LockPeriod(App& app) {
   return false;
 }
 
+// A run that posts waits, bounded by the lock wait, until no other run posts for its employees:
+// its reads then see what every earlier run posted. False (said, with the outcome set) when the
+// wait ran out. A dry run posts nothing.
+bool LockPosting(App& app, RunOutcome& outcome) {
+  if (app.options.dry_run) return true;
+  const Status e = app.db.LockPosting(PostingLockKey(app.GLO.TIPO_NOM, app.GLO.CLASE_NOM),
+                                      !IsBlank(app.t.PRT.rec.AGRUPACION));
+  if (e.ok()) return true;
+  app.boxes.Show("", CannotStart(e, app));
+  app.GLOBALRESPONSE = 2;
+  outcome = static_cast<RunOutcome>(CannotStartStatus(e));
+  return false;
+}
+
 // A period that the payroll calendar does not hold is refused before anything is locked or
 // written; one given without its leading zeros becomes the calendar's code.
 bool CheckPeriod(App& app) {
@@ -408,6 +424,12 @@ RunOutcome RunWithResources(App& app) {
   if (!CheckPeriod(app)) return RunOutcome::kCancelled;
   if (!LockPeriod(app)) return RunOutcome::kCancelled;
   RunOutcome not_started = RunOutcome::kStopped;
+  if (!LockPosting(app, not_started)) return not_started;
+  // However the run ends, other runs of the payroll may post again.
+  struct PostingRelease {
+    Database& db;
+    ~PostingRelease() { db.ReleasePosting(); }
+  } release{app.db};
   if (!BeginRun(app, res, not_started)) return not_started;
   RunJournal journal(app);
   const std::int64_t last_id = LastNoveltyId(app.db);

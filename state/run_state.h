@@ -11,6 +11,7 @@
 
 #include "outside/base/status.h"
 #include "outside/base/text.h"
+#include "outside/db/records.h"
 
 namespace tavir {
 
@@ -21,12 +22,14 @@ class ProgressDisplay;
 class LinesCsv;
 struct RunState;
 
-// Keeps each printed detail line besides the report (the run journal).
+// Keeps each printed detail line besides the report (the run journal), and each novelty added.
 class PrintedLineKeeper {
  public:
   virtual ~PrintedLineKeeper() = default;
   // The line the report prints for the RTR buffer now, of that employee.
   virtual void Keep(const std::string& empleado, const RunState& rs) = 0;
+  // A novelty added to NVN.
+  virtual void KeepNovelty(const NvnRecord& /*novelty*/) {}
 };
 
 // Per-concept parameters. Fixed texts hold exactly their width; bounded texts at most theirs.

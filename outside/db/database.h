@@ -139,6 +139,15 @@ class Database {
   // lives. False when another connection holds it; never waits.
   virtual bool TryLockPeriod(std::string_view key) = 0;
 
+  // Before a transaction that posts novelties or takes them back: waits, bounded as every lock
+  // wait is, for the right to post for one payroll (`key` names it) or, with `every`, for all of
+  // them (a run by employee group, whose employees may be of any payroll); held until
+  // ReleasePosting or the connection's end. The transaction's reads then see every posting that
+  // held it before, so two runs over the same employees never both miss each other's novelties.
+  // SQLite has nothing to do: its write transaction already excludes every other writer.
+  virtual Status LockPosting(std::string_view /*key*/, bool /*every*/) { return Status::Ok(); }
+  virtual void ReleasePosting() {}
+
   // A column expression that orders a table's rows by the order they were added ("rowid").
   virtual std::string AddedOrderColumn() const = 0;
   // The SQL operator that joins two text columns ("||").

@@ -133,6 +133,17 @@ Fault FaultOf(PGconn* conn, const char* state) {
   return Fault::kOther;
 }
 
+// The number of the advisory lock that a key names: a fixed 64-bit hash (FNV-1a), the same in
+// every process.
+Value AdvisoryKey(std::string_view key) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : key) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return Value(static_cast<std::int64_t>(h));
+}
+
 Status ErrorOf(PGconn* conn, const PGresult* r) {
   Status e;
   const char* state = r != nullptr ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
@@ -984,13 +995,7 @@ class PostgresDatabase : public Database {
   }
 
   bool TryLockPeriod(std::string_view key) override {
-    // FNV-1a: a fixed 64-bit hash, the same in every process, names the advisory lock.
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : key) {
-      h ^= c;
-      h *= 1099511628211ull;
-    }
-    Value id = static_cast<std::int64_t>(h);
+    Value id = AdvisoryKey(key);
     Session& s = Use();
     Result r = s.Guarded([&] {
       return s.Run("SELECT pg_try_advisory_lock($1::bigint)",
@@ -1000,6 +1005,40 @@ class PostgresDatabase : public Database {
                         std::strcmp(PQgetvalue(r.get(), 0, 0), "t") == 0;
     if (locked) s.holds_locks = true;
     return locked;
+  }
+
+  // Session locks, taken outside the transaction: a lock taken by its first statement would come
+  // after the snapshot that statement takes, and the transaction would not see the run that held
+  // the lock before it. Every posting holds the shared lock of all payrolls and the exclusive
+  // lock of its own; a posting for every payroll holds the exclusive lock of all.
+  Status LockPosting(std::string_view key, bool every) override {
+    Session& s = Use();
+    if (s.in_transaction) return Status{-1, "the posting lock is taken before the transaction"};
+    ReleasePosting();
+    posting_ = {AdvisoryKey("TAVIR posting"), AdvisoryKey(key)};
+    posting_every_ = every;
+    const char* sql =
+        every ? "SELECT pg_advisory_lock($1::bigint)"
+              : "SELECT pg_advisory_lock_shared($1::bigint), pg_advisory_lock($2::bigint)";
+    Result r = s.Run(sql, Params(std::span<const Value>(posting_.data(), every ? 1 : 2)));
+    if (!Succeeded(r.get())) {
+      Status e = ErrorOf(s.conn, r.get());
+      posting_.clear();
+      return e;
+    }
+    s.holds_locks = true;
+    return Status::Ok();
+  }
+
+  void ReleasePosting() override {
+    if (posting_.empty()) return;
+    Session& s = Use();
+    const char* sql =
+        posting_every_
+            ? "SELECT pg_advisory_unlock($1::bigint)"
+            : "SELECT pg_advisory_unlock_shared($1::bigint), pg_advisory_unlock($2::bigint)";
+    (void)s.Run(sql, Params(std::span<const Value>(posting_.data(), posting_every_ ? 1 : 2)));
+    posting_.clear();
   }
 
   std::string AddedOrderColumn() const override { return "ctid"; }
@@ -1142,6 +1181,8 @@ class PostgresDatabase : public Database {
   std::uint64_t no_reader_serial_ = 0;  // the run transaction for which no reader could be had
   Session* ahead_on_ = nullptr;         // the session of the last batch sent ahead
   int lock_timeout_ms_ = 0;
+  std::vector<Value> posting_;  // the posting locks held (LockPosting), none when empty
+  bool posting_every_ = false;
   const bool several_processors_ = SeveralProcessors();
 };
 

@@ -138,6 +138,10 @@ class RecordingDatabase : public Database {
     inner_->SetLockWait(timeout_ms, std::move(on_wait));
   }
   bool TryLockPeriod(std::string_view key) override { return inner_->TryLockPeriod(key); }
+  Status LockPosting(std::string_view key, bool every) override {
+    return inner_->LockPosting(key, every);
+  }
+  void ReleasePosting() override { inner_->ReleasePosting(); }
   std::string AddedOrderColumn() const override { return inner_->AddedOrderColumn(); }
   std::string ConcatOperator() const override { return inner_->ConcatOperator(); }
   std::string Kind() const override { return inner_->Kind(); }

@@ -349,7 +349,9 @@ struct VcpRecord {
 // and per reversal, with what the report's header showed and the totals; the ID is the run
 // number. JNV ties the novelties a run added to its run by their NVN keys, as ranges of
 // consecutive keys (one range for a run alone on its database); JLN keeps the printed lines of a
-// completed run, in print order, in blocks of lines-export rows.
+// completed run, in print order, in blocks of lines-export rows; JNR keeps the employee and
+// concept of every novelty a run posted and of every novelty a reversal or a replacing run took
+// back, so that what a payroll has paid (gone from NVN otherwise) is still known.
 struct JrnRecord {
   static constexpr const char* kTable = "JRN";
   static constexpr bool kSurrogateId = true;
@@ -446,6 +448,24 @@ struct JlnRecord {
   }
 };
 
+struct JnrRecord {
+  static constexpr const char* kTable = "JNR";
+  static constexpr std::array<const char*, 3> kKey = {"RUN", "SOURCE_RUN", "BLOCK"};
+  // RUN: the run that posted the novelties (SOURCE_RUN 0), or the reversal or replacing run that
+  // took back novelties of run SOURCE_RUN.
+  std::int64_t RUN = 0, SOURCE_RUN = 0, BLOCK = 0, ROW_COUNT = 0;
+  // "EMPLEADO<TAB>CONCEPTO<LF>" per novelty, in the order added, zlib-compressed and in base64.
+  std::string ZROWS;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_WHOLE(RUN);
+    TAVIR_WHOLE(SOURCE_RUN);
+    TAVIR_WHOLE(BLOCK);
+    TAVIR_WHOLE(ROW_COUNT);
+    TAVIR_TEXT(ZROWS, 0);
+  }
+};
+
 #undef TAVIR_TEXT
 #undef TAVIR_DATE
 #undef TAVIR_REAL
@@ -476,7 +496,8 @@ struct JlnRecord {
 #define TAVIR_JOURNAL_TABLES(X) \
   X(JRN, JrnRecord)             \
   X(JNV, JnvRecord)             \
-  X(JLN, JlnRecord)
+  X(JLN, JlnRecord)             \
+  X(JNR, JnrRecord)
 
 // Every table of the payroll database: the run's, the parameter tables that the payroll-rules
 // library reads, and TAVIR's own.

@@ -3,9 +3,13 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <cstring>
+#include <set>
 #include <string_view>
+#include <utility>
 
 #include "outside/db/records.h"
+#include "outside/db/table.h"
 
 namespace tavir {
 namespace {
@@ -35,6 +39,33 @@ struct ColumnWriter {
   }
 };
 
+// The definition of each column of a record, by name.
+struct ColumnDefinitions {
+  ColumnWriter writer;
+  std::vector<std::pair<std::string, std::string>> columns;
+  void Keep(const char* name) {
+    const std::string line = writer.out.substr(writer.out.rfind('\n') + 1);
+    columns.emplace_back(name, line.substr(line.find_first_not_of(' ') + std::strlen(name) + 1));
+    writer.out.clear();
+  }
+  void Text(const char* name, const std::string& v, int width) {
+    writer.Text(name, v, width);
+    Keep(name);
+  }
+  void Date(const char* name, const std::int32_t& v) {
+    writer.Date(name, v);
+    Keep(name);
+  }
+  void Real(const char* name, const double& v) {
+    writer.Real(name, v);
+    Keep(name);
+  }
+  void Whole(const char* name, const std::int64_t& v) {
+    writer.Whole(name, v);
+    Keep(name);
+  }
+};
+
 template <class R>
 std::string CreateTable(bool postgres, bool surrogate_id) {
   ColumnWriter w{postgres, ""};
@@ -50,6 +81,31 @@ std::string CreateTable(bool postgres, bool surrogate_id) {
     sql += fmt::format(",\n  PRIMARY KEY ({})", key);
   }
   return sql + "\n)";
+}
+
+// Adds the columns of record R that its table lacks (a table made by an older version of TAVIR);
+// creates the table when it is missing.
+template <class R>
+Status AddMissingColumns(Database& db, bool postgres) {
+  std::unique_ptr<Cursor> rows;
+  if (!db.Query(std::string("SELECT * FROM ") + R::kTable + " WHERE 1 = 0", {}, rows).ok()) {
+    return db.Execute(CreateTable<R>(postgres, HasSurrogateId<R>()));
+  }
+  std::set<std::string> present;
+  for (int c = 0; c < rows->ColumnCount(); ++c) {
+    present.insert(table_detail::UpperName(rows->ColumnName(c)));
+  }
+  rows.reset();
+  ColumnDefinitions defs{ColumnWriter{postgres, ""}, {}};
+  const R rec{};
+  R::Fields(defs, rec);
+  for (const auto& [name, definition] : defs.columns) {
+    if (present.count(table_detail::UpperName(name))) continue;
+    const std::string sql =
+        fmt::format("ALTER TABLE {} ADD COLUMN {} {}", R::kTable, name, definition);
+    if (Status e = db.Execute(sql); !e.ok()) return e;
+  }
+  return Status::Ok();
 }
 
 struct IndexSpec {
@@ -102,15 +158,41 @@ Status CreateTables(Database& db) {
   if (Status e = db.Begin(); !e.ok()) return e;
   for (const std::string& sql : SchemaStatements(db.Kind())) {
     if (Status e = db.Execute(sql); !e.ok()) {
-      db.Rollback();
+      (void)db.Rollback();
       return e;
     }
   }
+  if (Status e = AddOwnColumns(db); !e.ok()) {
+    (void)db.Rollback();
+    return e;
+  }
   if (Status e = db.Commit(); !e.ok()) {
-    db.Rollback();
+    (void)db.Rollback();
     return e;
   }
   return {};
+}
+
+Status AddOwnColumns(Database& db) {
+  const bool pg = db.Kind() == "postgresql";
+#define TAVIR_UPGRADE(NAME, Record) \
+  if (Status e = AddMissingColumns<Record>(db, pg); !e.ok()) return e;
+  TAVIR_JOURNAL_TABLES(TAVIR_UPGRADE)
+#undef TAVIR_UPGRADE
+  return Status::Ok();
+}
+
+Status UpgradeOwnTables(Database& db) {
+  if (Status e = db.Begin(); !e.ok()) return e;
+  if (Status e = AddOwnColumns(db); !e.ok()) {
+    (void)db.Rollback();
+    return e;
+  }
+  if (Status e = db.Commit(); !e.ok()) {
+    (void)db.Rollback();
+    return e;
+  }
+  return Status::Ok();
 }
 
 }  // namespace tavir

@@ -16,6 +16,12 @@ namespace tavir {
 // transaction.
 Status CreateTables(Database& db);
 
+// Inside an open transaction: creates TAVIR's own tables (the run journal) that are missing and
+// adds the columns that a version before this one did not have. Payroll tables are never changed.
+Status AddOwnColumns(Database& db);
+// The same in a transaction of its own, for a command that finds its own tables out of date.
+Status UpgradeOwnTables(Database& db);
+
 // The statements CreateTables runs for a backend kind ("sqlite" or "postgresql"), in order.
 std::vector<std::string> SchemaStatements(const std::string& kind);
 

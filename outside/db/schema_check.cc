@@ -3,6 +3,7 @@
 #include <set>
 #include <vector>
 
+#include "outside/db/schema.h"
 #include "outside/db/table.h"
 
 namespace tavir {
@@ -56,9 +57,22 @@ Status CheckTable(Database& db, bool surrogate_id) {
 Status CheckSchema(Database& db) {
 #define TAVIR_CHECK(NAME, Record) \
   if (Status e = CheckTable<Record>(db, HasSurrogateId<Record>()); !e.ok()) return e;
-  TAVIR_ALL_TABLES(TAVIR_CHECK)
+  TAVIR_RUN_TABLES(TAVIR_CHECK)
+  TAVIR_CHECK(VSV, VsvRecord)
+  TAVIR_CHECK(VCP, VcpRecord)
+  // TAVIR's own tables of an older version gain what they lack; a database that refuses (one
+  // this user may only read) is then said as missing them.
+  auto own = [&db]() -> Status {
+    TAVIR_JOURNAL_TABLES(TAVIR_CHECK)
+    return Status::Ok();
+  };
 #undef TAVIR_CHECK
-  return Status::Ok();
+  Status e = own();
+  if (!e.ok() && e.fault != Fault::kLockTimeout && e.fault != Fault::kConnectionLost &&
+      UpgradeOwnTables(db).ok()) {
+    e = own();
+  }
+  return e;
 }
 
 }  // namespace tavir

@@ -90,8 +90,10 @@ bool operator==(const RunOutput& a, const RunOutput& b) {
 }
 
 // Runs the period with `extra` and takes back what the run wrote, for the next run.
-RunOutput RunAndTakeBack(E2eDb& db, const std::vector<std::string>& extra,
+RunOutput RunAndTakeBack(E2eDb& db, std::vector<std::string> extra,
                          const std::vector<std::string>& period = {"Q", "1", "2024", "07", "1"}) {
+  // The novelties go as a payroll consumes them: the next run of the period adds them again.
+  extra.push_back("--again");
   RunResult r = RunPeriod(db, extra, period);
   RunOutput out{r.status, r.err, NoveltyRows(db), ReadLinesCsv(r.lines_csv).rows, TraceLines(db)};
   db.Exec("DELETE FROM NVN; DELETE FROM RRU;");

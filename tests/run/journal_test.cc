@@ -92,7 +92,9 @@ TEST_P(Journal, SecondRunIsRefusedNamingTheEarlierRunAndWritesNothing) {
   RunResult second = RunPeriod(db());
   EXPECT_EQ(second.status, 2) << second.err;
   EXPECT_NE(second.err.find("Corrida anterior: La corrida 1 del " + started +
-                            " ya generó 2 novedades de este período"),
+                            " (período Q 1 2024/07/1, ventana del 01.06.2024 al 30.06.2024) ya "
+                            "generó novedades para estos empleados y conceptos: 2 siguen en NVN y "
+                            "0 ya se pagaron; use --replace"),
             std::string::npos)
       << second.err;
   EXPECT_EQ(second.out.find("Novedades:"), std::string::npos) << second.out;
@@ -163,7 +165,10 @@ TEST_P(Journal, OtherConceptsOrEmployeesOfThePeriodGoOn) {
   RunResult held = RunPeriod(db());
   EXPECT_EQ(held.status, 2);
   EXPECT_NE(held.err.find("La corrida 4 "), std::string::npos) << held.err;
-  EXPECT_NE(held.err.find(" ya generó 2 novedades "), std::string::npos) << held.err;
+  EXPECT_NE(held.err.find("1 siguen en NVN y 0 ya se pagaron; también las corridas 1 (en total "
+                          "2 en NVN y 0 pagadas)"),
+            std::string::npos)
+      << held.err;
 }
 
 TEST_P(Journal, RevertTakesBackWhatIsLeftAndSaysWhatWasGone) {
@@ -184,11 +189,15 @@ TEST_P(Journal, RevertTakesBackWhatIsLeftAndSaysWhatWasGone) {
   EXPECT_EQ(JournalRows().back(),
             (std::vector<std::string>{"2", "revert", "completed", "1", "1", "1", "0"}));
   EXPECT_EQ(db().One("SELECT USER_NAME FROM JRN WHERE ID = 2"), "eva");
-  // Once only; a run after the reversal is not held back.
+  // Once only; a run after the reversal is held back by E1's novelty, which a payroll paid, and
+  // goes on when told to pay it again.
   RunResult twice = Tavir({"revert", "1"});
   EXPECT_EQ(twice.status, 2);
   EXPECT_NE(twice.err.find("ya fue revertida (reversión 2)"), std::string::npos) << twice.err;
-  EXPECT_EQ(RunPeriod(db()).status, 0);
+  RunResult after = RunPeriod(db());
+  EXPECT_EQ(after.status, 2);
+  EXPECT_NE(after.err.find("0 siguen en NVN y 1 ya se pagaron"), std::string::npos) << after.err;
+  EXPECT_EQ(RunPeriod(db(), {"--again"}).status, 0);
   EXPECT_EQ(Tavir({"revert", "2"}).status, 2);
 }
 

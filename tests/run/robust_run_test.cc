@@ -27,79 +27,13 @@
 #include <vector>
 
 #include "demo/demo_data.h"
+#include "support/background_run.h"
 #include "support/e2e.h"
 
 namespace tavir::testing {
 namespace {
 
 constexpr int kEmployees = 300;
-
-// The tavir binary running in the background, stopped by the test hook after `pause_after`
-// employees, or after its commit ("commit").
-class BackgroundRun {
- public:
-  BackgroundRun(const std::vector<std::string>& args, int pause_after, const std::string& dir)
-      : BackgroundRun(args, std::to_string(pause_after), dir) {}
-  BackgroundRun(const std::vector<std::string>& args, const std::string& pause,
-                const std::string& dir) {
-    out_path_ = dir + "/background-stdout";
-    err_path_ = dir + "/background-stderr";
-    std::vector<std::string> argv_text = {TAVIR_BIN};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      int in = open("/dev/null", O_RDONLY);
-      int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (in < 0 || out < 0 || err < 0) _exit(127);
-      dup2(in, STDIN_FILENO);
-      dup2(out, STDOUT_FILENO);
-      dup2(err, STDERR_FILENO);
-      setenv("TAVIR_TEST_PAUSE_AFTER", pause.c_str(), 1);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-  }
-  ~BackgroundRun() {
-    if (pid_ > 0 && !ended_) {
-      kill(pid_, SIGKILL);
-      Wait();
-    }
-  }
-
-  // Waits until the run has stopped itself midway; false when it ended instead.
-  bool WaitUntilPaused() {
-    int status = 0;
-    while (waitpid(pid_, &status, WUNTRACED) < 0) {
-    }
-    if (WIFSTOPPED(status)) return true;
-    ended_ = true;
-    status_ = status;
-    return false;
-  }
-  void Continue() { kill(pid_, SIGCONT); }
-  void KillHard() { kill(pid_, SIGKILL); }
-  // Waits for the end; the raw wait status.
-  int Wait() {
-    if (!ended_) {
-      while (waitpid(pid_, &status_, 0) < 0) {
-      }
-      ended_ = true;
-    }
-    return status_;
-  }
-  std::string Err() const { return ReadWholeFile(err_path_); }
-  void Signal(int signal_number) { kill(pid_, signal_number); }
-
- private:
-  pid_t pid_ = -1;
-  bool ended_ = false;
-  int status_ = 0;
-  std::string out_path_, err_path_;
-};
 
 class RobustRunTest : public E2eTest {
  protected:
