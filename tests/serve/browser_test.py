@@ -3,7 +3,8 @@
 its dialog, a run chosen and started with the keyboard alone and watched to 100 %, the preview paged
 by keyboard and buttons, the print question answered Print and the job on the private print
 server (scripts/test starts it) holding the report's pages, the runs list, every screen at 1280x800 and at tablet
-width without sideways scrolling, and a cancelled run that writes nothing. Screenshots of each
+width without sideways scrolling, a cancelled run that writes nothing, and the page and the command
+line sharing one payroll file that stays sound. Screenshots of each
 screen go to the folder given with --screenshots.
 
     /usr/bin/python3 browser_test.py --tavir BUILD/tavir --screenshots DIR
@@ -12,6 +13,9 @@ import argparse
 import os
 import re
 import shutil
+import signal
+import sqlite3
+import subprocess
 import sys
 import tempfile
 import time
@@ -415,6 +419,55 @@ def cancel_flow(tavir, work, shots):
     check(ss.nvn_rows(db) == before, "a cancelled run writes nothing")
 
 
+def shared_file_flow(tavir, work, shots):
+    """The page and the command line on one payroll file, then Ctrl-C on the server: a dry run
+    from the page, `tavir runs` in a terminal, a run replacing the demo's novelties from the page,
+    `tavir runs` again. The file stays sound, NVN holds one run's 550 novelties, the journal reads."""
+    db = ss.make_demo(tavir, os.path.join(work, "s"))
+    runs = lambda: subprocess.run([tavir, "runs", "--db", db], capture_output=True, text=True)
+    server = ss.Server(tavir, db)
+    d = browser()
+    try:
+        p = Page(d, shots)
+        d.get(server.url)
+        p.until("the lists", lambda d: len(Select(p.el("nomina")).options) >= 1)
+
+        def run_from_page(earlier, dry):
+            p.el("nav-corrida").click()
+            p.choose_payroll("01")
+            p.choose_period("2024 / 07 / 01")
+            Select(p.el("anteriores")).select_by_value(earlier)
+            if p.el("prueba").is_selected() != dry:
+                p.el("prueba").click()
+            p.el("iniciar").click()
+            p.until("the preview's print question",
+                    lambda d: not p.el("v-pregunta").get_attribute("hidden"))
+            p.el("v-no-imprimir").click()
+            p.el("nav-progreso").click()
+            p.until_text("p-estado", "Completada")
+
+        run_from_page("", True)
+        listed = runs()
+        check(listed.returncode == 0 and " prueba " in listed.stdout,
+              f"`tavir runs` beside the server lists the page's dry run: {listed.stderr}")
+        run_from_page("reemplazar", False)
+        listed = runs()
+        check(listed.returncode == 0 and "reemplaza 1" in listed.stdout,
+              f"`tavir runs` lists the page's replacing run: {listed.stderr}")
+    finally:
+        d.quit()
+    server.proc.send_signal(signal.SIGINT)
+    server.proc.wait(timeout=60)
+    with sqlite3.connect(db) as c:
+        check(c.execute("PRAGMA integrity_check").fetchone()[0] == "ok",
+              "the payroll file is sound after the server's stop")
+        check(c.execute("SELECT COUNT(*) FROM NVN").fetchone()[0] == 550,
+              "NVN holds the replacing run's 550 novelties")
+    listed = runs()
+    check(listed.returncode == 0 and listed.stdout.count("\n") == 4,
+          f"the journal reads: {listed.stdout}{listed.stderr}")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--tavir", required=True)
@@ -425,6 +478,7 @@ def main():
     try:
         main_flow(args.tavir, work, args.screenshots)
         cancel_flow(args.tavir, work, args.screenshots)
+        shared_file_flow(args.tavir, work, args.screenshots)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("browser test passed; screenshots in", args.screenshots)
