@@ -97,7 +97,7 @@ Status HeldCounts(Database& db, const PostingScope& scope,
                   std::map<std::int64_t, std::int64_t>& held) {
   std::vector<Value> params = {Value(std::string(kActionRun)), Value(std::string(kRunCompleted)),
                                Value(scope.run)};
-  const std::string sql = std::string("SELECT j.ID, COUNT(*)") + kHeldNovelties +
+  const std::string sql = "SELECT j.ID, COUNT(*)" + HeldNovelties(db) +
                           " WHERE j.ACTION = ? AND j.STATUS = ? AND j.ID <> ?" +
                           ScopeFilter(scope, params) + " GROUP BY j.ID";
   std::unique_ptr<Cursor> rows;
@@ -116,6 +116,23 @@ Status SelectedEmployees(Database& db, const PostingScope& scope, EmployeeSet& e
 }
 
 }  // namespace
+
+std::string HeldNovelties(const Database& db) {
+  const char* same_period =
+      "n.TIPO_NOM = j.TIPO_NOM AND n.CLASE_NOM = j.CLASE_NOM AND n.ANO = j.ANO AND n.MES = j.MES"
+      " AND n.PRD = j.PRD";
+  if (db.Kind() == "postgresql") {
+    // OFFSET 0 keeps the planner from folding the subquery back into one join.
+    return std::string(
+               " FROM JRN j JOIN JNV v ON v.RUN = j.ID CROSS JOIN LATERAL (SELECT * FROM NVN"
+               " n WHERE n.ID BETWEEN v.FIRST_ID AND v.LAST_ID AND ") +
+           same_period + " OFFSET 0) n";
+  }
+  return std::string(
+             " FROM JRN j JOIN JNV v ON v.RUN = j.ID JOIN NVN n ON n.ID BETWEEN v.FIRST_ID"
+             " AND v.LAST_ID AND ") +
+         same_period;
+}
 
 Status FindEarlierPay(Database& db, const PostingScope& scope, std::vector<EarlierPay>& found) {
   found.clear();
@@ -182,9 +199,9 @@ std::string HoldMessage(const std::vector<EarlierPay>& found, bool replacing) {
   return text + "; use --replace para reemplazarlas o --again para generarlas de nuevo";
 }
 
-std::string HeldWhere(const PostingScope& scope, const std::vector<EarlierPay>& found,
-                      std::vector<Value>& params) {
-  std::string where = std::string(kHeldNovelties) + " WHERE j.ID IN (";
+std::string HeldWhere(const Database& db, const PostingScope& scope,
+                      const std::vector<EarlierPay>& found, std::vector<Value>& params) {
+  std::string where = HeldNovelties(db) + " WHERE j.ID IN (";
   for (std::size_t i = 0; i < found.size(); ++i) {
     where += i == 0 ? "?" : ", ?";
     params.emplace_back(found[i].id);
@@ -197,7 +214,7 @@ Status TakeBackHeld(Database& db, const PostingScope& scope, const std::vector<E
   taken = 0;
   if (found.empty()) return Status::Ok();
   std::vector<Value> params;
-  const std::string where = HeldWhere(scope, found, params);
+  const std::string where = HeldWhere(db, scope, found, params);
   std::unique_ptr<Cursor> rows;
   if (Status e = db.Query("SELECT j.ID, n.EMPLEADO, n.CONCEPTO" + where + " ORDER BY j.ID, n.ID",
                           params, rows);

@@ -18,11 +18,10 @@ namespace tavir {
 
 // The novelties of the journal's runs still in NVN: the FROM of a statement over "j" (JRN), "v"
 // (JNV) and "n" (NVN). A row of a run's key ranges counts when it still has the run's period (a
-// key that a later insert reused holds another novelty).
-inline constexpr char kHeldNovelties[] =
-    " FROM JRN j JOIN JNV v ON v.RUN = j.ID JOIN NVN n ON n.ID BETWEEN v.FIRST_ID AND v.LAST_ID"
-    " AND n.TIPO_NOM = j.TIPO_NOM AND n.CLASE_NOM = j.CLASE_NOM AND n.ANO = j.ANO"
-    " AND n.MES = j.MES AND n.PRD = j.PRD";
+// key that a later insert reused holds another novelty). On PostgreSQL each range is read through
+// the key's index on its own: the planner, taking a range to hold a third of the table, would
+// otherwise read the whole of NVN for every range.
+std::string HeldNovelties(const Database& db);
 
 // What a run would post: its period and window, its novelty concepts and its employees.
 struct PostingScope {
@@ -55,8 +54,8 @@ std::string HoldMessage(const std::vector<EarlierPay>& found, bool replacing);
 
 // The novelties of `found` still in NVN for `scope`: the FROM and WHERE of a statement over
 // "n" (NVN) and "j" (JRN), with its values.
-std::string HeldWhere(const PostingScope& scope, const std::vector<EarlierPay>& found,
-                      std::vector<Value>& params);
+std::string HeldWhere(const Database& db, const PostingScope& scope,
+                      const std::vector<EarlierPay>& found, std::vector<Value>& params);
 
 // Takes back, in the open transaction, the novelties of `found` still in NVN for `scope`, and
 // records them in the journal as taken back by run `by`. `taken` is how many went.

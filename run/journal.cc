@@ -441,13 +441,12 @@ bool LoadLinesCsv(Database& db, std::int64_t id, std::string& csv) {
 
 std::int64_t HeldNovelties(Database& db, std::int64_t id) {
   const std::vector<Value> by_run = {Value(id)};
-  return FirstWhole(db, std::string("SELECT COUNT(*)") + kHeldNovelties + " WHERE j.ID = ?",
-                    by_run);
+  return FirstWhole(db, "SELECT COUNT(*)" + HeldNovelties(db) + " WHERE j.ID = ?", by_run);
 }
 
 HeldTotals HeldNoveltyTotals(Database& db, std::int64_t id) {
   const std::vector<Value> by_run = {Value(id)};
-  const std::string held = std::string(kHeldNovelties) + " WHERE j.ID = ?";
+  const std::string held = HeldNovelties(db) + " WHERE j.ID = ?";
   HeldTotals t;
   t.count = FirstWhole(db, "SELECT COUNT(*)" + held, by_run);
   t.value = FirstReal(db, "SELECT SUM(n.VALOR)" + held, by_run);
@@ -495,7 +494,7 @@ Status QueryNumber(Database& db, std::string_view sql, std::span<const Value> pa
 // in NVN as taken back, and takes them out of NVN.
 Status TakeBackRun(Database& db, std::int64_t id, std::int64_t reversal) {
   const std::vector<Value> by_run = {Value(id)};
-  const std::string held = std::string(kHeldNovelties) + " WHERE j.ID = ?";
+  const std::string held = HeldNovelties(db) + " WHERE j.ID = ?";
   std::unique_ptr<Cursor> rows;
   if (Status e = db.Query("SELECT n.EMPLEADO, n.CONCEPTO" + held + " ORDER BY n.ID", by_run, rows);
       !e.ok()) {
@@ -548,7 +547,7 @@ Status RevertRun(Database& db, std::int64_t id, const std::string& user, RevertR
   const std::vector<Value> by_run = {Value(id)};
   // What the run added, as it counted them.
   const std::int64_t linked = run.rec.NOVELTIES;
-  const std::string held = std::string(kHeldNovelties) + " WHERE j.ID = ?";
+  const std::string held = HeldNovelties(db) + " WHERE j.ID = ?";
   double present = 0, value = 0, hours = 0;
   for (auto [sql, number] : {std::pair{"SELECT COUNT(*)", &present},
                              {"SELECT SUM(n.VALOR)", &value},

@@ -65,6 +65,8 @@ constexpr Oid kFloat8Oid = 701;
 constexpr Oid kBpcharOid = 1042;
 constexpr Oid kNumericOid = 1700;
 
+// The bound of a wait for another session's lock before SetLockWait gives one (SQLite's too).
+constexpr int kDefaultLockWaitMs = 30000;
 // Rows read per FETCH: bounds the memory a result holds, however large the table.
 constexpr int kFetchRows = 500;
 
@@ -711,6 +713,12 @@ std::shared_ptr<Session> Connect(const std::string& uri, std::string& why) {
     why = ErrorOf(session->conn, r.get()).text;
     return nullptr;
   }
+  // A client killed midway is noticed by its server process within a second, even in the middle
+  // of a statement, so that its transaction and its locks go at once and the next run of the
+  // period is not refused as busy.
+  (void)session->RunPlain("SET client_connection_check_interval = 1000");
+  // Every wait for another session's lock is bounded, as SQLite's are, until the run sets its own.
+  (void)session->RunPlain(("SET lock_timeout = " + std::to_string(kDefaultLockWaitMs)).c_str());
   return session;
 }
 
@@ -1180,7 +1188,7 @@ class PostgresDatabase : public Database {
   std::uint64_t reader_serial_ = 0;     // the run transaction whose snapshot the reader reads
   std::uint64_t no_reader_serial_ = 0;  // the run transaction for which no reader could be had
   Session* ahead_on_ = nullptr;         // the session of the last batch sent ahead
-  int lock_timeout_ms_ = 0;
+  int lock_timeout_ms_ = kDefaultLockWaitMs;
   std::vector<Value> posting_;  // the posting locks held (LockPosting), none when empty
   bool posting_every_ = false;
   const bool several_processors_ = SeveralProcessors();

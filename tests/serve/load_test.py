@@ -68,7 +68,9 @@ def second_start(c, first, counts, lock):
             c.post(f"/api/corridas/{run}/aceptar", {"mensaje": str(v["pendiente"]["numero"])})
         v = c.wait_run(run, lambda v: v["fase"] == "terminada", limit=LIMIT_SECONDS)
         said = " ".join(m["texto"] for m in v["mensajes"])
-        if v["estado"] != 0 and "en curso" in said:
+        # Refused while the first run goes; once it has ended (a fast machine), refused as paying
+        # its novelties again.
+        if v["estado"] != 0 and ("en curso" in said or "Corrida anterior" in said):
             return
         reason = f"second start ended {v['estado']}: {said}"
     with lock:
