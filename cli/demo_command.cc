@@ -1,6 +1,8 @@
 #include "cli/demo_command.h"
 
+#include <CLI/CLI.hpp>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "cli/run_command.h"
@@ -67,6 +69,18 @@ int DemoCommand(const DemoRequest& request, std::ostream& out, std::ostream& err
         << "Líneas del reporte (CSV): " << run.options.lines_csv << '\n';
     return 0;
   }
+}
+
+CommandAction AddDemoCommand(CLI::App& d) {
+  auto demo = std::make_shared<DemoRequest>();
+  d.add_option("--dir", demo->dir, "Carpeta de la base de datos y el reporte de muestra")
+      ->default_val("./tavir-demo")
+      ->type_name("CARPETA");
+  d.add_option("--employees", demo->employees, "Empleados de la nómina de muestra")
+      ->check(CLI::Range(1, 10000000).description(""))
+      ->type_name("N");
+  d.add_flag("--quiet", demo->quiet, "Sin indicador de progreso");
+  return [demo](std::ostream& out, std::ostream& err) { return DemoCommand(*demo, out, err); };
 }
 
 }  // namespace tavir

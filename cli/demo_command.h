@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "cli/subcommands.h"
+
 namespace tavir {
 
 struct DemoRequest {
@@ -14,5 +16,7 @@ struct DemoRequest {
 };
 
 int DemoCommand(const DemoRequest& request, std::ostream& out, std::ostream& err);
+
+CommandAction AddDemoCommand(CLI::App& command);
 
 }  // namespace tavir

@@ -1,5 +1,9 @@
 #include "cli/diff_command.h"
 
+#include <CLI/CLI.hpp>
+#include <memory>
+
+#include "cli/command_help.h"
 #include "cli/journal_access.h"
 #include "outside/base/text.h"
 #include "run/run_diff.h"
@@ -61,6 +65,18 @@ int DiffCommand(const DiffRequest& request, std::ostream& out, std::ostream& err
   }
   out << diff.changes.size() << " diferencias en " << request.csv << '\n';
   return 0;
+}
+
+CommandAction AddDiffCommand(CLI::App& df) {
+  auto diff = std::make_shared<DiffRequest>();
+  df.add_option("--db", diff->db, kDbHelp)->required();
+  df.add_option("run_a", diff->run_a, "Número de la corrida")->required()->type_name("CORRIDA");
+  df.add_option("run_b", diff->run_b, "Número de la segunda corrida")->type_name("CORRIDA");
+  df.add_flag("--dry-run", diff->dry_run,
+              "Compara con lo que imprimiría ahora una corrida del mismo período");
+  df.add_option("--csv", diff->csv, "Escribe las diferencias en ARCHIVO (CSV)")
+      ->type_name("ARCHIVO");
+  return [diff](std::ostream& out, std::ostream& err) { return DiffCommand(*diff, out, err); };
 }
 
 }  // namespace tavir

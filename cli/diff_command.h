@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "cli/subcommands.h"
+
 namespace tavir {
 
 struct DiffRequest {
@@ -19,5 +21,7 @@ struct DiffRequest {
 // Exit status: 0 compared, 2 a run has no lines (not completed) or the dry run was cancelled,
 // 3 the dry run was stopped, 1 no such run, no database or the file not written.
 int DiffCommand(const DiffRequest& request, std::ostream& out, std::ostream& err);
+
+CommandAction AddDiffCommand(CLI::App& command);
 
 }  // namespace tavir

@@ -1,5 +1,9 @@
 #include "cli/explain_command.h"
 
+#include <CLI/CLI.hpp>
+#include <memory>
+
+#include "cli/command_help.h"
 #include "cli/journal_access.h"
 #include "outside/base/text.h"
 #include "run/explain_run.h"
@@ -27,6 +31,23 @@ int ExplainCommand(const ExplainRequest& request, std::ostream& out, std::ostrea
                         period.prd,  period.empresa, period.usuario};
   return ExplainEmployee(*db, p, request.run != 0 ? &run : nullptr, request.empleado,
                          request.concepto, out, err);
+}
+
+CommandAction AddExplainCommand(CLI::App& ex) {
+  auto explain = std::make_shared<ExplainRequest>();
+  ex.add_option("--db", explain->period.db, kDbHelp)->required();
+  ex.add_option("run", explain->run, "Número de la corrida (su período; si no, --tipo .. --prd)")
+      ->type_name("CORRIDA");
+  ex.add_option("--tipo", explain->period.tipo, "Tipo de nómina");
+  ex.add_option("--clase", explain->period.clase, "Clase de nómina");
+  ex.add_option("--ano", explain->period.ano, "Año del período");
+  ex.add_option("--mes", explain->period.mes, "Mes del período");
+  ex.add_option("--prd", explain->period.prd, "Período");
+  ex.add_option("--empleado", explain->empleado, "Empleado")->required();
+  ex.add_option("--concepto", explain->concepto, "Solo este concepto");
+  return [explain](std::ostream& out, std::ostream& err) {
+    return ExplainCommand(*explain, out, err);
+  };
 }
 
 }  // namespace tavir

@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <iostream>
+#include <memory>
 
+#include "cli/command_help.h"
 #include "cli/journal_access.h"
 #include "outside/base/text.h"
 #include "run/reprint.h"
@@ -31,6 +34,26 @@ int ReprintCommand(const ReprintRequest& request, std::ostream& out, std::ostrea
     out << "Reporte de la corrida " << run.id << " reimpreso: " << lines.size() << " líneas\n";
   }
   return static_cast<int>(outcome);
+}
+
+CommandAction AddReprintCommand(CLI::App& rp) {
+  auto reprint = std::make_shared<ReprintRequest>();
+  rp.add_option("--db", reprint->db, kDbHelp)->required();
+  rp.add_option("run", reprint->run, "Número de la corrida")->required()->type_name("CORRIDA");
+  rp.add_option("--device", reprint->options.device.device,
+                "preview | printer[=NOMBRE] | disk=ARCHIVO | metafile=BASE")
+      ->type_name("DESTINO");
+  rp.add_option("--copies", reprint->options.device.copies, "Número de copias (1 a 999)")
+      ->check(CLI::Range(1, 999).description(""))
+      ->type_name("N");
+  rp.add_flag("--print", reprint->options.print_answer,
+              "Imprime tras la vista previa cuando nadie puede contestar");
+  rp.add_option("--preview-dir", reprint->options.preview_dir,
+                "Carpeta del PDF y las páginas de la vista previa")
+      ->type_name("CARPETA");
+  return [reprint](std::ostream& out, std::ostream& err) {
+    return ReprintCommand(*reprint, out, err);
+  };
 }
 
 }  // namespace tavir

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "cli/subcommands.h"
 #include "state/context.h"
 
 namespace tavir {
@@ -19,5 +20,7 @@ struct ReprintRequest {
 // Exit status: 0 printed (or previewed), 2 no device chosen or the run has no report (not
 // completed), 3 the pages could not be written, 1 no such run or no database.
 int ReprintCommand(const ReprintRequest& request, std::ostream& out, std::ostream& err);
+
+CommandAction AddReprintCommand(CLI::App& command);
 
 }  // namespace tavir

@@ -1,5 +1,9 @@
 #include "cli/revert_command.h"
 
+#include <CLI/CLI.hpp>
+#include <memory>
+
+#include "cli/command_help.h"
 #include "cli/journal_access.h"
 #include "outside/base/text.h"
 
@@ -33,6 +37,17 @@ int RevertCommand(const RevertRequest& request, std::ostream& out, std::ostream&
       << (replaced_by != 0 ? " o reemplazadas por la corrida " + std::to_string(replaced_by) : "")
       << ")\n";
   return 0;
+}
+
+CommandAction AddRevertCommand(CLI::App& rv) {
+  auto revert = std::make_shared<RevertRequest>();
+  revert->usuario = LoginName();
+  rv.add_option("--db", revert->db, kDbHelp)->required();
+  rv.add_option("run", revert->run, "Número de la corrida")->required()->type_name("CORRIDA");
+  rv.add_option("--usuario", revert->usuario,
+                "Usuario registrado con la reversión (por omisión: el de la sesión)");
+  return
+      [revert](std::ostream& out, std::ostream& err) { return RevertCommand(*revert, out, err); };
 }
 
 }  // namespace tavir

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "cli/subcommands.h"
+
 namespace tavir {
 
 struct RevertRequest {
@@ -18,5 +20,7 @@ struct RevertRequest {
 // Exit status: 0 reverted; 2 not revertible (not completed, already reverted, or a run of its
 // period in progress); 3 the database refused (nothing changed); 1 no such run or no database.
 int RevertCommand(const RevertRequest& request, std::ostream& out, std::ostream& err);
+
+CommandAction AddRevertCommand(CLI::App& command);
 
 }  // namespace tavir

@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <exception>
 #include <fstream>
 #include <iostream>
 
+#include "cli/command_help.h"
 #include "outside/base/decimal.h"
 #include "outside/base/text.h"
 #include "outside/db/read_log.h"
@@ -84,6 +86,18 @@ int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
   return static_cast<int>(outcome);
 }
 
+constexpr const char* kRunFooter =
+    "Destino por omisión: sin --device, con una terminal se pregunta; sin terminal, preview.\n"
+    "disk=ARCHIVO escribe el PDF y printer imprime solo al imprimir: con --print, o contestando s\n"
+    "en la vista previa. La vista previa queda en --preview-dir (por omisión, una carpeta de este\n"
+    "usuario en TMPDIR que cada corrida reemplaza).";
+
+// The run's request as its options fill it; the print answer is made of two flags.
+struct RunOptionValues {
+  RunRequest run;
+  bool print = false, no_print = false;
+};
+
 }  // namespace
 
 bool PositionPeriod(App& app, const RunRequest& request, std::ostream& err) {
@@ -105,6 +119,71 @@ int RunCommand(const RunRequest& request, std::ostream& out, std::ostream& err) 
     err << "Corrida detenida: " << e.what() << '\n';
     return static_cast<int>(RunOutcome::kStopped);
   }
+}
+
+CommandAction AddRunCommand(CLI::App& r) {
+  auto values = std::make_shared<RunOptionValues>();
+  RunRequest& run = values->run;
+  run.usuario = LoginName();
+  r.footer(std::string(kRunFooter) + "\n\n" + kExitStatuses);
+  r.add_option("--db", run.db, kDbHelp)->required();
+  r.add_option("--tipo", run.tipo, "Tipo de nómina")->required();
+  r.add_option("--clase", run.clase, "Clase de nómina")->required();
+  r.add_option("--ano", run.ano, "Año del período")->required();
+  r.add_option("--mes", run.mes, "Mes del período")->required();
+  r.add_option("--prd", run.prd, "Período")->required();
+  r.add_option("--empresa", run.empresa, "Empresa del encabezado del reporte");
+  r.add_option("--usuario", run.usuario,
+               "Usuario del encabezado del reporte (por omisión: el de la sesión)");
+  r.add_option("--device", run.options.device.device,
+               "preview | printer[=NOMBRE] | disk=ARCHIVO | metafile=BASE (por omisión: "
+               "preguntar en una terminal, si no preview)")
+      ->type_name("DESTINO");
+  r.add_option("--copies", run.options.device.copies, "Número de copias (1 a 999)")
+      ->check(CLI::Range(1, 999).description(""))
+      ->type_name("N");
+  r.add_flag("--landscape", run.options.device.landscape, "Imprime en horizontal");
+  r.add_option("--font", run.options.device.font,
+               "Letra del reporte CARA[:TAMAÑO] (tamaño de 5 a 14 puntos)")
+      ->type_name("LETRA");
+  auto* print_flag = r.add_flag("--print", values->print,
+                                "Imprime tras la vista previa cuando nadie puede contestar");
+  r.add_flag("--no-print", values->no_print, "No imprime tras la vista previa (por omisión)")
+      ->excludes(print_flag);
+  r.add_option("--preview-dir", run.options.preview_dir,
+               "Carpeta del PDF y las páginas de la vista previa")
+      ->type_name("CARPETA");
+  r.add_option("--lines-csv", run.options.lines_csv,
+               "Escribe además cada línea impresa en ARCHIVO (CSV)")
+      ->type_name("ARCHIVO");
+  r.add_flag("--dry-run", run.options.dry_run,
+             "Corrida y reporte completos sin escribir en la base de datos");
+  r.add_flag("--quiet", run.options.quiet, "Sin indicador de progreso");
+  r.add_option("--lock-wait", run.options.lock_wait_seconds,
+               "Espera más larga, en segundos, por un bloqueo de otra sesión (1 a 3600; por "
+               "omisión 30)")
+      ->check(CLI::Range(1, 3600).description(""))
+      ->type_name("SEGUNDOS");
+  // A log of the run's reads, for looking into what it asks of its database: not shown in the
+  // help.
+  r.add_option("--record-reads", run.options.record_reads,
+               "Registra cada lectura de la corrida en ARCHIVO")
+      ->group("");
+  r.add_option("--read-block", run.options.read_block,
+               "Empleados leídos juntos por bloque (1 a 5000; 1: cada lectura es una sentencia "
+               "propia)")
+      ->check(CLI::Range(1, 5000).description(""))
+      ->type_name("N");
+  auto* replace_flag = r.add_flag("--replace", run.options.replace,
+                                  "Retira las novedades que una corrida anterior del período "
+                                  "dejó para estos empleados y conceptos, y agrega las nuevas");
+  r.add_flag("--again", run.options.again,
+             "Agrega las novedades aunque una corrida anterior del período ya las haya dejado")
+      ->excludes(replace_flag);
+  return [values](std::ostream& out, std::ostream& err) {
+    values->run.options.print_answer = values->print && !values->no_print;
+    return RunCommand(values->run, out, err);
+  };
 }
 
 }  // namespace tavir

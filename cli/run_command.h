@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "cli/subcommands.h"
 #include "state/context.h"
 
 namespace tavir {
@@ -24,5 +25,7 @@ int RunCommand(const RunRequest& request, std::ostream& out, std::ostream& err);
 // Positions the PRT and NOM buffers for the request's type and class and sets GLO:TIPO_NOM ..
 // GLO:USUARIO, as a run needs them. False (said on `err`) when there is no PRT row.
 bool PositionPeriod(App& app, const RunRequest& request, std::ostream& err);
+
+CommandAction AddRunCommand(CLI::App& command);
 
 }  // namespace tavir

@@ -1,5 +1,9 @@
 #include "cli/runs_command.h"
 
+#include <CLI/CLI.hpp>
+#include <memory>
+
+#include "cli/command_help.h"
 #include "cli/journal_access.h"
 #include "outside/base/decimal.h"
 #include "outside/base/text.h"
@@ -67,6 +71,23 @@ int RunsCommand(const RunsRequest& request, std::ostream& out, std::ostream& err
         << Column(std::to_string(r.rec.LINES), 7, true) << "  " << Cut(note, 60) << '\n';
   }
   return 0;
+}
+
+CommandAction AddRunsCommand(CLI::App& rs) {
+  auto runs = std::make_shared<RunsRequest>();
+  rs.add_option("--db", runs->db, kDbHelp)->required();
+  rs.add_option("--tipo", runs->filter.tipo, "Solo las corridas de este tipo de nómina");
+  rs.add_option("--clase", runs->filter.clase, "Solo las corridas de esta clase de nómina");
+  rs.add_option("--ano", runs->filter.ano, "Solo las corridas de este año");
+  rs.add_option("--mes", runs->filter.mes, "Solo las corridas de este mes");
+  rs.add_option("--prd", runs->filter.prd, "Solo las corridas de este período");
+  rs.add_option("--estado", runs->estado,
+                "Solo las corridas que terminaron así: completada, cancelada, detenida, prueba")
+      ->type_name("ESTADO");
+  rs.add_option("--limit", runs->filter.limit, "A lo sumo N corridas (por omisión 50)")
+      ->check(CLI::Range(1, 1000000).description(""))
+      ->type_name("N");
+  return [runs](std::ostream& out, std::ostream& err) { return RunsCommand(*runs, out, err); };
 }
 
 }  // namespace tavir

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "cli/subcommands.h"
 #include "run/journal.h"
 
 namespace tavir {
@@ -16,5 +17,7 @@ struct RunsRequest {
 
 // Exit status: 0 listed, 1 the database cannot be read or the status is not known.
 int RunsCommand(const RunsRequest& request, std::ostream& out, std::ostream& err);
+
+CommandAction AddRunsCommand(CLI::App& command);
 
 }  // namespace tavir

@@ -1,7 +1,10 @@
 #include "cli/show_command.h"
 
+#include <CLI/CLI.hpp>
 #include <fstream>
+#include <memory>
 
+#include "cli/command_help.h"
 #include "cli/journal_access.h"
 #include "outside/base/dates.h"
 #include "outside/base/decimal.h"
@@ -91,6 +94,16 @@ int ShowCommand(const ShowRequest& request, std::ostream& out, std::ostream& err
   }
   out << "Líneas en " << request.lines_csv << '\n';
   return 0;
+}
+
+CommandAction AddShowCommand(CLI::App& sh) {
+  auto show = std::make_shared<ShowRequest>();
+  sh.add_option("--db", show->db, kDbHelp)->required();
+  sh.add_option("run", show->run, "Número de la corrida")->required()->type_name("CORRIDA");
+  sh.add_option("--lines-csv", show->lines_csv,
+                "Escribe además las líneas impresas de la corrida en ARCHIVO (CSV)")
+      ->type_name("ARCHIVO");
+  return [show](std::ostream& out, std::ostream& err) { return ShowCommand(*show, out, err); };
 }
 
 }  // namespace tavir

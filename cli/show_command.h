@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "cli/subcommands.h"
+
 namespace tavir {
 
 struct ShowRequest {
@@ -16,5 +18,7 @@ struct ShowRequest {
 
 // Exit status: 0 shown, 1 no such run, the database cannot be read or the file not written.
 int ShowCommand(const ShowRequest& request, std::ostream& out, std::ostream& err);
+
+CommandAction AddShowCommand(CLI::App& command);
 
 }  // namespace tavir

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "cli/subcommands.h"
 #include "support/e2e.h"
 
 namespace tavir::testing {
@@ -24,11 +25,11 @@ TEST(CommandLine, ArgumentErrorsAreSpanish) {
   };
   const Case kCases[] = {
       {{},
-       "tavir: falta el subcomando: init-db, run, runs, show, revert, reprint, diff, explain o "
-       "demo"},
+       "tavir: falta el subcomando: init-db, run, runs, show, revert, reprint, diff, explain, "
+       "demo o serve"},
       {{"correr"},
        "tavir: subcomando desconocido: correr (use init-db, run, runs, show, revert, reprint, "
-       "diff, explain o demo)"},
+       "diff, explain, demo o serve)"},
       {run({"--prd", "1", "--replace", "--again"}),
        "tavir: --replace no se puede usar junto con --again"},
       {run({}), "tavir: falta la opción --prd"},
@@ -71,6 +72,44 @@ TEST(CommandLine, HelpIsSpanishWithExitStatusesAndTheDefaultDevice) {
   for (const char* english : {"--record-reads", "Usage", "REQUIRED", "Options", "Print "}) {
     EXPECT_EQ(run.out.find(english), std::string::npos) << english << "\n" << run.out;
   }
+}
+
+// Every row of the subcommands' table is in the help with its Spanish alias, has a Spanish help
+// page of its own under either name, and is named by the message about a missing subcommand.
+TEST(CommandLine, EverySubcommandOfTheTableIsRegisteredUnderBothNames) {
+  RunResult top = RunTavir({"--help"});
+  ASSERT_EQ(top.status, 0);
+  RunResult missing = RunTavir({});
+  for (const Subcommand& s : Subcommands()) {
+    EXPECT_NE(top.out.find(std::string(s.name) + ", " + s.alias), std::string::npos)
+        << s.name << "\n"
+        << top.out;
+    EXPECT_NE(missing.err.find(s.name), std::string::npos) << s.name << "\n" << missing.err;
+    for (const char* name : {s.name, s.alias}) {
+      RunResult help = RunTavir({name, "--help"});
+      EXPECT_EQ(help.status, 0) << name;
+      EXPECT_EQ(help.out.rfind(std::string(s.summary) + "\nUso: tavir " + s.name, 0), 0u)
+          << name << "\n"
+          << help.out;
+      EXPECT_NE(help.out.find("Muestra esta ayuda y termina"), std::string::npos) << help.out;
+      EXPECT_NE(help.out.find("Estado de salida:"), std::string::npos) << help.out;
+      for (const char* english : {"Usage", "REQUIRED", "Options", "default", "Allow", " file"}) {
+        EXPECT_EQ(help.out.find(english), std::string::npos) << english << "\n" << help.out;
+      }
+    }
+  }
+}
+
+// A subcommand runs under its Spanish name as under its English one.
+TEST(CommandLine, TheSpanishNameRunsTheSameCommand) {
+  E2eDb db("sqlite");
+  db.Exec(kBasePayroll);
+  RunResult english = RunTavir({"runs", "--db", db.uri()});
+  RunResult spanish = RunTavir({"corridas", "--db", db.uri()});
+  EXPECT_EQ(english.status, 0) << english.err;
+  EXPECT_EQ(spanish.status, 0) << spanish.err;
+  EXPECT_EQ(spanish.out, english.out);
+  EXPECT_EQ(RunTavir({"servir"}).err.rfind("tavir: falta la opción --db", 0), 0u);
 }
 
 // Hidden from the help, the benchmark's option still records the run's reads.
