@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cstdlib>
 
 namespace tavir {
@@ -24,6 +25,35 @@ const char kExitStatuses[] =
     "       (impresora, archivo, metarchivos, vista previa, archivo de líneas); no repita la\n"
     "       corrida: el mensaje dice cómo obtener el reporte sin registrarlas de nuevo\n"
     "  130  Ctrl-C, 143 SIGTERM: interrumpida antes de registrar; nada se escribió\n";
+
+void AddDbOption(CLI::App& command, std::string& target) {
+  command.add_option("--db", target, kDbHelp)->required()->type_name("BASE");
+}
+
+void AddStyleOption(CLI::App& command, std::string& name) {
+  std::string names;
+  for (const std::string& n : StyleNames()) names += (names.empty() ? "" : ", ") + n;
+  name = ReportStyle().name;
+  command
+      .add_option("--estilo", name,
+                  "Estilo de las cifras y las fechas: " + names +
+                      " (por omisión reporte, el del reporte: 382,322,050.00 y 02.01.2027; "
+                      "coma-decimal: 382.322.050,00 y 02/01/2027)")
+      ->type_name("ESTILO")
+      ->check(CLI::Validator(
+          [](std::string& value) -> std::string {
+            if (StyleNamed(value) != nullptr) return "";
+            std::string known;
+            for (const std::string& n : StyleNames()) known += (known.empty() ? "" : ", ") + n;
+            return "estilo desconocido " + value + " (use " + known + ")";
+          },
+          ""));
+}
+
+const NumberStyle& StyleOf(const std::string& name) {
+  const NumberStyle* style = StyleNamed(name);
+  return style != nullptr ? *style : ReportStyle();
+}
 
 std::string LoginName() {
   if (const char* user = std::getenv("USER"); user && *user) return user;

@@ -13,6 +13,7 @@ struct DemoRequest {
   std::string dir = "./tavir-demo";
   int employees = 60;
   bool quiet = false;
+  std::string style = "reporte";  // the number style of the closing summary
 };
 
 int DemoCommand(const DemoRequest& request, std::ostream& out, std::ostream& err);

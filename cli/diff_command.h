@@ -15,7 +15,8 @@ struct DiffRequest {
   std::string db;
   std::int64_t run_a = 0, run_b = 0;  // run_b 0 with dry_run: a run now
   bool dry_run = false;
-  std::string csv;  // empty: text on standard output
+  std::string csv;                // empty: text on standard output
+  std::string style = "reporte";  // the number style of the text (the CSV keeps exact figures)
 };
 
 // Exit status: 0 compared, 2 a run has no lines (not completed) or the dry run was cancelled,

@@ -30,21 +30,18 @@ int ExplainCommand(const ExplainRequest& request, std::ostream& out, std::ostrea
   const PeriodRequest p{period.tipo, period.clase,   period.ano,    period.mes,
                         period.prd,  period.empresa, period.usuario};
   return ExplainEmployee(*db, p, request.run != 0 ? &run : nullptr, request.empleado,
-                         request.concepto, out, err);
+                         request.concepto, out, err, StyleOf(request.period.style));
 }
 
 CommandAction AddExplainCommand(CLI::App& ex) {
   auto explain = std::make_shared<ExplainRequest>();
-  ex.add_option("--db", explain->period.db, kDbHelp)->required();
+  AddDbOption(ex, explain->period.db);
   ex.add_option("run", explain->run, "Número de la corrida (su período; si no, --tipo .. --prd)")
       ->type_name("CORRIDA");
-  ex.add_option("--tipo", explain->period.tipo, "Tipo de nómina");
-  ex.add_option("--clase", explain->period.clase, "Clase de nómina");
-  ex.add_option("--ano", explain->period.ano, "Año del período");
-  ex.add_option("--mes", explain->period.mes, "Mes del período");
-  ex.add_option("--prd", explain->period.prd, "Período");
-  ex.add_option("--empleado", explain->empleado, "Empleado")->required();
-  ex.add_option("--concepto", explain->concepto, "Solo este concepto");
+  AddPeriodOptions(ex, explain->period, false);
+  ex.add_option("--empleado", explain->empleado, "Empleado")->required()->type_name("EMPLEADO");
+  ex.add_option("--concepto", explain->concepto, "Solo este concepto")->type_name("CONCEPTO");
+  AddStyleOption(ex, explain->period.style);
   return [explain](std::ostream& out, std::ostream& err) {
     return ExplainCommand(*explain, out, err);
   };

@@ -26,7 +26,7 @@ int InitDbCommand(const std::string& target, std::ostream& out, std::ostream& er
 
 CommandAction AddInitDbCommand(CLI::App& command) {
   auto db = std::make_shared<std::string>();
-  command.add_option("--db", *db, kDbHelp)->required();
+  AddDbOption(command, *db);
   return [db](std::ostream& out, std::ostream& err) { return InitDbCommand(*db, out, err); };
 }
 

@@ -8,6 +8,7 @@
 
 #include "cli/command_help.h"
 #include "cli/journal_access.h"
+#include "cli/run_command.h"
 #include "outside/base/text.h"
 #include "run/reprint.h"
 
@@ -27,32 +28,36 @@ int ReprintCommand(const ReprintRequest& request, std::ostream& out, std::ostrea
     err << "No se pueden leer las líneas de la corrida " << run.id << '\n';
     return 1;
   }
-  const bool terminal_in = isatty(STDIN_FILENO) == 1;
-  App app(*db, request.options, terminal_in ? &std::cin : nullptr, out, err, false);
+  RunOptions options = request.options;
+  // A file named on the command line is what the clerk asked for: written without the question.
+  const bool to_disk = request.write_disk_file && NamesDiskFile(options.device);
+  if (to_disk) options.print_answer = true;
+  const bool terminal_in = isatty(STDIN_FILENO) == 1 && !to_disk;
+  App app(*db, options, terminal_in ? &std::cin : nullptr, out, err, false);
   RunOutcome outcome = Reprint(app, run, lines);
   if (outcome == RunOutcome::kCompleted) {
-    out << "Reporte de la corrida " << run.id << " reimpreso: " << lines.size() << " líneas\n";
+    out << "Reporte de la corrida " << run.id << " hecho otra vez desde el diario: "
+        << Count(static_cast<std::int64_t>(lines.size()), ReportStyle()) << " líneas\n";
   }
   return static_cast<int>(outcome);
 }
 
 CommandAction AddReprintCommand(CLI::App& rp) {
-  auto reprint = std::make_shared<ReprintRequest>();
-  rp.add_option("--db", reprint->db, kDbHelp)->required();
-  rp.add_option("run", reprint->run, "Número de la corrida")->required()->type_name("CORRIDA");
-  rp.add_option("--device", reprint->options.device.device,
-                "preview | printer[=NOMBRE] | disk=ARCHIVO | metafile=BASE")
-      ->type_name("DESTINO");
-  rp.add_option("--copies", reprint->options.device.copies, "Número de copias (1 a 999)")
-      ->check(CLI::Range(1, 999).description(""))
-      ->type_name("N");
-  rp.add_flag("--print", reprint->options.print_answer,
-              "Imprime tras la vista previa cuando nadie puede contestar");
-  rp.add_option("--preview-dir", reprint->options.preview_dir,
-                "Carpeta del PDF y las páginas de la vista previa")
-      ->type_name("CARPETA");
-  return [reprint](std::ostream& out, std::ostream& err) {
-    return ReprintCommand(*reprint, out, err);
+  struct Values {
+    ReprintRequest reprint;
+    bool print = false, no_print = false;
+  };
+  auto values = std::make_shared<Values>();
+  AddDbOption(rp, values->reprint.db);
+  rp.add_option("run", values->reprint.run, "Número de la corrida")
+      ->required()
+      ->type_name("CORRIDA");
+  AddDeviceOptions(rp, values->reprint.options, &values->print, &values->no_print);
+  return [values](std::ostream& out, std::ostream& err) {
+    ReprintRequest request = values->reprint;
+    request.options.print_answer = values->print && !values->no_print;
+    request.write_disk_file = !values->no_print;
+    return ReprintCommand(request, out, err);
   };
 }
 

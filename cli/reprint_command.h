@@ -15,6 +15,8 @@ struct ReprintRequest {
   std::string db;
   std::int64_t run = 0;
   RunOptions options;  // device, copies, print answer, preview folder
+  // A disk file named in the device is written without the print question (--no-imprimir: not).
+  bool write_disk_file = true;
 };
 
 // Exit status: 0 printed (or previewed), 2 no device chosen or the run has no report (not

@@ -15,6 +15,9 @@ struct RevertRequest {
   std::string db;
   std::int64_t run = 0;
   std::string usuario;
+  bool yes = false;      // no question at a terminal
+  bool dry_run = false;  // only say what would be taken back
+  std::string style = "reporte";
 };
 
 // Exit status: 0 reverted; 2 not revertible (not completed, already reverted, or a run of its

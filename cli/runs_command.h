@@ -12,7 +12,8 @@ namespace tavir {
 struct RunsRequest {
   std::string db;
   RunListFilter filter;
-  std::string estado;  // "completada", "cancelada", "detenida", "prueba" or blank
+  std::string estado;             // "completada", "cancelada", "detenida", "prueba" or blank
+  std::string style = "reporte";  // the number style of the figures and dates
 };
 
 // Exit status: 0 listed, 1 the database cannot be read or the status is not known.

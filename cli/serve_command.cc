@@ -23,14 +23,15 @@ CommandAction AddServeCommand(CLI::App& sv) {
   auto serve = std::make_shared<ServeRequest>();
   serve->usuario = LoginName();
   sv.footer(kServeFooter);
-  sv.add_option("--db", serve->db, kDbHelp)->required();
-  sv.add_option("--listen", serve->listen,
+  AddDbOption(sv, serve->db);
+  sv.add_option("--escuchar,--listen", serve->listen,
                 "Dirección y puerto donde atiende (por omisión 127.0.0.1:0, un puerto libre)")
       ->type_name("DIRECCIÓN:PUERTO");
-  sv.add_flag("--allow-remote", serve->allow_remote,
-              "Permite que --listen nombre una dirección que no es la del propio equipo");
+  sv.add_flag("--remoto,--allow-remote", serve->allow_remote,
+              "Permite que --escuchar nombre una dirección que no es la del propio equipo");
   sv.add_option("--usuario", serve->usuario,
-                "Usuario del encabezado del reporte (por omisión: el de la sesión)");
+                "Usuario del encabezado del reporte (por omisión: el de la sesión)")
+      ->type_name("USUARIO");
   return [serve](std::ostream& out, std::ostream& err) { return ServeCommand(*serve, out, err); };
 }
 

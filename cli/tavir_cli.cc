@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command_help.h"
+#include "cli/config_file.h"
 #include "cli/help_format.h"
 #include "cli/parse_errors.h"
 #include "cli/subcommands.h"
@@ -17,9 +18,16 @@ void SpanishHelpFlag(CLI::App& app) {
   app.set_help_flag("-h,--help", "Muestra esta ayuda y termina");
 }
 
+int Mistake(const std::string& said) {
+  std::cerr << "tavir: " << said
+            << "\nUse tavir --help (o tavir SUBCOMANDO --help) para ver las opciones.\n";
+  return 1;
+}
+
 }  // namespace
 
 int TavirMain(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   CLI::App cli{"TAVIR: Generación Global de Rectroactivo (retroactivo de la nómina)", "tavir"};
   cli.formatter(SpanishFormatter());
   cli.option_defaults()->group("Opciones");
@@ -38,16 +46,17 @@ int TavirMain(int argc, char** argv) {
     command->footer(kExitStatuses);
     commands.emplace_back(command, s.add(*command));
   }
+  const ConfigChoice conf = ChooseConfigFile(args);
+  if (!conf.error.empty()) return Mistake(conf.error);
+  if (!conf.warning.empty()) std::cerr << conf.warning << '\n';
+  UseConfigFile(cli, conf);
 
   try {
     cli.parse(argc, argv);
   } catch (const CLI::Success& e) {
     return cli.exit(e);  // help or version, on standard output
   } catch (const CLI::ParseError& e) {
-    const std::string first = argc > 1 && argv[1][0] != '-' ? argv[1] : "";
-    std::cerr << "tavir: " << SpanishParseError(e, first)
-              << "\nUse tavir --help (o tavir SUBCOMANDO --help) para ver las opciones.\n";
-    return 1;
+    return Mistake(ParseErrorMessage(cli, e, args));
   }
   for (const auto& [command, action] : commands) {
     if (command->parsed()) return action(std::cout, std::cerr);

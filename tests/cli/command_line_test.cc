@@ -1,5 +1,6 @@
-// The command line speaks Spanish: help with the exit statuses and the default device, argument
-// errors in one line each, and the benchmark's --record-reads kept out of the help but working.
+// The command line speaks Spanish: help with the exit statuses and the default device (argument
+// errors: command_line_mistakes_test.cc), and the benchmark's --record-reads kept out of the help
+// but working.
 // The demo works in a folder of any length.
 #include <gtest/gtest.h>
 
@@ -11,49 +12,6 @@
 namespace tavir::testing {
 namespace {
 
-TEST(CommandLine, ArgumentErrorsAreSpanish) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string said;
-  };
-  const std::vector<std::string> kRun = {"run", "--db",  "x.db", "--tipo", "Q", "--clase",
-                                         "1",   "--ano", "2024", "--mes",  "07"};
-  auto run = [&](std::vector<std::string> more) {
-    std::vector<std::string> args = kRun;
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-  };
-  const Case kCases[] = {
-      {{},
-       "tavir: falta el subcomando: init-db, run, runs, show, revert, reprint, diff, explain, "
-       "demo o serve"},
-      {{"correr"},
-       "tavir: subcomando desconocido: correr (use init-db, run, runs, show, revert, reprint, "
-       "diff, explain, demo o serve)"},
-      {run({"--prd", "1", "--replace", "--again"}),
-       "tavir: --replace no se puede usar junto con --again"},
-      {run({}), "tavir: falta la opción --prd"},
-      {run({"--prd"}), "tavir: falta el valor de --prd"},
-      {run({"--prd", "1", "--copies", "0"}),
-       "tavir: valor fuera de rango en --copies: 0 (de 1 a 999)"},
-      {run({"--prd", "1", "--copies", "tres"}),
-       "tavir: valor no válido en --copies: tres (un número de 1 a 999)"},
-      {run({"--prd", "1", "--print", "--no-print"}),
-       "tavir: --print no se puede usar junto con --no-print"},
-      {run({"--prd", "1", "--device", "preview", "--device", "printer"}),
-       "tavir: --device se dio más de una vez"},
-      {run({"--prd", "1", "sobrante"}), "tavir: argumento no esperado: sobrante"},
-      {{"init-db"}, "tavir: falta la opción --db"},
-  };
-  for (const auto& c : kCases) {
-    RunResult r = RunTavir(c.args);
-    EXPECT_EQ(r.status, 1) << c.said;
-    EXPECT_EQ(r.err.rfind(c.said, 0), 0u) << r.err;
-    EXPECT_NE(r.err.find("Use tavir --help"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, "");
-  }
-}
-
 TEST(CommandLine, HelpIsSpanishWithExitStatusesAndTheDefaultDevice) {
   RunResult top = RunTavir({"--help"});
   EXPECT_EQ(top.status, 0);
@@ -64,12 +22,27 @@ TEST(CommandLine, HelpIsSpanishWithExitStatusesAndTheDefaultDevice) {
   RunResult run = RunTavir({"run", "--help"});
   EXPECT_EQ(run.status, 0);
   for (const char* expected :
-       {"Uso: tavir run [OPCIONES]", "--db TEXTO OBLIGATORIA", "Número de copias",
-        "Destino por omisión: sin --device, con una terminal se pregunta; sin terminal, preview",
+       {"Uso: tavir run [OPCIONES]", "--db BASE (obligatorio)", "Número de copias",
+        "--año AÑO (obligatorio)         Año del período (también --ano)",
+        "--letra NOMBRE[:TAMAÑO]         Letra del reporte",
+        "--destino DESTINO               pantalla | impresora[=NOMBRE] | disco=ARCHIVO",
+        "Destino por omisión: sin --destino, con una terminal se pregunta; sin terminal, pantalla",
         "  4    las novedades quedaron registradas", "  130  Ctrl-C, 143 SIGTERM"}) {
     EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
   }
-  for (const char* english : {"--record-reads", "Usage", "REQUIRED", "Options", "Print "}) {
+  // Every line fits 100 columns, counted in characters.
+  std::size_t start = 0;
+  while (start < run.out.size()) {
+    const std::size_t end = run.out.find('\n', start);
+    const std::string line = run.out.substr(start, end - start);
+    std::size_t chars = 0;
+    for (unsigned char ch : line) chars += (ch & 0xC0) != 0x80;
+    EXPECT_LE(chars, 100u) << line;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  for (const char* english :
+       {"--record-reads", "Usage", "REQUIRED", "Options", "Print ", "OBLIGATORIA", "CARA"}) {
     EXPECT_EQ(run.out.find(english), std::string::npos) << english << "\n" << run.out;
   }
 }
