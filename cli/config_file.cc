@@ -25,11 +25,17 @@ constexpr const char* kConfHelp =
 std::string Unreadable(const std::string& path) {
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
-  if (!std::filesystem::exists(status)) return "no existe";
-  if (std::filesystem::is_directory(status)) return "es una carpeta, no un archivo";
-  std::ifstream in(path);
-  if (!in) return std::string("no se puede leer: ") + std::strerror(errno);
-  return "";
+  int error = ec.value();
+  if (!ec) {
+    if (!std::filesystem::exists(status)) return "no existe";
+    if (std::filesystem::is_directory(status)) return "es una carpeta, no un archivo";
+    if (std::ifstream(path)) return "";
+    error = errno;
+  }
+  if (error == ENOENT || error == ENOTDIR) return "no existe";
+  if (error == EACCES)
+    return "no se puede leer: permiso denegado (pida permiso o use otro archivo)";
+  return std::string("no se puede leer: ") + std::strerror(error);
 }
 
 std::string Trim(const std::string& s) {
@@ -129,6 +135,7 @@ class TavirConfig : public CLI::ConfigINI {
     for (const CLI::App* sub : Subcommands()) {
       if (sub->check_name(name)) return sub;
       names.push_back(sub->get_name());
+      for (const std::string& alias : sub->get_aliases()) names.push_back(alias);
     }
     const std::string near = NearestName(name, names);
     Fail(number, "sección desconocida: [" + name + "]" +
@@ -144,9 +151,10 @@ class TavirConfig : public CLI::ConfigINI {
       for (const std::string& n : SettableNames(*c)) names.push_back(n);
     }
     const std::string near = NearestName(key, names);
-    const std::string whose =
-        commands.size() == 1 ? "el subcomando " + commands[0]->get_name() : "ningún subcomando";
-    Fail(number, "clave desconocida: " + key + " (" + whose + " tiene la opción --" + key +
+    const std::string whose = commands.size() == 1
+                                  ? "el subcomando " + commands[0]->get_name() + " no tiene"
+                                  : "ningún subcomando tiene";
+    Fail(number, "clave desconocida: " + key + " (" + whose + " la opción --" + key +
                      (near.empty() ? ")" : "; ¿quiso decir " + near + "?)"));
   }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "cli/subcommands.h"
 #include "support/e2e.h"
@@ -83,6 +84,17 @@ TEST(CommandLine, TheSpanishNameRunsTheSameCommand) {
   EXPECT_EQ(spanish.status, 0) << spanish.err;
   EXPECT_EQ(spanish.out, english.out);
   EXPECT_EQ(RunTavir({"servir"}).err.rfind("tavir: falta la opción --db", 0), 0u);
+}
+
+// The version is the project's one version, CMake's project(VERSION), as `tavir --version` says.
+TEST(CommandLine, VersionIsTheProjectsVersion) {
+  const std::string cmake = ReadWholeFile(std::string(TAVIR_SOURCE_DIR) + "/CMakeLists.txt");
+  std::smatch version;
+  ASSERT_TRUE(std::regex_search(cmake, version, std::regex("project\\(tavir VERSION ([0-9.]+)")));
+  EXPECT_EQ(version[1], TAVIR_VERSION);
+  RunResult r = RunTavir({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "tavir " + version[1].str() + "\n");
 }
 
 // Hidden from the help, the benchmark's option still records the run's reads.
