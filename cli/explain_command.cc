@@ -24,7 +24,7 @@ int ExplainCommand(const ExplainRequest& request, std::ostream& out, std::ostrea
     period = SamePeriod(request.period.db, run.rec);
   } else if (period.tipo.empty() || period.clase.empty() || period.ano.empty() ||
              period.mes.empty() || period.prd.empty()) {
-    err << "Indique una corrida, o --tipo, --clase, --ano, --mes y --prd\n";
+    err << "Indique una corrida, o --tipo, --clase, --año, --mes y --prd\n";
     return 1;
   }
   const PeriodRequest p{period.tipo, period.clase,   period.ano,    period.mes,

@@ -95,7 +95,8 @@ int RunsCommand(const RunsRequest& request, std::ostream& out, std::ostream& err
     for (std::size_t i = 0; i < row.cells.size(); ++i) {
       line += (i == 0 ? "" : "  ") + Column(row.cells[i], width[i], right[i]);
     }
-    out << line << "  " << row.note << '\n';
+    if (!row.note.empty()) line += "  " + row.note;
+    out << line << '\n';
   }
   return 0;
 }

@@ -177,6 +177,30 @@ std::string ShownFigures(const std::string& figures, const NumberStyle& style) {
   return out;
 }
 
+// The trace's numbers with a fraction ("241666.66666666666") rounded for reading in the same
+// style; whole numbers (codes, amounts) and dates ("16.01.2024") as the trace writes them.
+std::string ShownDecimals(const std::string& text, const NumberStyle& style) {
+  std::string out, token;
+  auto flush = [&] {
+    const std::size_t dot = token.find('.');
+    const bool decimal = dot != std::string::npos && dot > 0 && dot + 1 < token.size() &&
+                         token.find('.', dot + 1) == std::string::npos &&
+                         token.find_first_not_of("0123456789.") == std::string::npos;
+    out += decimal ? Rate(ParseReal(token), style) : token;
+    token.clear();
+  };
+  for (char c : text) {
+    if (c == ' ' || c == ';') {
+      flush();
+      out += c;
+    } else {
+      token += c;
+    }
+  }
+  flush();
+  return out;
+}
+
 // A number of the trace text in the same style; other words as they are.
 std::string ShownValue(const std::string& text, const NumberStyle& style) {
   if (text.empty() || text.find_first_not_of("-0123456789.") != std::string::npos) return text;
@@ -324,7 +348,7 @@ void ExplainSkipped(const std::vector<std::string>& lines, std::ostream& out) {
     return;
   }
   out << "  Sin línea ni novedad: el cálculo se detuvo antes del valor (un promedio sin "
-         "Frt:Agrpromedio, o el empleado termino en un concepto anterior)\n";
+         "Frt:Agrpromedio, o el empleado terminó en un concepto anterior)\n";
 }
 
 }  // namespace
@@ -383,7 +407,8 @@ void WriteExplanation(const ExplainFacts& f, std::ostream& out) {
   for (const auto& [concepto, lines] : concepts) {
     out << "Concepto " << concepto << " (tipo " << RTrim(TraceValue(lines, " Frt:TpRtr "))
         << "):\n  Paso a paso:\n";
-    for (const std::string& l : lines) out << "    - " << InWords(l) << '\n';
+    for (const std::string& l : lines)
+      out << "    - " << ShownDecimals(InWords(l), f.style) << '\n';
     if (next_printed < f.printed.size() &&
         SameCode(f.printed[next_printed].line.CONCEPTO, concepto)) {
       const ConceptSnapshot& s = f.printed[next_printed++];

@@ -261,7 +261,7 @@ bool KeepOnlyConcept(RunState& rs, App& app) {
   std::erase_if(rs.RTR_LIST,
                 [&only](const RtrRecord& row) { return !SameCode(row.CONCEPTO, only); });
   if (!rs.RTR_LIST.empty()) return true;
-  app.boxes.Show("En Parametros", "El concepto " + RTrim(only) + " no esta en la corrida");
+  app.boxes.Show("En Parametros", "El concepto " + RTrim(only) + " no está en la corrida");
   TerminarCorrida(rs, app);
   return false;
 }
