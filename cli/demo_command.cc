@@ -75,7 +75,8 @@ int DemoCommand(const DemoRequest& request, std::ostream& out, std::ostream& err
 
 CommandAction AddDemoCommand(CLI::App& d) {
   auto demo = std::make_shared<DemoRequest>();
-  d.add_option("--carpeta,--dir", demo->dir, "Carpeta de la base de datos y el reporte de muestra")
+  d.add_option("--carpeta,--dir", demo->dir,
+               "Carpeta de la base de datos y el reporte de muestra (por omisión ./tavir-demo)")
       ->default_val("./tavir-demo")
       ->type_name("CARPETA");
   d.add_option("--empleados,--employees", demo->employees, "Empleados de la nómina de muestra")

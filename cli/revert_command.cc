@@ -97,7 +97,7 @@ CommandAction AddRevertCommand(CLI::App& rv) {
   rv.add_option("--usuario", revert->usuario,
                 "Usuario registrado con la reversión (por omisión: el de la sesión)")
       ->type_name("USUARIO");
-  auto* yes = rv.add_flag("--si", revert->yes,
+  auto* yes = rv.add_flag("--si,--sí", revert->yes,
                           "Revierte sin preguntar (en una terminal se pregunta antes)");
   rv.add_flag("--prueba,--dry-run", revert->dry_run,
               "Solo dice qué retiraría, sin tocar la base de datos")
