@@ -4,11 +4,11 @@
 
 #include <CLI/CLI.hpp>
 #include <exception>
-#include <fstream>
 #include <iostream>
 
 #include "cli/command_help.h"
 #include "outside/base/decimal.h"
+#include "outside/base/files.h"
 #include "outside/base/text.h"
 #include "outside/db/read_log.h"
 #include "outside/db/schema_check.h"
@@ -58,10 +58,13 @@ int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
       asks_print = false;
     }
   }
-  if (!request.options.lines_csv.empty() &&
-      !std::ofstream(request.options.lines_csv, std::ios::app)) {
-    err << "No se puede escribir el archivo de líneas " << request.options.lines_csv << '\n';
-    return 1;
+  // Asked of the file system without opening the file: it may name the database's own file,
+  // which is refused once the database is open, and must never get a descriptor of ours.
+  if (const std::string& lines = request.options.lines_csv; !lines.empty()) {
+    if (Status can = CanWriteFile(lines, "el archivo de líneas"); !can.ok()) {
+      err << "Archivo de líneas: " << can.text << '\n';
+      return 1;
+    }
   }
   Status status;
   auto db = OpenDatabase(request.db, false, status);

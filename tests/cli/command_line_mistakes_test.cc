@@ -122,6 +122,15 @@ TEST(CommandLineMistakes, UnknownTypeClassPeriodAndEmployeeNameWhatTheDatabaseHo
   EXPECT_EQ(nobody.status, 1);
   EXPECT_EQ(nobody.err, "No hay un empleado E9 en EMP de " + db.uri() + "\n");
   EXPECT_EQ(nobody.out, "");
+  // A lines file that cannot be written is said before the database is opened; none is made.
+  const std::string csv = db.dir() + "/no-folder/lineas.csv";
+  RunResult lines =
+      RunTavir({"run", "--db", db.uri(), "--tipo", "Q", "--clase", "1", "--año", "2024", "--mes",
+                "07", "--prd", "1", "--prueba", "--lineas-csv", csv});
+  EXPECT_EQ(lines.status, 1);
+  EXPECT_EQ(lines.err, "Archivo de líneas: no existe la carpeta " + db.dir() +
+                           "/no-folder, donde va el archivo de líneas " + csv +
+                           "; créela o elija otra\n");
   // The Spanish names and the older ones run the same period.
   RunResult spanish = RunTavir({"run", "--db", db.uri(), "--tipo", "Q", "--clase", "1", "--año",
                                 "2024", "--mes", "07", "--prd", "1", "--prueba", "--silencio",
