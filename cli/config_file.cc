@@ -76,9 +76,17 @@ bool Has(const std::vector<std::string>& names, const std::string& name) {
 // of its section's subcommand, or of every subcommand for a key before any section.
 class TavirConfig : public CLI::ConfigINI {
  public:
-  TavirConfig(const CLI::App& root, std::string path) : root_(root), path_(std::move(path)) {}
+  TavirConfig(const CLI::App& root, std::string path, bool only_help)
+      : root_(root), path_(std::move(path)), only_help_(only_help) {}
 
   std::vector<CLI::ConfigItem> from_config(std::istream& in) const override {
+    // The help and the version need no values: the file, right or wrong, does not keep them back.
+    if (only_help_) return {};
+    return Items(in);
+  }
+
+ private:
+  std::vector<CLI::ConfigItem> Items(std::istream& in) const {
     std::vector<CLI::ConfigItem> sections, everywhere;
     std::set<std::string> seen;
     const CLI::App* section = nullptr;
@@ -113,7 +121,6 @@ class TavirConfig : public CLI::ConfigINI {
     return sections;
   }
 
- private:
   // A comment starts the line with # or ;, or follows a blank with #.
   static std::string StripComment(const std::string& line) {
     const std::string t = Trim(line);
@@ -165,9 +172,18 @@ class TavirConfig : public CLI::ConfigINI {
 
   const CLI::App& root_;
   std::string path_;
+  bool only_help_;
 };
 
 // The value of --conf on the command line ("--conf FILE" or "--conf=FILE"); false when none.
+bool AsksForHelp(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "--") return false;
+    if (a == "-h" || a == "--help" || a == "--version") return true;
+  }
+  return false;
+}
+
 bool ConfFromArgs(const std::vector<std::string>& args, std::string& path) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--") return false;
@@ -187,6 +203,7 @@ bool ConfFromArgs(const std::vector<std::string>& args, std::string& path) {
 
 ConfigChoice ChooseConfigFile(const std::vector<std::string>& args) {
   ConfigChoice choice;
+  choice.only_help = AsksForHelp(args);
   std::string named;
   const char* from = nullptr;
   if (ConfFromArgs(args, named)) {
@@ -218,7 +235,7 @@ ConfigChoice ChooseConfigFile(const std::vector<std::string>& args) {
 void UseConfigFile(CLI::App& root, const ConfigChoice& choice) {
   root.set_config("--conf", choice.path, kConfHelp)->type_name("ARCHIVO");
   root.allow_config_extras(CLI::config_extras_mode::error);
-  root.config_formatter(std::make_shared<TavirConfig>(root, choice.path));
+  root.config_formatter(std::make_shared<TavirConfig>(root, choice.path, choice.only_help));
   // Given after the subcommand, --conf is the subcommand's: read by ChooseConfigFile.
   for (CLI::App* sub : root.get_subcommands([](const CLI::App*) { return true; })) {
     sub->add_option("--conf", kConfHelp)->type_name("ARCHIVO")->configurable(false);

@@ -28,9 +28,10 @@ inline constexpr char kSystemConfigFile[] = "/etc/tavir/tavir.conf";
 
 // The file to read for this command line and environment.
 struct ConfigChoice {
-  std::string path;     // empty: no file
-  std::string error;    // a named file that cannot be read: the command cannot start
-  std::string warning;  // the system's file exists but cannot be read: said, and left out
+  std::string path;        // empty: no file
+  std::string error;       // a named file that cannot be read: the command cannot start
+  std::string warning;     // the system's file exists but cannot be read: said, and left out
+  bool only_help = false;  // the command line asks for the help or the version only
 };
 ConfigChoice ChooseConfigFile(const std::vector<std::string>& args);
 

@@ -133,6 +133,9 @@ TEST_F(ConfigFile, MistakesNameTheFileAndTheLine) {
     RunResult r = RunTavir({"run", "--db", db_.uri(), "--conf", f});
     EXPECT_EQ(r.status, 1) << c.text;
     EXPECT_EQ(r.err, "tavir: " + c.said + Usage()) << c.text;
+    // The help and the version still answer.
+    EXPECT_EQ(RunTavir({"run", "--help", "--conf", f}).status, 0) << c.text;
+    EXPECT_EQ(RunTavir({"--version", "--conf", f}).status, 0) << c.text;
   }
 }
 
