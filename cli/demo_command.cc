@@ -1,8 +1,11 @@
 #include "cli/demo_command.h"
 
+#include <CLI/CLI.hpp>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
+#include "cli/command_help.h"
 #include "cli/run_command.h"
 #include "demo/demo_data.h"
 #include "outside/db/database.h"
@@ -55,6 +58,7 @@ int DemoCommand(const DemoRequest& request, std::ostream& out, std::ostream& err
     run.options.preview_dir = (dir / "preview").string();
     run.options.lines_csv = (dir / "lineas.csv").string();
     run.options.quiet = request.quiet;
+    run.style = request.style;
     db.reset();
 
     out << "Base de datos de muestra: " << db_path << '\n'
@@ -67,6 +71,20 @@ int DemoCommand(const DemoRequest& request, std::ostream& out, std::ostream& err
         << "Líneas del reporte (CSV): " << run.options.lines_csv << '\n';
     return 0;
   }
+}
+
+CommandAction AddDemoCommand(CLI::App& d) {
+  auto demo = std::make_shared<DemoRequest>();
+  d.add_option("--carpeta,--dir", demo->dir,
+               "Carpeta de la base de datos y el reporte de muestra (por omisión ./tavir-demo)")
+      ->default_val("./tavir-demo")
+      ->type_name("CARPETA");
+  d.add_option("--empleados,--employees", demo->employees, "Empleados de la nómina de muestra")
+      ->check(CLI::Range(1, 10000000).description(""))
+      ->type_name("N");
+  d.add_flag("--silencio,--quiet", demo->quiet, "Sin indicador de progreso");
+  AddStyleOption(d, demo->style);
+  return [demo](std::ostream& out, std::ostream& err) { return DemoCommand(*demo, out, err); };
 }
 
 }  // namespace tavir

@@ -5,14 +5,19 @@
 #include <ostream>
 #include <string>
 
+#include "cli/subcommands.h"
+
 namespace tavir {
 
 struct DemoRequest {
   std::string dir = "./tavir-demo";
   int employees = 60;
   bool quiet = false;
+  std::string style = "reporte";  // the number style of the closing summary
 };
 
 int DemoCommand(const DemoRequest& request, std::ostream& out, std::ostream& err);
+
+CommandAction AddDemoCommand(CLI::App& command);
 
 }  // namespace tavir

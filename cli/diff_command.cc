@@ -1,5 +1,9 @@
 #include "cli/diff_command.h"
 
+#include <CLI/CLI.hpp>
+#include <memory>
+
+#include "cli/command_help.h"
 #include "cli/journal_access.h"
 #include "outside/base/text.h"
 #include "run/run_diff.h"
@@ -52,7 +56,7 @@ int DiffCommand(const DiffRequest& request, std::ostream& out, std::ostream& err
   const RunDiff diff = DiffLines(before, after);
   const std::string before_name = "corrida " + std::to_string(a.id);
   if (request.csv.empty()) {
-    WriteDiffText(diff, before_name, after_name, out);
+    WriteDiffText(diff, before_name, after_name, out, StyleOf(request.style));
     return 0;
   }
   if (Status e = WriteDiffCsv(diff, request.csv); !e.ok()) {
@@ -61,6 +65,20 @@ int DiffCommand(const DiffRequest& request, std::ostream& out, std::ostream& err
   }
   out << diff.changes.size() << " diferencias en " << request.csv << '\n';
   return 0;
+}
+
+CommandAction AddDiffCommand(CLI::App& df) {
+  auto diff = std::make_shared<DiffRequest>();
+  AddDbOption(df, diff->db);
+  df.add_option("run_a", diff->run_a, "Número de la corrida")->required()->type_name("CORRIDA");
+  df.add_option("run_b", diff->run_b, "Número de la segunda corrida")->type_name("CORRIDA_B");
+  df.add_flag("--prueba,--dry-run", diff->dry_run,
+              "Compara con lo que imprimiría ahora una corrida del mismo período (de prueba: "
+              "nada se escribe)");
+  df.add_option("--csv", diff->csv, "Escribe las diferencias en ARCHIVO (CSV, cifras exactas)")
+      ->type_name("ARCHIVO");
+  AddStyleOption(df, diff->style);
+  return [diff](std::ostream& out, std::ostream& err) { return DiffCommand(*diff, out, err); };
 }
 
 }  // namespace tavir

@@ -7,17 +7,22 @@
 #include <ostream>
 #include <string>
 
+#include "cli/subcommands.h"
+
 namespace tavir {
 
 struct DiffRequest {
   std::string db;
   std::int64_t run_a = 0, run_b = 0;  // run_b 0 with dry_run: a run now
   bool dry_run = false;
-  std::string csv;  // empty: text on standard output
+  std::string csv;                // empty: text on standard output
+  std::string style = "reporte";  // the number style of the text (the CSV keeps exact figures)
 };
 
 // Exit status: 0 compared, 2 a run has no lines (not completed) or the dry run was cancelled,
 // 3 the dry run was stopped, 1 no such run, no database or the file not written.
 int DiffCommand(const DiffRequest& request, std::ostream& out, std::ostream& err);
+
+CommandAction AddDiffCommand(CLI::App& command);
 
 }  // namespace tavir

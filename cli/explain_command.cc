@@ -1,5 +1,9 @@
 #include "cli/explain_command.h"
 
+#include <CLI/CLI.hpp>
+#include <memory>
+
+#include "cli/command_help.h"
 #include "cli/journal_access.h"
 #include "outside/base/text.h"
 #include "run/explain_run.h"
@@ -20,13 +24,27 @@ int ExplainCommand(const ExplainRequest& request, std::ostream& out, std::ostrea
     period = SamePeriod(request.period.db, run.rec);
   } else if (period.tipo.empty() || period.clase.empty() || period.ano.empty() ||
              period.mes.empty() || period.prd.empty()) {
-    err << "Indique una corrida, o --tipo, --clase, --ano, --mes y --prd\n";
+    err << "Indique una corrida, o --tipo, --clase, --año, --mes y --prd\n";
     return 1;
   }
   const PeriodRequest p{period.tipo, period.clase,   period.ano,    period.mes,
                         period.prd,  period.empresa, period.usuario};
   return ExplainEmployee(*db, p, request.run != 0 ? &run : nullptr, request.empleado,
-                         request.concepto, out, err);
+                         request.concepto, out, err, StyleOf(request.period.style));
+}
+
+CommandAction AddExplainCommand(CLI::App& ex) {
+  auto explain = std::make_shared<ExplainRequest>();
+  AddDbOption(ex, explain->period.db);
+  ex.add_option("run", explain->run, "Número de la corrida (su período; si no, --tipo .. --prd)")
+      ->type_name("CORRIDA");
+  AddPeriodOptions(ex, explain->period, false);
+  ex.add_option("--empleado", explain->empleado, "Empleado")->required()->type_name("EMPLEADO");
+  ex.add_option("--concepto", explain->concepto, "Solo este concepto")->type_name("CONCEPTO");
+  AddStyleOption(ex, explain->period.style);
+  return [explain](std::ostream& out, std::ostream& err) {
+    return ExplainCommand(*explain, out, err);
+  };
 }
 
 }  // namespace tavir

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/run_command.h"
+#include "cli/subcommands.h"
 
 namespace tavir {
 
@@ -22,5 +23,7 @@ struct ExplainRequest {
 // Exit status: 0 explained, 2 the dry run was cancelled, 3 it was stopped, 1 no such run, no
 // database or the period cannot be run.
 int ExplainCommand(const ExplainRequest& request, std::ostream& out, std::ostream& err);
+
+CommandAction AddExplainCommand(CLI::App& command);
 
 }  // namespace tavir

@@ -2,9 +2,13 @@
 
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <iostream>
+#include <memory>
 
+#include "cli/command_help.h"
 #include "cli/journal_access.h"
+#include "cli/run_command.h"
 #include "outside/base/text.h"
 #include "run/reprint.h"
 
@@ -24,13 +28,37 @@ int ReprintCommand(const ReprintRequest& request, std::ostream& out, std::ostrea
     err << "No se pueden leer las líneas de la corrida " << run.id << '\n';
     return 1;
   }
-  const bool terminal_in = isatty(STDIN_FILENO) == 1;
-  App app(*db, request.options, terminal_in ? &std::cin : nullptr, out, err, false);
+  RunOptions options = request.options;
+  // A file named on the command line is what the clerk asked for: written without the question.
+  const bool to_disk = request.write_disk_file && NamesDiskFile(options.device);
+  if (to_disk) options.print_answer = true;
+  const bool terminal_in = isatty(STDIN_FILENO) == 1 && !to_disk;
+  App app(*db, options, terminal_in ? &std::cin : nullptr, out, err, false);
   RunOutcome outcome = Reprint(app, run, lines);
   if (outcome == RunOutcome::kCompleted) {
-    out << "Reporte de la corrida " << run.id << " reimpreso: " << lines.size() << " líneas\n";
+    out << "Reporte de la corrida " << run.id << " hecho otra vez desde el diario: "
+        << Count(static_cast<std::int64_t>(lines.size()), ReportStyle()) << " líneas\n";
   }
   return static_cast<int>(outcome);
+}
+
+CommandAction AddReprintCommand(CLI::App& rp) {
+  struct Values {
+    ReprintRequest reprint;
+    bool print = false, no_print = false;
+  };
+  auto values = std::make_shared<Values>();
+  AddDbOption(rp, values->reprint.db);
+  rp.add_option("run", values->reprint.run, "Número de la corrida")
+      ->required()
+      ->type_name("CORRIDA");
+  AddDeviceOptions(rp, values->reprint.options, &values->print, &values->no_print);
+  return [values](std::ostream& out, std::ostream& err) {
+    ReprintRequest request = values->reprint;
+    request.options.print_answer = values->print && !values->no_print;
+    request.write_disk_file = !values->no_print;
+    return ReprintCommand(request, out, err);
+  };
 }
 
 }  // namespace tavir

@@ -2,15 +2,18 @@
 
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <exception>
-#include <fstream>
 #include <iostream>
 
+#include "cli/command_help.h"
 #include "outside/base/decimal.h"
+#include "outside/base/files.h"
 #include "outside/base/text.h"
 #include "outside/db/read_log.h"
 #include "outside/db/schema_check.h"
 #include "outside/report/report.h"
+#include "run/journal.h"
 #include "run/report_delivery.h"
 #include "run/run_period.h"
 #include "run/stop_messages.h"
@@ -29,21 +32,39 @@ void WarnOfMissingFace(const DeviceGlobals& dvx, std::ostream& err) {
       << report::FamilyUsedFor(face) << '\n';
 }
 
+// A run that replaced an earlier one says which, and how many of its novelties it took back.
+void SayWhatWasReplaced(Database& db, std::int64_t id, const NumberStyle& style,
+                        std::ostream& out) {
+  JournalRun run;
+  if (id == 0 || !LoadRun(db, id, run) || run.rec.REF_RUN == 0) return;
+  out << "Reemplaza la corrida " << run.rec.REF_RUN << ": " << Count(run.rec.GONE, style)
+      << " de sus novedades retiradas de NVN, en la misma transacción\n";
+}
+
 int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
-  std::string error;
   // A malformed device or an export file that cannot be written stops the command before the run.
+  RunOptions options = request.options;
+  bool asks_print = true;
   {
     DeviceGlobals scratch;
-    if (Status device = O_GETDEV(scratch, request.options.device, nullptr, nullptr); !device.ok()) {
+    if (Status device = O_GETDEV(scratch, options.device, nullptr, nullptr); !device.ok()) {
       err << device.text << '\n';
       return 1;
     }
     WarnOfMissingFace(scratch, err);
+    // The file was named on the command line: it is what the clerk asked for, so no question.
+    if (SameText(scratch.DESTINO, "Disco") && request.write_disk_file) {
+      options.print_answer = true;
+      asks_print = false;
+    }
   }
-  if (!request.options.lines_csv.empty() &&
-      !std::ofstream(request.options.lines_csv, std::ios::app)) {
-    err << "No se puede escribir el archivo de líneas " << request.options.lines_csv << '\n';
-    return 1;
+  // Asked of the file system without opening the file: it may name the database's own file,
+  // which is refused once the database is open, and must never get a descriptor of ours.
+  if (const std::string& lines = request.options.lines_csv; !lines.empty()) {
+    if (Status can = CanWriteFile(lines, "el archivo de líneas"); !can.ok()) {
+      err << "Archivo de líneas: " << can.text << '\n';
+      return 1;
+    }
   }
   Status status;
   auto db = OpenDatabase(request.db, false, status);
@@ -65,7 +86,7 @@ int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
   }
   const bool terminal_in = isatty(STDIN_FILENO) == 1;
   const bool terminal_err = isatty(STDERR_FILENO) == 1;
-  App app(*db, request.options, terminal_in ? &std::cin : nullptr, out, err, terminal_err);
+  App app(*db, options, terminal_in && asks_print ? &std::cin : nullptr, out, err, terminal_err);
   // The run's number is known once its journal row is open; the run then names it here.
   InterruptWatch interrupts(request.options.dry_run, HowToGetTheReportAgain(app));
   app.interrupts = &interrupts;
@@ -75,7 +96,8 @@ int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
   if (app.journal_run != 0) out << "Corrida " << app.journal_run << '\n';
   if (outcome == RunOutcome::kCompleted || outcome == RunOutcome::kNotDelivered) {
     out.flush();
-    out << ClosingSummary(app) << '\n';
+    out << ClosingSummary(app, StyleOf(request.style)) << '\n';
+    SayWhatWasReplaced(*db, app.journal_run, StyleOf(request.style), out);
   }
   if (outcome == RunOutcome::kNotDelivered) {
     out.flush();
@@ -84,7 +106,26 @@ int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
   return static_cast<int>(outcome);
 }
 
+constexpr const char* kRunFooter =
+    "Destino por omisión: sin --destino, con una terminal se pregunta; sin terminal, pantalla\n"
+    "(la vista previa). disco=ARCHIVO escribe el PDF en ARCHIVO sin preguntar (salvo con\n"
+    "--no-imprimir); impresora imprime al confirmar la vista previa: con --imprimir, o "
+    "contestando\n"
+    "s. La vista previa queda en --carpeta-vista (por omisión, una carpeta de este usuario en\n"
+    "TMPDIR que cada corrida reemplaza).";
+
+// The run's request as its options fill it; the print answer is made of two flags.
+struct RunOptionValues {
+  RunRequest run;
+  bool print = false, no_print = false;
+};
+
 }  // namespace
+
+bool NamesDiskFile(const DeviceRequest& device) {
+  DeviceGlobals scratch;
+  return O_GETDEV(scratch, device, nullptr, nullptr).ok() && SameText(scratch.DESTINO, "Disco");
+}
 
 bool PositionPeriod(App& app, const RunRequest& request, std::ostream& err) {
   PeriodRequest period{request.tipo, request.clase,   request.ano,    request.mes,
@@ -105,6 +146,94 @@ int RunCommand(const RunRequest& request, std::ostream& out, std::ostream& err) 
     err << "Corrida detenida: " << e.what() << '\n';
     return static_cast<int>(RunOutcome::kStopped);
   }
+}
+
+void AddPeriodOptions(CLI::App& command, RunRequest& run, bool required) {
+  auto* tipo = command.add_option("--tipo", run.tipo, "Tipo de nómina")->type_name("TIPO");
+  auto* clase = command.add_option("--clase", run.clase, "Clase de nómina")->type_name("CLASE");
+  auto* ano = command.add_option("--año,--ano", run.ano, "Año del período")->type_name("AÑO");
+  auto* mes = command.add_option("--mes", run.mes, "Mes del período")->type_name("MES");
+  auto* prd =
+      command.add_option("--prd", run.prd, "Período (del calendario CPR)")->type_name("PERÍODO");
+  if (!required) return;
+  for (CLI::Option* o : {tipo, clase, ano, mes, prd}) o->required();
+}
+
+void AddDeviceOptions(CLI::App& command, RunOptions& options, bool* print, bool* no_print) {
+  command
+      .add_option("--destino,--device", options.device.device,
+                  "pantalla | impresora[=NOMBRE] | disco=ARCHIVO | metarchivo=BASE; preview, "
+                  "printer, disk y metafile valen igual")
+      ->type_name("DESTINO");
+  command.add_option("--copias,--copies", options.device.copies, "Número de copias (1 a 999)")
+      ->check(CLI::Range(1, 999).description(""))
+      ->type_name("N");
+  auto* print_flag = command.add_flag(
+      "--imprimir,--print", *print,
+      "Imprime tras la vista previa cuando nadie puede contestar (no junto con --no-imprimir)");
+  command
+      .add_flag("--no-imprimir,--no-print", *no_print,
+                "No imprime tras la vista previa (por omisión, salvo con disco=ARCHIVO)")
+      ->excludes(print_flag);
+  command
+      .add_option("--carpeta-vista,--preview-dir", options.preview_dir,
+                  "Carpeta del PDF y las páginas de la vista previa")
+      ->type_name("CARPETA");
+}
+
+CommandAction AddRunCommand(CLI::App& r) {
+  auto values = std::make_shared<RunOptionValues>();
+  RunRequest& run = values->run;
+  run.usuario = LoginName();
+  r.footer(std::string(kRunFooter) + "\n\n" + kExitStatuses);
+  AddDbOption(r, run.db);
+  AddPeriodOptions(r, run, true);
+  r.add_option("--empresa", run.empresa, "Empresa del encabezado del reporte");
+  r.add_option("--usuario", run.usuario,
+               "Usuario del encabezado del reporte (por omisión: el de la sesión)")
+      ->type_name("USUARIO");
+  AddDeviceOptions(r, run.options, &values->print, &values->no_print);
+  r.add_flag("--horizontal,--landscape", run.options.device.landscape, "Imprime en horizontal");
+  r.add_option("--letra,--font", run.options.device.font,
+               "Letra del reporte: su nombre y, tras dos puntos, su tamaño de 5 a 14 puntos (por "
+               "ejemplo \"DejaVu Sans Mono:9\")")
+      ->type_name("NOMBRE[:TAMAÑO]");
+  r.add_option("--lineas-csv,--lines-csv", run.options.lines_csv,
+               "Escribe además cada línea impresa en ARCHIVO (CSV)")
+      ->type_name("ARCHIVO");
+  r.add_flag("--prueba,--dry-run", run.options.dry_run,
+             "Corrida y reporte completos sin escribir en la base de datos");
+  r.add_flag("--silencio,--quiet", run.options.quiet, "Sin indicador de progreso");
+  r.add_option("--espera-bloqueo,--lock-wait", run.options.lock_wait_seconds,
+               "Espera más larga, en segundos, por un bloqueo de otra sesión (1 a 3600; por "
+               "omisión 30)")
+      ->check(CLI::Range(1, 3600).description(""))
+      ->type_name("SEGUNDOS");
+  // A log of the run's reads, for looking into what it asks of its database: not shown in the
+  // help.
+  r.add_option("--record-reads", run.options.record_reads,
+               "Registra cada lectura de la corrida en ARCHIVO")
+      ->group("");
+  r.add_option("--bloque-lectura,--read-block", run.options.read_block,
+               "Empleados leídos juntos por bloque (1 a 5000; 1: cada lectura es una sentencia "
+               "propia)")
+      ->check(CLI::Range(1, 5000).description(""))
+      ->type_name("N");
+  auto* replace_flag =
+      r.add_flag("--reemplazar,--replace", run.options.replace,
+                 "Retira las novedades que una corrida anterior del período dejó para estos "
+                 "empleados y conceptos, y agrega las nuevas (no junto con --de-nuevo)");
+  r.add_flag("--de-nuevo,--again", run.options.again,
+             "Agrega las novedades aunque una corrida anterior del período ya las haya dejado")
+      ->excludes(replace_flag);
+  AddStyleOption(r, run.style);
+  return [values](std::ostream& out, std::ostream& err) {
+    RunRequest request = values->run;
+    request.options.print_answer = values->print && !values->no_print;
+    // A file named on the command line is written without the print question, unless told not.
+    request.write_disk_file = !values->no_print;
+    return RunCommand(request, out, err);
+  };
 }
 
 }  // namespace tavir

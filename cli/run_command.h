@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "cli/subcommands.h"
 #include "state/context.h"
 
 namespace tavir {
@@ -14,6 +15,9 @@ struct RunRequest {
   std::string tipo, clase, ano, mes, prd;
   std::string empresa, usuario;
   RunOptions options;
+  std::string style = "reporte";  // the number style of the closing summary
+  // A disk file named in the device is written without the print question (--no-imprimir: not).
+  bool write_disk_file = true;
 };
 
 // Exit status: 0 completed, 2 cancelled, 3 stopped, 1 could not start, 4 completed with the
@@ -24,5 +28,18 @@ int RunCommand(const RunRequest& request, std::ostream& out, std::ostream& err);
 // Positions the PRT and NOM buffers for the request's type and class and sets GLO:TIPO_NOM ..
 // GLO:USUARIO, as a run needs them. False (said on `err`) when there is no PRT row.
 bool PositionPeriod(App& app, const RunRequest& request, std::ostream& err);
+
+CommandAction AddRunCommand(CLI::App& command);
+
+// Whether the device names a disk file ("disco=ARCHIVO"): false for any other, or a malformed one.
+bool NamesDiskFile(const DeviceRequest& device);
+
+// The period's options --tipo, --clase, --año (--ano), --mes and --prd into `run`; required for
+// a run, optional where a run number may stand for them.
+void AddPeriodOptions(CLI::App& command, RunRequest& run, bool required);
+
+// The output's options --destino, --copias, --imprimir, --no-imprimir and --carpeta-vista (and
+// their older names) into `options` and the two print flags.
+void AddDeviceOptions(CLI::App& command, RunOptions& options, bool* print, bool* no_print);
 
 }  // namespace tavir

@@ -1,7 +1,13 @@
 #include "cli/runs_command.h"
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "cli/command_help.h"
 #include "cli/journal_access.h"
-#include "outside/base/decimal.h"
+#include "outside/base/number_style.h"
 #include "outside/base/text.h"
 
 namespace tavir {
@@ -17,11 +23,34 @@ std::string StatusCode(const std::string& word) {
   return "";
 }
 
-std::string Column(std::string text, std::size_t width, bool right = false) {
-  text = Cut(text, width);
+std::string Column(const std::string& text, std::size_t width, bool right = false) {
   const std::size_t chars = CharCount(text);
   const std::string pad(width > chars ? width - chars : 0, ' ');
   return right ? pad + text : text + pad;
+}
+
+// One row of the list, its cells in the columns' order.
+struct Row {
+  std::vector<std::string> cells;
+  std::string note;
+};
+
+Row RowOf(const JournalRun& r, const NumberStyle& style) {
+  const JrnRecord& j = r.rec;
+  std::string note;
+  if (j.REF_RUN != 0) {
+    note = (SameText(j.ACTION, kActionRevert) ? "revierte " : "reemplaza ") +
+           std::to_string(j.REF_RUN);
+  } else if (!SameText(j.STATUS, kRunCompleted)) {
+    note = RTrim(j.MESSAGE);
+  }
+  // A run that did not end has no figures to show; a reversal's take back what its run added.
+  const bool figures = HasFigures(j);
+  auto figure = [&](const std::string& text) { return figures ? text : std::string("-"); };
+  return {{std::to_string(r.id), StatusShown(j), PeriodText(j), DateTime(RTrim(j.STARTED), style),
+           RTrim(j.USER_NAME), figure(Count(j.NOVELTIES, style)),
+           figure(Money(SignedValue(j), style)), figure(Count(j.LINES, style))},
+          Cut(note, 60)};
 }
 
 }  // namespace
@@ -47,26 +76,50 @@ int RunsCommand(const RunsRequest& request, std::ostream& out, std::ostream& err
     out << "No hay corridas en el diario\n";
     return 0;
   }
-  out << Column("Corrida", 8, true) << "  " << Column("Estado", 11) << "  " << Column("Período", 16)
-      << "  " << Column("Inicio", 19) << "  " << Column("Usuario", 12) << "  "
-      << Column("Novedades", 9, true) << "  " << Column("Valor", 14, true) << "  "
-      << Column("Líneas", 7, true) << "  Nota\n";
-  for (const JournalRun& r : runs) {
-    std::string note;
-    if (r.rec.REF_RUN != 0) {
-      note = (SameText(r.rec.ACTION, kActionRevert) ? "revierte " : "reemplaza ") +
-             std::to_string(r.rec.REF_RUN);
-    } else if (!SameText(r.rec.STATUS, kRunCompleted)) {
-      note = RTrim(r.rec.MESSAGE);
+  const NumberStyle& style = StyleOf(request.style);
+  const Row header = {
+      {"Corrida", "Estado", "Período", "Inicio", "Usuario", "Novedades", "Valor", "Líneas"},
+      "Nota"};
+  const bool right[] = {true, false, false, false, false, true, true, true};
+  std::vector<Row> rows = {header};
+  for (const JournalRun& r : runs) rows.push_back(RowOf(r, style));
+  // Each column as wide as its widest cell: a period or a user is never cut.
+  std::vector<std::size_t> width(header.cells.size(), 0);
+  for (const Row& row : rows) {
+    for (std::size_t i = 0; i < row.cells.size(); ++i) {
+      width[i] = std::max(width[i], CharCount(row.cells[i]));
     }
-    out << Column(std::to_string(r.id), 8, true) << "  " << Column(StatusWord(r.rec), 11) << "  "
-        << Column(PeriodText(r.rec), 16) << "  " << Column(RTrim(r.rec.STARTED), 19) << "  "
-        << Column(RTrim(r.rec.USER_NAME), 12) << "  "
-        << Column(std::to_string(r.rec.NOVELTIES), 9, true) << "  "
-        << Column(FormatNumber(r.rec.VALUE_TOTAL), 14, true) << "  "
-        << Column(std::to_string(r.rec.LINES), 7, true) << "  " << Cut(note, 60) << '\n';
+  }
+  for (const Row& row : rows) {
+    std::string line;
+    for (std::size_t i = 0; i < row.cells.size(); ++i) {
+      line += (i == 0 ? "" : "  ") + Column(row.cells[i], width[i], right[i]);
+    }
+    if (!row.note.empty()) line += "  " + row.note;
+    out << line << '\n';
   }
   return 0;
+}
+
+CommandAction AddRunsCommand(CLI::App& rs) {
+  auto runs = std::make_shared<RunsRequest>();
+  AddDbOption(rs, runs->db);
+  rs.add_option("--tipo", runs->filter.tipo, "Solo las corridas de este tipo de nómina")
+      ->type_name("TIPO");
+  rs.add_option("--clase", runs->filter.clase, "Solo las corridas de esta clase de nómina")
+      ->type_name("CLASE");
+  rs.add_option("--año,--ano", runs->filter.ano, "Solo las corridas de este año")->type_name("AÑO");
+  rs.add_option("--mes", runs->filter.mes, "Solo las corridas de este mes")->type_name("MES");
+  rs.add_option("--prd", runs->filter.prd, "Solo las corridas de este período")
+      ->type_name("PERÍODO");
+  rs.add_option("--estado", runs->estado,
+                "Solo las corridas que terminaron así: completada, cancelada, detenida o prueba")
+      ->type_name("ESTADO");
+  rs.add_option("--limite,--limit", runs->filter.limit, "A lo sumo N corridas (por omisión 50)")
+      ->check(CLI::Range(1, 1000000).description(""))
+      ->type_name("N");
+  AddStyleOption(rs, runs->style);
+  return [runs](std::ostream& out, std::ostream& err) { return RunsCommand(*runs, out, err); };
 }
 
 }  // namespace tavir

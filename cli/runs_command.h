@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "cli/subcommands.h"
 #include "run/journal.h"
 
 namespace tavir {
@@ -11,10 +12,13 @@ namespace tavir {
 struct RunsRequest {
   std::string db;
   RunListFilter filter;
-  std::string estado;  // "completada", "cancelada", "detenida", "prueba" or blank
+  std::string estado;             // "completada", "cancelada", "detenida", "prueba" or blank
+  std::string style = "reporte";  // the number style of the figures and dates
 };
 
 // Exit status: 0 listed, 1 the database cannot be read or the status is not known.
 int RunsCommand(const RunsRequest& request, std::ostream& out, std::ostream& err);
+
+CommandAction AddRunsCommand(CLI::App& command);
 
 }  // namespace tavir

@@ -1,10 +1,13 @@
 #include "cli/show_command.h"
 
+#include <CLI/CLI.hpp>
 #include <fstream>
+#include <memory>
 
+#include "cli/command_help.h"
 #include "cli/journal_access.h"
 #include "outside/base/dates.h"
-#include "outside/base/decimal.h"
+#include "outside/base/number_style.h"
 #include "outside/base/text.h"
 
 namespace tavir {
@@ -15,47 +18,55 @@ std::string OrDash(const std::string& text) {
   return t.empty() ? "-" : t;
 }
 
-void ShowReversal(const JournalRun& r, std::ostream& out) {
+void ShowReversal(const JournalRun& r, const NumberStyle& style, std::ostream& out) {
   out << "Reversión " << r.id << " de la corrida " << r.rec.REF_RUN << '\n'
       << "Período: " << PeriodText(r.rec) << '\n'
       << "Usuario: " << OrDash(r.rec.USER_NAME) << " en " << OrDash(r.rec.HOST) << " (tavir "
       << RTrim(r.rec.VERSION) << ")\n"
-      << "Fecha: " << RTrim(r.rec.STARTED) << '\n'
-      << "Novedades retiradas: " << r.rec.NOVELTIES
-      << "  Valor: " << FormatNumber(r.rec.VALUE_TOTAL)
-      << "  Horas: " << FormatNumber(RoundHalfAwayFromZero(r.rec.HOURS_TOTAL, 2)) << '\n'
-      << "Ya no estaban (consumidas por una nómina): " << r.rec.GONE << '\n';
+      << "Fecha: " << DateTime(RTrim(r.rec.STARTED), style) << '\n'
+      << "Novedades retiradas: " << Count(r.rec.NOVELTIES, style)
+      << "  Valor: " << Money(SignedValue(r.rec), style)
+      << "  Horas: " << Hours(-r.rec.HOURS_TOTAL, style) << '\n'
+      << "Ya no estaban (consumidas por una nómina): " << Count(r.rec.GONE, style) << '\n';
 }
 
-void ShowRun(Database& db, const JournalRun& r, std::ostream& out) {
+void ShowRun(Database& db, const JournalRun& r, const NumberStyle& style, std::ostream& out) {
   const JrnRecord& j = r.rec;
-  out << "Corrida " << r.id << " (" << StatusWord(j) << ")\n"
+  auto count = [&style](std::int64_t n) { return Count(n, style); };
+  auto stamp = [&style](const std::string& s) { return OrDash(DateTime(RTrim(s), style)); };
+  out << "Corrida " << r.id << " (" << StatusShown(j) << ")\n"
       << "Período: " << PeriodText(j) << "  Nómina: " << OrDash(j.NOMINA) << '\n'
       << "Concepto: " << OrDash(j.CPT_RET) << "  Agrupación de conceptos: " << OrDash(j.AGRUP_CPT)
       << "  Modo: " << j.MODE << '\n'
       << "Empleados por: "
-      << (IsBlank(j.EMP_GROUP) ? std::string("nomina")
+      << (IsBlank(j.EMP_GROUP) ? std::string("nómina")
                                : "agrupación " + RTrim(j.EMP_GROUP) + " " + RTrim(j.EMP_GROUP_DATA))
       << '\n'
       << "Usuario: " << OrDash(j.USER_NAME) << " en " << OrDash(j.HOST) << " (tavir "
       << RTrim(j.VERSION) << ")\n"
-      << "Inicio: " << OrDash(j.STARTED) << "  Fin: " << OrDash(j.ENDED) << '\n'
+      << "Inicio: " << stamp(j.STARTED) << "  Fin: " << stamp(j.ENDED) << '\n'
       << "Opciones: " << OrDash(j.OPTIONS) << '\n'
-      << "Mensaje: " << OrDash(j.MESSAGE) << '\n'
-      << "Empleados leidos: " << j.EMP_READ << "  procesados: " << j.EMP_PROCESSED
-      << "  impresos: " << j.EMP_PRINTED << '\n'
-      << "Líneas impresas: " << j.LINES << '\n'
-      << "Novedades: " << j.NOVELTIES << "  Valor: " << FormatNumber(j.VALUE_TOTAL)
-      << "  Horas: " << FormatNumber(RoundHalfAwayFromZero(j.HOURS_TOTAL, 2)) << '\n';
+      << "Mensaje: " << OrDash(j.MESSAGE) << '\n';
+  if (!HasFigures(j)) {
+    out << "Sin cifras: la corrida no terminó y no escribió nada\n";
+  } else {
+    out << "Empleados leídos: " << count(j.EMP_READ) << "  procesados: " << count(j.EMP_PROCESSED)
+        << "  impresos: " << count(j.EMP_PRINTED) << '\n'
+        << "Líneas impresas: " << count(j.LINES) << '\n'
+        << "Novedades: " << count(j.NOVELTIES) << "  Valor: " << Money(j.VALUE_TOTAL, style)
+        << "  Horas: " << Hours(j.HOURS_TOTAL, style) << '\n';
+  }
   if (j.DIAINI > 0 || j.FCHINI > 0) {
-    out << "Período de pago: " << FormatDate(j.DIAINI) << " al " << FormatDate(j.DIAFIN)
-        << "  Retroactividad: " << FormatDate(j.FCHINI) << " al " << FormatDate(j.FCHFNL) << '\n';
+    out << "Período de pago: " << Date(j.DIAINI, style) << " al " << Date(j.DIAFIN, style)
+        << "  Retroactividad: " << Date(j.FCHINI, style) << " al " << Date(j.FCHFNL, style) << '\n';
   }
   if (j.REF_RUN != 0) {
-    out << "Reemplaza la corrida " << j.REF_RUN << " (" << j.GONE << " novedades retiradas)\n";
+    out << "Reemplaza la corrida " << j.REF_RUN << " (" << count(j.GONE)
+        << " novedades retiradas)\n";
   }
   if (!SameText(j.STATUS, kRunCompleted)) return;
-  out << "Novedades aún en NVN: " << HeldNovelties(db, r.id) << " de " << j.NOVELTIES << '\n';
+  out << "Novedades aún en NVN: " << count(HeldNovelties(db, r.id)) << " de " << count(j.NOVELTIES)
+      << '\n';
   if (std::int64_t by = ReplacedBy(db, r.id); by != 0) {
     out << "Reemplazada por la corrida " << by << '\n';
   }
@@ -71,10 +82,11 @@ int ShowCommand(const ShowRequest& request, std::ostream& out, std::ostream& err
   if (!db || !OutputClearOfDatabase(*db, request.lines_csv, err)) return 1;
   JournalRun run;
   if (!FindRun(*db, request.run, run, err)) return 1;
+  const NumberStyle& style = StyleOf(request.style);
   if (SameText(run.rec.ACTION, kActionRevert)) {
-    ShowReversal(run, out);
+    ShowReversal(run, style, out);
   } else {
-    ShowRun(*db, run, out);
+    ShowRun(*db, run, style, out);
   }
   if (request.lines_csv.empty()) return 0;
   std::string csv;
@@ -91,6 +103,17 @@ int ShowCommand(const ShowRequest& request, std::ostream& out, std::ostream& err
   }
   out << "Líneas en " << request.lines_csv << '\n';
   return 0;
+}
+
+CommandAction AddShowCommand(CLI::App& sh) {
+  auto show = std::make_shared<ShowRequest>();
+  AddDbOption(sh, show->db);
+  sh.add_option("run", show->run, "Número de la corrida")->required()->type_name("CORRIDA");
+  sh.add_option("--lineas-csv,--lines-csv", show->lines_csv,
+                "Escribe además las líneas impresas de la corrida en ARCHIVO (CSV)")
+      ->type_name("ARCHIVO");
+  AddStyleOption(sh, show->style);
+  return [show](std::ostream& out, std::ostream& err) { return ShowCommand(*show, out, err); };
 }
 
 }  // namespace tavir

@@ -1,5 +1,5 @@
-// The command line of tavir: `init-db`, `run` and `demo`, with their options and exit statuses
-// (0 completed, 2 cancelled, 3 stopped by a refused statement, 1 the command could not start).
+// The command line of tavir: the subcommands of cli/subcommands.h, each with its options, its help
+// in Spanish and its exit status; parse errors as one Spanish line and status 1.
 #pragma once
 
 namespace tavir {

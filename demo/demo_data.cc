@@ -104,9 +104,9 @@ const std::vector<TypeSetup>& TypeSetups() {
         {"Frt:CptAcu", kAccumConcept}}},
       {"VU", "Retroactivo Aumento Vacac.", {{"Frt:AgrOBase", "PBON"}}},
       {"VN",
-       "Retroactivo Vacac. en Nomina",
+       "Retroactivo Vacac. en Nómina",
        {{"Frt:AgrPago", "PVAC"}, {"Frt:FPagoCpr", "S"}, {"Frt:VerFecHVA", "S"}}},
-      {"DS", "Retroactivo Sueldo Basico", {{"Frt:NvAdicional", "S"}}},
+      {"DS", "Retroactivo Sueldo Básico", {{"Frt:NvAdicional", "S"}}},
       {"DF",
        "Retroactivo Salario Promedio",
        {{"Frt:AgrPago", "PSAL"},
@@ -119,18 +119,18 @@ const std::vector<TypeSetup>& TypeSetups() {
        {{"Frt:AgrPago", "PHEX"}, {"Frt:FPagoCpr", "S"}, {"Frt:FactorPgd", "10"}}},
       {"PV", "Retroactivo Prima Vacaciones", {{"Frt:AgrPago", "PVAC"}, {"Frt:FPagoCpr", "S"}}},
       {"T",
-       "Retroactivo Prima Antiguedad",
+       "Retroactivo Prima Antigüedad",
        {{"FRT:TablaAntg", kSeniorityTable}, {"FRT:DiasAno", "36500"}, {"FRT:VerEMR", "S"}}},
       {"TN",
-       "Retroactivo Aumento Antiguedad",
+       "Retroactivo Aumento Antigüedad",
        {{"FRT:TablaAntg", kSeniorityTable}, {"FRT:DiasAno", "36500"}}},
       {"BV", "Retroactivo Bono Vacacional", {{"Frt:AgrPago", "PVAC"}, {"Frt:FPagoCpr", "S"}}},
-      {"DD", "Retroactivo Dias Antes", {}},
-      {"H", "Retroactivo Dia de Aumento", {{"Frt:FactDiasPag", "3000"}}},
+      {"DD", "Retroactivo Días Antes", {}},
+      {"H", "Retroactivo Día de Aumento", {{"Frt:FactDiasPag", "3000"}}},
       {"HE",
        "Retroactivo Horas Extras",
        {{"Frt:AgrPago", "PHEX"}, {"Frt:FPagoCpr", "S"}, {"Frt:Factor", "12500"}}},
-      {"CW", "Retroactivo Dias Despues", {{"Frt:TipCld", "C"}}},
+      {"CW", "Retroactivo Días Después", {{"Frt:TipCld", "C"}}},
   };
   return kSetups;
 }
@@ -221,14 +221,14 @@ void WriteSetup(Writer& w, int concepts) {
   w.Add(w.TNM);
 
   w.NOM.Clear();
-  w.NOM.rec = {kTipo, kClase, "Nomina Mensual Empleados"};
+  w.NOM.rec = {kTipo, kClase, "Nómina Mensual Empleados"};
   w.Add(w.NOM);
 
   auto& prt = w.PRT.rec;
   w.PRT.Clear();
   prt.TIPO_NOM = kTipo;
   prt.CLASE_NOM = kClase;
-  prt.DESCRIPCION = "Retroactivo Nomina Mensual";
+  prt.DESCRIPCION = "Retroactivo Nómina Mensual";
   prt.Agrup_CPT = kRetroGroup;
   prt.Cpt_Ret = kRetroConcept;
   prt.Nomina = std::string(kTipo) + kClase;
@@ -260,7 +260,7 @@ void WriteSetup(Writer& w, int concepts) {
 
   AddConcept(w, kRetroConcept, "Reajuste Salarial Retroactivo", 1);
   AddConcept(w, kAccumConcept, "Acumulado Retroactivo Vacaciones", 1);
-  AddConcept(w, kSalary, "Sueldo Basico", 1);
+  AddConcept(w, kSalary, "Sueldo Básico", 1);
   AddConcept(w, kOvertime, "Horas Extras Diurnas", 1.25);
   AddConcept(w, kVacationPay, "Vacaciones Disfrutadas", 1);
   AddConcept(w, kBonus, "Bonificacion Trimestral", 1);
@@ -313,7 +313,7 @@ void WriteSetup(Writer& w, int concepts) {
 
   w.TEV.rec = {"RT", "Retroactivo"};
   w.Add(w.TEV);
-  w.TEV.rec = {"NM", "Nomina Ordinaria"};
+  w.TEV.rec = {"NM", "Nómina Ordinaria"};
   w.Add(w.TEV);
 }
 

@@ -149,8 +149,63 @@ std::string InWords(const std::string& line) {
   return out;
 }
 
-std::string N(double v) { return FormatNumber(v); }
-std::string D(std::int32_t day) { return day > 0 ? FormatDate(day) : "(sin fecha)"; }
+// Figures and dates as the explanation says them: rounded for reading, in the style asked for.
+std::string N(double v, const NumberStyle& style) { return Rate(v, style); }
+std::string D(std::int32_t day, const NumberStyle& style) {
+  return day > 0 ? Date(day, style) : "(sin fecha)";
+}
+// The numbers of a formula with its figures put in ("(5 x 241666.66666666666 + ...) x 1") in the
+// same style; the signs and words between them as they are.
+std::string ShownFigures(const std::string& figures, const NumberStyle& style) {
+  std::string out, token;
+  auto flush = [&] {
+    const bool number = !token.empty() &&
+                        token.find_first_not_of("0123456789.") == std::string::npos &&
+                        std::count(token.begin(), token.end(), '.') <= 1 && token != ".";
+    out += number ? Rate(ParseReal(token), style) : token;
+    token.clear();
+  };
+  for (char c : figures) {
+    if ((c >= '0' && c <= '9') || c == '.') {
+      token += c;
+    } else {
+      flush();
+      out += c;
+    }
+  }
+  flush();
+  return out;
+}
+
+// The trace's numbers with a fraction ("241666.66666666666") rounded for reading in the same
+// style; whole numbers (codes, amounts) and dates ("16.01.2024") as the trace writes them.
+std::string ShownDecimals(const std::string& text, const NumberStyle& style) {
+  std::string out, token;
+  auto flush = [&] {
+    const std::size_t dot = token.find('.');
+    const bool decimal = dot != std::string::npos && dot > 0 && dot + 1 < token.size() &&
+                         token.find('.', dot + 1) == std::string::npos &&
+                         token.find_first_not_of("0123456789.") == std::string::npos;
+    out += decimal ? Rate(ParseReal(token), style) : token;
+    token.clear();
+  };
+  for (char c : text) {
+    if (c == ' ' || c == ';') {
+      flush();
+      out += c;
+    } else {
+      token += c;
+    }
+  }
+  flush();
+  return out;
+}
+
+// A number of the trace text in the same style; other words as they are.
+std::string ShownValue(const std::string& text, const NumberStyle& style) {
+  if (text.empty() || text.find_first_not_of("-0123456789.") != std::string::npos) return text;
+  return Rate(ParseReal(text), style);
+}
 
 // The value a labelled item of the trace holds, from the first line that has it.
 std::string TraceValue(const std::vector<std::string>& lines, const std::string& label) {
@@ -166,6 +221,8 @@ std::string TraceValue(const std::vector<std::string>& lines, const std::string&
 
 void ExplainSalaries(const ExplainFacts& f, const std::vector<std::string>& employee_trace,
                      std::ostream& out) {
+  auto N = [&f](double v) { return tavir::N(v, f.style); };
+  auto D = [&f](std::int32_t day) { return tavir::D(day, f.style); };
   const double per_hour = f.dias_mes * f.hrs_dia;
   out << "Salarios (HSL), salario hora = salario / (Dias_Mes " << N(f.dias_mes) << " x Hrs_Dia "
       << N(f.hrs_dia) << " = " << N(per_hour) << "):\n";
@@ -183,14 +240,16 @@ void ExplainSalaries(const ExplainFacts& f, const std::vector<std::string>& empl
     out << '\n';
   }
   if (f.salaries.empty()) out << "  (ninguna fila: salario 0)\n";
-  out << "Salario hora anterior " << TraceValue(employee_trace, " loc:SlrHorAnt ") << ", actual "
-      << TraceValue(employee_trace, " loc:SlrHorAct ") << '\n';
+  out << "Salario hora anterior "
+      << ShownValue(TraceValue(employee_trace, " loc:SlrHorAnt "), f.style) << ", actual "
+      << ShownValue(TraceValue(employee_trace, " loc:SlrHorAct "), f.style) << '\n';
 }
 
 // The rule that decided whether the change counts, with its figures.
 void ExplainChangeRule(const ExplainFacts& f, const std::vector<std::string>& setup,
                        const std::vector<std::string>& employee_trace, bool counts,
                        std::ostream& out) {
+  auto D = [&f](std::int32_t day) { return tavir::D(day, f.style); };
   const std::string sin_faum = TraceValue(employee_trace, " loc:SinFAum ");
   const std::string fecha = TraceValue(employee_trace, " loc:fecha ");
   out << "Fecha de cambio (EMP.F_CAMBIO) " << D(f.emp.F_CAMBIO) << ": ";
@@ -208,6 +267,8 @@ void ExplainChangeRule(const ExplainFacts& f, const std::vector<std::string>& se
 }
 
 void ExplainPrinted(const ExplainFacts& f, const ConceptSnapshot& s, std::ostream& out) {
+  auto N = [&f](double v) { return tavir::N(v, f.style); };
+  auto D = [&f](std::int32_t day) { return tavir::D(day, f.style); };
   const PrintedLine& l = s.line;
   const WorkVars& w = s.W;
   out << "  Ventana retroactiva del " << D(s.FRT.FINIRTR) << " al " << D(s.FRT.FFINRTR) << ", "
@@ -227,8 +288,8 @@ void ExplainPrinted(const ExplainFacts& f, const ConceptSnapshot& s, std::ostrea
         << N(w.DiasRetiros) << '\n';
   }
   const FormulaUsed& formula = s.formula;
-  out << "  Fórmula del tipo " << code << ": " << formula.symbols << "\n    = " << formula.figures
-      << " = " << N(formula.value) << '\n';
+  out << "  Fórmula del tipo " << code << ": " << formula.symbols
+      << "\n    = " << ShownFigures(formula.figures, f.style) << " = " << N(formula.value) << '\n';
   out << "  Total debido redondeado a unidades: " << N(RoundHalfAwayFromZero(formula.value, 0))
       << '\n';
   out << "  Horas: antes " << N(l.HORANTCPT) << " + después " << N(l.HORACTCPT)
@@ -240,11 +301,12 @@ void ExplainPrinted(const ExplainFacts& f, const ConceptSnapshot& s, std::ostrea
       << " / Frt:FactDiasPer " << N(s.FRT.FACTDIASPER)
       << "; 1 sin Frt:FactDiasPag): " << N(before_days) << " x " << N(w.FactDias)
       << ", redondeado a unidades = " << N(l.VLRRETCPT) << '\n';
-  out << "  " << ResultLine(l) << '\n';
+  out << "  " << ResultLine(l, f.style) << '\n';
 }
 
 void ExplainNovelties(const ExplainFacts& f, const ConceptSnapshot& s, std::size_t& next,
                       std::ostream& out) {
+  auto N = [&f](double v) { return tavir::N(v, f.style); };
   if (!(s.line.VLRRETCPT > 0)) {
     out << "  Sin novedad: el reajuste redondeado es 0\n";
     return;
@@ -286,14 +348,14 @@ void ExplainSkipped(const std::vector<std::string>& lines, std::ostream& out) {
     return;
   }
   out << "  Sin línea ni novedad: el cálculo se detuvo antes del valor (un promedio sin "
-         "Frt:Agrpromedio, o el empleado termino en un concepto anterior)\n";
+         "Frt:Agrpromedio, o el empleado terminó en un concepto anterior)\n";
 }
 
 }  // namespace
 
-std::string ResultLine(const PrintedLine& l) {
-  return "Resultado " + RTrim(l.CONCEPTO) + ": total " + N(l.VLRTTLCPT) + ", pagado " +
-         N(l.VLRPGDCPT) + ", reajuste " + N(l.VLRRETCPT);
+std::string ResultLine(const PrintedLine& l, const NumberStyle& style) {
+  return "Resultado " + RTrim(l.CONCEPTO) + ": total " + Money(l.VLRTTLCPT, style) + ", pagado " +
+         Money(l.VLRPGDCPT, style) + ", reajuste " + Money(l.VLRRETCPT, style);
 }
 
 void WriteExplanation(const ExplainFacts& f, std::ostream& out) {
@@ -345,7 +407,8 @@ void WriteExplanation(const ExplainFacts& f, std::ostream& out) {
   for (const auto& [concepto, lines] : concepts) {
     out << "Concepto " << concepto << " (tipo " << RTrim(TraceValue(lines, " Frt:TpRtr "))
         << "):\n  Paso a paso:\n";
-    for (const std::string& l : lines) out << "    - " << InWords(l) << '\n';
+    for (const std::string& l : lines)
+      out << "    - " << ShownDecimals(InWords(l), f.style) << '\n';
     if (next_printed < f.printed.size() &&
         SameCode(f.printed[next_printed].line.CONCEPTO, concepto)) {
       const ConceptSnapshot& s = f.printed[next_printed++];

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "output/lines_csv.h"
+#include "outside/base/number_style.h"
 #include "outside/db/records.h"
 #include "state/formula_used.h"
 #include "state/run_state.h"
@@ -37,12 +38,13 @@ struct ExplainFacts {
   std::vector<std::string> trace;  // the dry run's trace lines
   std::vector<ConceptSnapshot> printed;
   std::vector<NvnRecord> novelties;
+  NumberStyle style = ReportStyle();  // of the figures and dates said
 };
 
 void WriteExplanation(const ExplainFacts& facts, std::ostream& out);
 
 // The line's figures as the explanation ends each printed concept:
 // "Resultado C: total T, pagado P, reajuste R".
-std::string ResultLine(const PrintedLine& line);
+std::string ResultLine(const PrintedLine& line, const NumberStyle& style = ReportStyle());
 
 }  // namespace tavir

@@ -48,7 +48,7 @@ std::vector<PrintedLine> OfEmployee(const std::vector<PrintedLine>& lines,
 // Whether the employee's lines of `run` are those of the run now; when not, both results.
 void CompareWithRun(Database& db, const JournalRun& run, const std::string& empleado,
                     const std::string& concepto, const std::vector<PrintedLine>& now,
-                    std::ostream& out) {
+                    const NumberStyle& style, std::ostream& out) {
   std::vector<PrintedLine> then;
   if (!LoadLines(db, run.id, then)) return;
   then = OfEmployee(then, empleado, concepto);
@@ -58,12 +58,13 @@ void CompareWithRun(Database& db, const JournalRun& run, const std::string& empl
         << ": la explicación de arriba es también la de esa corrida.\n";
     return;
   }
-  out << "Los datos cambiaron desde la corrida " << run.id << " (" << RTrim(run.rec.STARTED)
+  out << "Los datos cambiaron desde la corrida " << run.id << " ("
+      << DateTime(RTrim(run.rec.STARTED), style)
       << "); la explicación de arriba es la de ahora.\nEn la corrida " << run.id << ":\n";
-  for (const PrintedLine& l : then) out << "  " << ResultLine(l) << '\n';
+  for (const PrintedLine& l : then) out << "  " << ResultLine(l, style) << '\n';
   if (then.empty()) out << "  (ninguna línea)\n";
   out << "Ahora:\n";
-  for (const PrintedLine& l : now) out << "  " << ResultLine(l) << '\n';
+  for (const PrintedLine& l : now) out << "  " << ResultLine(l, style) << '\n';
   if (now.empty()) out << "  (ninguna línea)\n";
 }
 
@@ -71,7 +72,7 @@ void CompareWithRun(Database& db, const JournalRun& run, const std::string& empl
 
 int ExplainEmployee(Database& db, const PeriodRequest& period, const JournalRun* run,
                     const std::string& empleado, const std::string& concepto, std::ostream& out,
-                    std::ostream& err) {
+                    std::ostream& err, const NumberStyle& style) {
   RunOptions options;
   options.only_employee = empleado;
   options.only_concept = concepto;
@@ -83,11 +84,16 @@ int ExplainEmployee(Database& db, const PeriodRequest& period, const JournalRun*
   facts.period = RTrim(period.tipo) + " " + RTrim(period.clase) + " " + RTrim(period.ano) + "/" +
                  RTrim(period.mes) + "/" + RTrim(period.prd);
   ReadEmployee(db, period, empleado, facts);
+  if (!facts.emp_found) {
+    err << "No hay un empleado " << RTrim(empleado) << " en EMP de " << db.DisplayName() << '\n';
+    return 1;
+  }
+  facts.style = style;
   facts.trace = std::move(capture.trace);
   facts.printed = std::move(capture.printed);
   facts.novelties = std::move(capture.novelties);
   WriteExplanation(facts, out);
-  if (run != nullptr) CompareWithRun(db, *run, empleado, concepto, capture.lines, out);
+  if (run != nullptr) CompareWithRun(db, *run, empleado, concepto, capture.lines, style, out);
   return 0;
 }
 

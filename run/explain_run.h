@@ -7,17 +7,18 @@
 #include <ostream>
 #include <string>
 
+#include "outside/base/number_style.h"
 #include "outside/db/database.h"
 #include "run/journal.h"
 #include "run/run_period.h"
 
 namespace tavir {
 
-// The explanation for `period` (of `run` when it is not null) on `out`; the exit status as
-// `tavir run` gives it (0 explained, 1 the period cannot be run, or the dry run's own status),
-// the reason on `err` when it is not 0.
+// The explanation for `period` (of `run` when it is not null) on `out`, its figures in `style`;
+// the exit status as `tavir run` gives it (0 explained, 1 the period cannot be run or there is no
+// such employee, or the dry run's own status), the reason on `err` when it is not 0.
 int ExplainEmployee(Database& db, const PeriodRequest& period, const JournalRun* run,
                     const std::string& empleado, const std::string& concepto, std::ostream& out,
-                    std::ostream& err);
+                    std::ostream& err, const NumberStyle& style = ReportStyle());
 
 }  // namespace tavir

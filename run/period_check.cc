@@ -65,8 +65,14 @@ std::string NotInCalendar(const App& app, const Period& wanted, std::vector<Peri
   std::vector<std::string> nearest;
   if (next != calendar.begin()) nearest.push_back(Shown(*std::prev(next)) + " (anterior)");
   if (next != calendar.end()) nearest.push_back(Shown(*next) + " (siguiente)");
-  if (nearest.size() == 1) return text + "; el período más cercano es " + nearest[0];
-  return text + "; los períodos más cercanos son " + nearest[0] + " y " + nearest[1];
+  // The calendar's span, so that the clerk sees which periods there are.
+  const std::string span = calendar.size() == 1
+                               ? "; el calendario tiene solo el período " + Shown(calendar[0])
+                               : "; el calendario tiene " + std::to_string(calendar.size()) +
+                                     " períodos, del " + Shown(calendar.front()) + " al " +
+                                     Shown(calendar.back());
+  if (nearest.size() == 1) return text + "; el período más cercano es " + nearest[0] + span;
+  return text + "; los períodos más cercanos son " + nearest[0] + " y " + nearest[1] + span;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "outside/base/files.h"
 #include "outside/base/text.h"
 #include "outside/desk/preview.h"
+#include "outside/desk/spooler_messages.h"
 
 namespace tavir {
 namespace {
@@ -78,6 +79,24 @@ bool OutputsClearOfDatabase(App& app, const std::string& preview_dir) {
     return RefuseOwnFile(app, "Un archivo de la vista previa en " + preview_dir);
   }
   return true;
+}
+
+std::string OutputProblem(const App& app, std::string& caption) {
+  Status ready;
+  caption = "Impresión";
+  if (SameText(app.DVX.DESTINO, "Disco")) {
+    ready = CanWriteFile(RTrim(app.DVX.TMPFILE), "el archivo");
+  } else if (ToMetafiles(app)) {
+    caption = "Metarchivos";
+    ready = CanWriteFile(MetafileCopyName(RTrim(app.DVX.TMPFILE), 1), "el metarchivo");
+  } else if (SameText(app.DVX.DESTINO, "Impresora")) {
+    ready = CheckPrinter(RTrim(app.DVX.PRINTER));
+  }
+  if (ready.ok() && !app.options.preview_dir.empty()) {
+    caption = "Vista previa";
+    ready = CanWriteFolder(app.options.preview_dir);
+  }
+  return ready.ok() ? "" : ready.text;
 }
 
 report::Output ReportFilesIn(const std::string& work_dir, std::shared_ptr<PlacedFiles> placed) {
@@ -161,12 +180,12 @@ void PrintAndSay(App& app, bool print, const std::string& pdf_path, int pages) {
   if (!print) {
     // Only the preview was asked for, or a person answered no: say what the destination missed.
     if (printer.PrintsToFile()) {
-      *app.out << "El archivo " << printer.File() << " no se escribió: disk=ARCHIVO escribe el "
-               << "archivo al imprimir; agregue --print (o conteste s en la vista previa).\n";
+      *app.out << "El archivo " << printer.File() << " no se escribió: disco=ARCHIVO lo escribe "
+               << "al imprimir; quite --no-imprimir (o conteste s en la vista previa).\n";
     } else if (SameText(app.DVX.DESTINO, "Impresora")) {
       *app.out << "No se imprimió en " << PrinterName(printer.Device()) << " ("
-               << Copies(printer.Copies()) << "): printer imprime al confirmar la vista "
-               << "previa; agregue --print (o conteste s en la vista previa).\n";
+               << Copies(printer.Copies()) << "): impresora imprime al confirmar la vista "
+               << "previa; agregue --imprimir (o conteste s en la vista previa).\n";
     }
     return;
   }
@@ -191,10 +210,13 @@ std::string HowToGetTheReportAgain(const App& app) {
   std::string said =
       "No repita la corrida: registraría las novedades otra vez. El reporte se obtiene de nuevo, "
       "del diario de corridas y sin tocar las novedades, con: tavir reprint " +
-      run + " --db " + ShellWord(app.db.DisplayName()) + " --device " + device;
-  // A file or a printer gets the report only when printing.
-  const std::string& asked = app.options.device.device;
-  if (asked.rfind("disk", 0) == 0 || asked.rfind("printer", 0) == 0) said += " --print";
+      run + " --db " + ShellWord(app.db.DisplayName()) + " --destino " + device;
+  // A printer gets the report only when printing; a file named on the command line is written.
+  const std::string word = Upper(app.options.device.device.substr(0, 9));
+  if (SameText(app.DVX.DESTINO, "Impresora") || word.rfind("PRINTER", 0) == 0 ||
+      word.rfind("IMPRESORA", 0) == 0) {
+    said += " --imprimir";
+  }
   if (app.journal_run <= 0) said += " (tavir runs da el número de la corrida)";
   return said + ".";
 }

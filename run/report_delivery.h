@@ -26,6 +26,11 @@ bool OutputsClearOfDatabase(App& app, const std::string& preview_dir);
 // DVX:TMPFILE, otherwise to the named printer (the default when blank); and the copies.
 void SetUpPrinter(App& app);
 
+// Before the first employee: why an output the device asks for could not be had (the disk file's
+// folder and name, the metafiles' folder, the printer, the preview folder asked for), with what
+// to do; empty when all can be. `caption` gets the message box's caption.
+std::string OutputProblem(const App& app, std::string& caption);
+
 // The report's files in the private folder `work_dir`: the PDF, the page images and the folder
 // of the preview's images (created here). Page images that `placed` (optional) writes go
 // straight to their delivered names instead.

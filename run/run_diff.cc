@@ -87,27 +87,31 @@ RunDiff DiffLines(const std::vector<PrintedLine>& before, const std::vector<Prin
 }
 
 void WriteDiffText(const RunDiff& diff, const std::string& before, const std::string& after,
-                   std::ostream& out) {
+                   std::ostream& out, const NumberStyle& style) {
+  auto N = [&style](double v) { return Rate(v, style); };
   for (const LineChange& c : diff.changes) {
     const PrintedLine& l = Shown(c);
     out << RTrim(l.EMPLEADO) << " " << RTrim(l.APENMB) << "  " << RTrim(l.CONCEPTO) << " "
         << RTrim(l.DESCRIPCION) << ": ";
     switch (c.kind) {
       case LineChange::Kind::kAdded:
-        out << "línea nueva, reajuste " << FormatNumber(l.VLRRETCPT) << " (total "
-            << FormatNumber(l.VLRTTLCPT) << ", pagado " << FormatNumber(l.VLRPGDCPT) << ")\n";
+        out << "línea nueva, reajuste " << N(l.VLRRETCPT) << " (total " << N(l.VLRTTLCPT)
+            << ", pagado " << N(l.VLRPGDCPT) << ")\n";
         break;
       case LineChange::Kind::kRemoved:
-        out << "línea retirada, reajuste " << FormatNumber(l.VLRRETCPT) << " (total "
-            << FormatNumber(l.VLRTTLCPT) << ", pagado " << FormatNumber(l.VLRPGDCPT) << ")\n";
+        out << "línea retirada, reajuste " << N(l.VLRRETCPT) << " (total " << N(l.VLRTTLCPT)
+            << ", pagado " << N(l.VLRPGDCPT) << ")\n";
         break;
       case LineChange::Kind::kChanged: {
         out << "cambia";
         const char* sep = " ";
         for (const Amount& m : kAmounts) {
           if (c.before.*m.field == c.after.*m.field) continue;
-          out << sep << m.words << " " << FormatNumber(c.before.*m.field) << " -> "
-              << FormatNumber(c.after.*m.field);
+          std::string was = N(c.before.*m.field), now = N(c.after.*m.field);
+          // Rounded alike, the two would read as no change: shown in full.
+          if (was == now)
+            was = FormatNumber(c.before.*m.field), now = FormatNumber(c.after.*m.field);
+          out << sep << m.words << " " << was << " -> " << now;
           sep = ", ";
         }
         out << '\n';
@@ -121,12 +125,13 @@ void WriteDiffText(const RunDiff& diff, const std::string& before, const std::st
     if (c.kind == LineChange::Kind::kRemoved) ++removed;
     if (c.kind == LineChange::Kind::kChanged) ++changed;
   }
-  out << "Líneas: " << before << " " << diff.lines_before << ", " << after << " "
-      << diff.lines_after << "; nuevas " << added << ", retiradas " << removed << ", cambiadas "
-      << changed << ", iguales " << diff.unchanged << '\n'
-      << "Total reajuste: " << before << " " << FormatNumber(diff.total_before) << ", " << after
-      << " " << FormatNumber(diff.total_after) << ", diferencia "
-      << FormatNumber(diff.total_after - diff.total_before) << '\n';
+  auto count = [&style](long n) { return Count(n, style); };
+  out << "Líneas: " << before << " " << count(diff.lines_before) << ", " << after << " "
+      << count(diff.lines_after) << "; nuevas " << count(added) << ", retiradas " << count(removed)
+      << ", cambiadas " << count(changed) << ", iguales " << count(diff.unchanged) << '\n'
+      << "Total reajuste: " << before << " " << Money(diff.total_before, style) << ", " << after
+      << " " << Money(diff.total_after, style) << ", diferencia "
+      << Money(diff.total_after - diff.total_before, style) << '\n';
 }
 
 Status WriteDiffCsv(const RunDiff& diff, const std::string& path) {

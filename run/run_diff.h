@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output/lines_csv.h"
+#include "outside/base/number_style.h"
 #include "outside/base/status.h"
 
 namespace tavir {
@@ -28,9 +29,10 @@ struct RunDiff {
 RunDiff DiffLines(const std::vector<PrintedLine>& before, const std::vector<PrintedLine>& after);
 
 // The differences in Spanish words, one line per changed line and the totals; `before` and
-// `after` name the two sides ("corrida 3", "ahora").
+// `after` name the two sides ("corrida 3", "ahora"). Amounts in `style`, rounded for reading (a
+// change that the rounding would hide is shown in full).
 void WriteDiffText(const RunDiff& diff, const std::string& before, const std::string& after,
-                   std::ostream& out);
+                   std::ostream& out, const NumberStyle& style = ReportStyle());
 // The same as CSV: CAMBIO, EMPLEADO, APENMB, CONCEPTO, DESCRIPCION, then each amount before and
 // after (FCTBSC_ANTES, FCTBSC_DESPUES, ...). False with a reason when the file cannot be written.
 Status WriteDiffCsv(const RunDiff& diff, const std::string& path);

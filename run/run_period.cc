@@ -1,9 +1,47 @@
 #include "run/run_period.h"
 
-#include "outside/base/decimal.h"
+#include <utility>
+#include <vector>
+
 #include "outside/base/text.h"
 
 namespace tavir {
+
+namespace {
+
+// The payroll types and classes that PRT holds, for the message of one it does not: "el tipo 01
+// tiene la clase 01" when the type is there, else "PRT tiene el tipo 01 (clase 01) y el tipo 02
+// (clases 01 y 02)".
+std::string TypesHeld(Table<PrtRecord>& prt, const std::string& tipo) {
+  if (!prt.Send("SELECT * FROM PRT ORDER BY TIPO_NOM, CLASE_NOM").ok()) return "";
+  std::vector<std::pair<std::string, std::vector<std::string>>> types;
+  while (prt.Next()) {
+    const std::string t = RTrim(prt.rec.TIPO_NOM);
+    if (types.empty() || types.back().first != t) types.push_back({t, {}});
+    types.back().second.push_back(RTrim(prt.rec.CLASE_NOM));
+  }
+  prt.Clear();
+  auto list = [](const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i > 0) text += i + 1 == items.size() ? " y " : ", ";
+      text += items[i];
+    }
+    return text;
+  };
+  auto classes = [&list](const std::vector<std::string>& c) {
+    return (c.size() == 1 ? "clase " : "clases ") + list(c);
+  };
+  if (types.empty()) return "; PRT no tiene ningún tipo de nómina";
+  for (const auto& [t, c] : types) {
+    if (SameCode(t, tipo)) return "; el tipo " + t + " tiene la " + classes(c);
+  }
+  std::vector<std::string> held;
+  for (const auto& [t, c] : types) held.push_back("el tipo " + t + " (" + classes(c) + ")");
+  return "; PRT tiene " + list(held);
+}
+
+}  // namespace
 
 bool PositionPeriod(App& app, const PeriodRequest& request, std::string& error) {
   auto& prt = app.t.PRT;
@@ -12,7 +50,8 @@ bool PositionPeriod(App& app, const PeriodRequest& request, std::string& error) 
   prt.rec.CLASE_NOM = request.clase;
   if (!prt.FetchByKey()) {
     error = "No hay parámetros de retroactivo (PRT) para el tipo " + RTrim(request.tipo) +
-            " y la clase " + RTrim(request.clase) + " en " + app.db.DisplayName();
+            " y la clase " + RTrim(request.clase) + " en " + app.db.DisplayName() +
+            TypesHeld(prt, request.tipo);
     return false;
   }
   auto& nom = app.t.NOM;
@@ -32,35 +71,20 @@ bool PositionPeriod(App& app, const PeriodRequest& request, std::string& error) 
   return true;
 }
 
-namespace {
-
-// Digits grouped by thousands, as the report's totals show them ("377,305,017").
-std::string Grouped(double value) {
-  std::string plain = FormatNumber(value);
-  std::size_t start = plain[0] == '-' ? 1 : 0;
-  std::size_t end = plain.find('.');
-  if (end == std::string::npos) end = plain.size();
-  for (std::size_t at = end; at > start + 3; at -= 3) plain.insert(at - 3, ",");
-  return plain;
-}
-
-}  // namespace
-
-std::string ClosingSummary(const App& app) {
+std::string ClosingSummary(const App& app, const NumberStyle& style) {
   const RunCounts& c = app.counts;
   const bool dry_run = app.options.dry_run;
-  return "Empleados: " + std::to_string(c.employees_read) + " leídos, " +
-         std::to_string(c.employees_processed) + " procesados, " +
-         std::to_string(c.employees_printed) + " en el reporte, " +
-         std::to_string(c.employees_read - c.employees_processed) +
+  auto count = [&style](std::int64_t n) { return Count(n, style); };
+  return "Empleados: " + count(c.employees_read) + " leídos, " + count(c.employees_processed) +
+         " procesados, " + count(c.employees_printed) + " en el reporte, " +
+         count(c.employees_read - c.employees_processed) +
          " omitidos (sin cambio de salario que cuente en el período)\n" +
-         "Líneas del reporte: " + std::to_string(c.lines) +
-         "  Total General: " + Grouped(c.lines_total) + "\n" +
-         "Novedades de acumulado (no se imprimen): " + std::to_string(c.accumulation_novelties) +
-         "  Valor: " + Grouped(c.accumulation_total) + "\n" +
-         (dry_run ? "Novedades calculadas: " : "Novedades escritas: ") +
-         std::to_string(app.GLO.NUMERO) + "  Valor: " + Grouped(app.GLO.VALORES) +
-         "  Horas: " + FormatNumber(RoundHalfAwayFromZero(app.GLO.HORAS, 2)) +
+         "Líneas del reporte: " + count(c.lines) +
+         "  Total General: " + Money(c.lines_total, style) + "\n" +
+         "Novedades de acumulado (no se imprimen): " + count(c.accumulation_novelties) +
+         "  Valor: " + Money(c.accumulation_total, style) + "\n" +
+         (dry_run ? "Novedades calculadas: " : "Novedades escritas: ") + count(app.GLO.NUMERO) +
+         "  Valor: " + Money(app.GLO.VALORES, style) + "  Horas: " + Hours(app.GLO.HORAS, style) +
          (dry_run ? "  (prueba: nada se escribió en la base de datos)" : "");
 }
 

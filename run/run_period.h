@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "outside/base/number_style.h"
 #include "run/tavir.h"
 #include "state/context.h"
 
@@ -21,7 +22,7 @@ bool PositionPeriod(App& app, const PeriodRequest& request, std::string& error);
 
 // The summary that closes a completed run, in lines: employees read, processed, printed and left
 // out, the report's lines and Total General, the accumulation novelties the report does not
-// print, and the novelties written with their value and hours.
-std::string ClosingSummary(const App& app);
+// print, and the novelties written with their value and hours; figures in `style`.
+std::string ClosingSummary(const App& app, const NumberStyle& style = ReportStyle());
 
 }  // namespace tavir

@@ -149,7 +149,7 @@ bool PrepareRun(RunState& rs, App& app) {
 }
 
 // Steps 10 to 14: the device choice and the printer set up for it. False when no device was
-// chosen.
+// chosen, or an output it asks for cannot be had (said).
 bool ChooseDevice(RunState& rs, App& app) {
   Status chosen = app.choose_device ? app.choose_device(app.DVX)
                                     : app.desk.ChooseDevice(app.DVX, app.options.device);
@@ -161,6 +161,13 @@ bool ChooseDevice(RunState& rs, App& app) {
   rs.RUN.Status = 2;
   app.GLOBALREQUEST = app.GLOBALRESPONSE = 0;
   SetUpPrinter(app);
+  // An output that cannot be had is said now, before any employee, not after the commit.
+  std::string caption;
+  if (const std::string problem = OutputProblem(app, caption); !problem.empty()) {
+    app.boxes.Show(caption, problem + "; la corrida se cancela sin escribir nada");
+    TerminarCorrida(rs, app);
+    return false;
+  }
   return true;
 }
 
@@ -254,7 +261,7 @@ bool KeepOnlyConcept(RunState& rs, App& app) {
   std::erase_if(rs.RTR_LIST,
                 [&only](const RtrRecord& row) { return !SameCode(row.CONCEPTO, only); });
   if (!rs.RTR_LIST.empty()) return true;
-  app.boxes.Show("En Parametros", "El concepto " + RTrim(only) + " no esta en la corrida");
+  app.boxes.Show("En Parametros", "El concepto " + RTrim(only) + " no está en la corrida");
   TerminarCorrida(rs, app);
   return false;
 }

@@ -29,7 +29,7 @@ bool AccessRules::Admit(const web::HttpRequest& req, web::HttpResponse& res) {
     return false;
   }
   if (req.method != "GET" && req.method != "POST") {
-    Refuse(res, 405, "Metodo no permitido");
+    Refuse(res, 405, "Método no permitido");
     return false;
   }
   // The key in the address: only on the first visit of the page itself.

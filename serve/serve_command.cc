@@ -54,12 +54,13 @@ int ServeCommand(const ServeRequest& request, std::ostream& out, std::ostream& e
   std::string host;
   int port = 0;
   if (!SplitListen(request.listen, host, port)) {
-    err << "--listen debe tener la forma DIRECCION:PUERTO: " << request.listen << '\n';
+    err << "--escuchar debe tener la forma DIRECCIÓN:PUERTO (por ejemplo 127.0.0.1:8080): "
+        << request.listen << '\n';
     return 1;
   }
   if (!IsLoopback(host) && !request.allow_remote) {
     err << "tavir serve escucha solo en la dirección local (127.0.0.1); para escuchar en " << host
-        << " agregue --allow-remote\n";
+        << " agregue --remoto (también --allow-remote)\n";
     return 1;
   }
   Status opened;

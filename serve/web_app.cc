@@ -214,12 +214,12 @@ void WebApp::StartRun(const HttpRequest& req, HttpResponse& res) {
     return Refuse(res, 400, s.text);
   }
   const std::string dry = req.Param("prueba");
-  if (!IsOneOf(dry, {"", "si"})) return Refuse(res, 400, "Opcion no valida");
+  if (!IsOneOf(dry, {"", "si"})) return Refuse(res, 400, "Opción no válida");
   options.dry_run = dry == "si";
   // Novelties an earlier run of the period still holds: the run is cancelled (blank), takes them
   // back (replace) or adds them again, as --replace and --again on the command line.
   const std::string earlier = req.Param("anteriores");
-  if (!IsOneOf(earlier, {"", "reemplazar", "agregar"})) return Refuse(res, 400, "Opcion no valida");
+  if (!IsOneOf(earlier, {"", "reemplazar", "agregar"})) return Refuse(res, 400, "Opción no válida");
   options.replace = earlier == "reemplazar";
   options.again = earlier == "agregar";
   auto run = board_.Start(period, std::move(options), output.device, output.printer);

@@ -50,7 +50,7 @@ const std::vector<std::string>& PageFaces() { return kFaces; }
 Status ReadOutput(const web::HttpRequest& req, const std::vector<std::string>& devices,
                   RunOptions& options, OutputChoice& choice) {
   choice.device = req.HasParam("destino") ? req.Param("destino") : "pantalla";
-  if (!IsOneOf(choice.device, devices)) return Status::Failure("Destino no valido");
+  if (!IsOneOf(choice.device, devices)) return Status::Failure("Destino no válido");
   choice.printer = req.Param("impresora");
   if (choice.device == "impresora" && !choice.printer.empty() &&
       !IsOneOf(choice.printer, ListPrinters())) {
@@ -63,10 +63,10 @@ Status ReadOutput(const web::HttpRequest& req, const std::vector<std::string>& d
     return Status::Failure("Número de copias no válido");
   }
   const std::string landscape = req.Param("horizontal");
-  if (!IsOneOf(landscape, {"", "si"})) return Status::Failure("Opcion no valida");
+  if (!IsOneOf(landscape, {"", "si"})) return Status::Failure("Opción no válida");
   options.device.landscape = landscape == "si";
   const std::string face = req.Param("letra");
-  if (!IsOneOf(face, kFaces)) return Status::Failure("Letra no valida");
+  if (!IsOneOf(face, kFaces)) return Status::Failure("Letra no válida");
   if (!face.empty()) {
     const int size = req.HasParam("tamano") ? WholeNumber(req.Param("tamano")) : 8;
     if (size < 5 || size > 14) return Status::Failure("Tamaño de letra no válido");

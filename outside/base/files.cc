@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -133,6 +134,66 @@ bool SameFile(const std::string& a, const std::string& b) {
   const auto p = std::filesystem::weakly_canonical(a, e1);
   const auto q = std::filesystem::weakly_canonical(b, e2);
   return !e1 && !e2 && p == q;
+}
+
+namespace {
+
+// The folder a file of `path` goes into ("." for a bare name).
+std::filesystem::path FolderOf(const std::string& path) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+Status CannotWriteIn(const std::filesystem::path& folder, int error) {
+  return Status::Failure("no se puede escribir en la carpeta " + folder.string() + " (" +
+                         std::strerror(error) + "); elija otra carpeta o pida permiso");
+}
+
+}  // namespace
+
+Status CanWriteFile(const std::string& path, const std::string& what) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path folder = FolderOf(path);
+  const fs::file_status folder_status = fs::status(folder, ec);
+  if (!fs::exists(folder_status)) {
+    return Status::Failure("no existe la carpeta " + folder.string() + ", donde va " + what + " " +
+                           path + "; créela o elija otra");
+  }
+  if (!fs::is_directory(folder_status)) {
+    return Status::Failure(folder.string() + " no es una carpeta: " + what + " " + path +
+                           " no se puede escribir allí");
+  }
+  const fs::file_status file_status = fs::status(path, ec);
+  if (fs::is_directory(file_status)) {
+    return Status::Failure(path + " es una carpeta; nombre " + what + " que se escribe");
+  }
+  if (fs::exists(file_status)) {
+    if (::access(path.c_str(), W_OK) != 0) {
+      return Status::Failure("no se puede escribir " + what + " " + path + " (" +
+                             std::strerror(errno) + "); elija otro nombre o pida permiso");
+    }
+    return Status::Ok();
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return CannotWriteIn(folder, errno);
+  return Status::Ok();
+}
+
+Status CanWriteFolder(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path folder = fs::absolute(dir, ec);
+  if (ec) folder = dir;
+  // The folder itself, or the nearest one above it that exists (where the rest would be made).
+  while (!fs::exists(folder, ec) && folder.has_parent_path() && folder.parent_path() != folder) {
+    folder = folder.parent_path();
+  }
+  if (!fs::is_directory(folder, ec)) {
+    return Status::Failure(folder.string() + " no es una carpeta: la carpeta " + dir +
+                           " no se puede crear allí");
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return CannotWriteIn(folder, errno);
+  return Status::Ok();
 }
 
 }  // namespace tavir

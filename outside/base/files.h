@@ -21,6 +21,13 @@ std::string PerUserTempDir(const std::string& name);
 void RemoveFilesLike(const std::string& dir, std::string_view prefix, std::string_view suffix);
 // Creates `dir` and its parents when missing; a failure names the folder and why.
 Status MakeFolder(const std::string& dir);
+// Whether a file could be written at `path` now, asked before the work that writes it: its folder
+// exists and takes files, and `path` is not a folder, nor a file this user cannot write. A
+// failure says which and what to do; `what` names the file ("el archivo", "el metarchivo").
+Status CanWriteFile(const std::string& path, const std::string& what = "el archivo");
+// Whether `dir` is a folder this user can write in, or could be created: the nearest folder
+// above it that exists takes new folders. A failure says which and what to do.
+Status CanWriteFolder(const std::string& dir);
 // Removes a folder and everything in it; errors are ignored.
 void RemoveTree(const std::string& path);
 // Size in bytes, or nullopt when the file cannot be opened for reading.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "outside/base/files.h"
+#include "outside/db/open_errors.h"
 #include "outside/db/postgres_database.h"
 #include "outside/db/sqlite_database.h"
 
@@ -103,10 +104,13 @@ std::unique_ptr<Database> OpenDatabase(const std::string& target, bool create, S
       for (std::size_t pos; (pos = error.find(password)) != std::string::npos;)
         error.replace(pos, password.size(), "***");
     }
+    if (!db) error = ExplainOpenError(error);
     return db;
   }
   std::string path = StartsWith(target, "sqlite:") ? target.substr(7) : target;
-  return OpenSqlite(path, create, status);
+  std::unique_ptr<Database> db = OpenSqlite(path, create, status);
+  if (!db) status.text = ExplainOpenError(status.text);
+  return db;
 }
 
 bool OwnsFile(const Database& db, const std::string& path) {

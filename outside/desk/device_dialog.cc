@@ -121,16 +121,16 @@ Status ParseFont(const std::string& font, DeviceGlobals& dvx) {
     std::string digits = font.substr(colon + 1);
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), size);
     if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
-      return Status::Failure("tamaño de letra no válido en --font: " + font);
+      return Status::Failure("tamaño de letra no válido en --letra: " + font);
     }
     // Outside this range the report's lines no longer fit their bands or cannot be read.
     if (size < kMinFontSize || size > kMaxFontSize) {
-      return Status::Failure("tamaño de letra fuera de rango en --font: " + font + " (de " +
+      return Status::Failure("tamaño de letra fuera de rango en --letra: " + font + " (de " +
                              std::to_string(kMinFontSize) + " a " + std::to_string(kMaxFontSize) +
                              " puntos)");
     }
   }
-  if (IsBlank(face)) return Status::Failure("falta el nombre de la letra en --font: " + font);
+  if (IsBlank(face)) return Status::Failure("falta el nombre de la letra en --letra: " + font);
   dvx.SLCFONT = true;
   dvx.TYPEFACE = FixedAtLeast(face, kTypefaceWidth);
   dvx.FONTSIZE = size;
@@ -171,28 +171,35 @@ Status O_GETDEV(DeviceGlobals& dvx, const DeviceRequest& request, std::istream* 
 
   std::size_t eq = device.find('=');
   std::string word = LowerAscii(device.substr(0, eq));
+  // The Spanish words and the older English ones name the same destinations.
+  if (word == "pantalla") word = "preview";
+  if (word == "impresora") word = "printer";
+  if (word == "disco") word = "disk";
+  if (word == "metarchivo" || word == "metarchivos") word = "metafile";
   bool has_value = eq != std::string::npos;
   std::string value = has_value ? device.substr(eq + 1) : "";
   if (word == "preview" && !has_value) {
     Choose(dvx, Destination::kPreview, "");
   } else if (word == "printer") {
     if (has_value && value.empty()) {
-      return Status::Failure("falta el nombre de la impresora en --device printer=NOMBRE");
+      return Status::Failure("falta el nombre de la impresora en --destino impresora=NOMBRE");
     }
     Choose(dvx, Destination::kPrinter, value);
   } else if (word == "disk" && has_value) {
-    if (Status named = CheckFileName(value, "del archivo en --device disk=ARCHIVO"); !named.ok()) {
+    if (Status named = CheckFileName(value, "del archivo en --destino disco=ARCHIVO");
+        !named.ok()) {
       return named;
     }
     Choose(dvx, Destination::kDisk, value);
   } else if (word == "metafile" && has_value) {
-    if (Status named = CheckFileName(value, "de la base en --device metafile=BASE"); !named.ok()) {
+    if (Status named = CheckFileName(value, "de la base en --destino metarchivo=BASE");
+        !named.ok()) {
       return named;
     }
     Choose(dvx, Destination::kMetaFile, value);
   } else {
-    return Status::Failure("dispositivo no válido: " + device +
-                           " (use preview, printer[=NOMBRE], disk=ARCHIVO o metafile=BASE)");
+    return Status::Failure("destino no válido: " + device +
+                           " (use pantalla, impresora[=NOMBRE], disco=ARCHIVO o metarchivo=BASE)");
   }
   return Status::Ok();
 }

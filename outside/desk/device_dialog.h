@@ -29,7 +29,9 @@ struct DeviceGlobals {
 
 // What the command line asked for.
 struct DeviceRequest {
-  std::string device;  // "", "preview", "printer", "printer=NAME", "disk=FILE", "metafile=BASE"
+  // "", "pantalla", "impresora", "impresora=NAME", "disco=FILE", "metarchivo=BASE", or the same
+  // in English: "preview", "printer", "printer=NAME", "disk=FILE", "metafile=BASE"
+  std::string device;
   int copies = 1;
   bool landscape = false;
   std::string font;  // "FACE" or "FACE:SIZE" (5 to 14 points); empty: the report's own font

@@ -6,6 +6,7 @@
 
 #include "outside/base/files.h"
 #include "outside/base/process.h"
+#include "outside/desk/spooler_messages.h"
 
 namespace tavir {
 
@@ -40,12 +41,18 @@ std::string OneLine(std::string text) {
 
 // lp says the same of an unknown printer and of a print server that is not running; lpstat tells
 // them apart (its exit status is 0 either way, its words are not).
-std::string ServerDown() {
+bool ServerDown() {
   ProcessResult r = RunProgram({"lpstat", "-r"}, "", true);
-  if (r.started && r.output.find("not running") != std::string::npos) {
-    return " (el servidor de impresión no responde)";
+  return r.started && r.output.find("not running") != std::string::npos;
+}
+
+// The spooler's refusal in the clerk's words, its own words after them.
+std::string Refusal(const std::string& said, const std::string& device) {
+  if (ServerDown()) {
+    return "el servidor de impresión no responde: revise que CUPS esté en marcha" +
+           (said.empty() ? std::string() : " (" + said + ")");
   }
-  return "";
+  return said.empty() ? "" : SpoolerSaid(said, device);
 }
 
 }  // namespace
@@ -79,9 +86,9 @@ Status Printer::Print(const std::string& pdf_path, PrintReceipt* receipt) const 
   }
   const std::string said = OneLine(r.output);
   if (r.exit_status != 0) {
+    const std::string why = Refusal(said, device_);
     return Status::Failure("el comando lp rechazó la impresión (estado " +
-                           std::to_string(r.exit_status) + ")" + (said.empty() ? "" : ": " + said) +
-                           ServerDown());
+                           std::to_string(r.exit_status) + ")" + (why.empty() ? "" : ": " + why));
   }
   done.printer = device_;
   done.job = JobId(r.output);

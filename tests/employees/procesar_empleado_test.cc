@@ -239,7 +239,7 @@ TEST_P(ConceptRules, NumberingWithAdditionalAndAccumulationNovelties) {
             (RowList{{"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8"},
                      {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8"}}));
   // The totals count four novelties: 600 + 600 + 1200 + 1200.
-  EXPECT_NE(r.out.find("Novedades escritas: 4  Valor: 3,600  Horas: 960"), std::string::npos)
+  EXPECT_NE(r.out.find("Novedades escritas: 4  Valor: 3,600  Horas: 960.00"), std::string::npos)
       << r.out;
 }
 

@@ -58,7 +58,7 @@ TEST_P(ClerkOutcomes, ClosingSummaryAddsUpToTheReport) {
   EXPECT_NE(r.out.find("Novedades de acumulado (no se imprimen): 1  Valor: 600\n"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("Novedades escritas: 2  Valor: 1,200  Horas: 480\n"), std::string::npos)
+  EXPECT_NE(r.out.find("Novedades escritas: 2  Valor: 1,200  Horas: 480.00\n"), std::string::npos)
       << r.out;
   EXPECT_EQ(db().One("SELECT COUNT(*) FROM NVN"), "2");
   // The summary's total is the one the report prints.
@@ -130,7 +130,7 @@ TEST_P(ClerkOutcomes, FontsThatCannotBeUsedAreReplacedOrRefused) {
        "Aviso: la letra \"NoSuchFont\" no está instalada; el reporte usa DejaVu Sans Mono"},
       {"Courier:9", 0, "Aviso: la letra \"Courier\" no está instalada; el reporte usa"},
       {"DejaVu Sans:200", 1,
-       "tamaño de letra fuera de rango en --font: DejaVu Sans:200 (de 5 a 14 puntos)"},
+       "tamaño de letra fuera de rango en --letra: DejaVu Sans:200 (de 5 a 14 puntos)"},
       {"DejaVu Sans:4", 1, "tamaño de letra fuera de rango"},
       {"DejaVu Sans:10", 0, ""},
   };

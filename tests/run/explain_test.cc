@@ -1,6 +1,7 @@
 // `tavir explain` against the run itself, on both backends: for one concept of each kind of type
 // code of the demo payroll (and one code the run does not list), the explanation's formula,
-// rounded, and its result give the figures of the run's line in the lines export.
+// rounded, and its result give the figures of the run's line in the lines export, written in the
+// style asked for (the report's by default).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,6 +9,8 @@
 #include <set>
 
 #include "demo/demo_data.h"
+#include "outside/base/decimal.h"
+#include "outside/base/number_style.h"
 #include "outside/base/text.h"
 #include "support/e2e.h"
 
@@ -32,6 +35,8 @@ TEST_P(Explain, EachTypeCodeGivesTheRunsFigures) {
     code_of[RTrim(row[0])] = RTrim(row[1]);
   }
   std::set<std::string> explained;
+  // The line's figure as the explanation writes it: to the unit, in the report's style.
+  auto shown = [](const std::string& exact) { return Money(ParseReal(exact), ReportStyle()); };
   for (const auto& line : lines) {
     const std::string concepto = line.at("CONCEPTO"), code = code_of[concepto];
     if (!explained.insert(code).second) continue;
@@ -45,15 +50,27 @@ TEST_P(Explain, EachTypeCodeGivesTheRunsFigures) {
         std::regex("Resultado " + concepto + ": total (\\S+), pagado (\\S+), reajuste (\\S+)\n")))
         << code << "\n"
         << ex.out;
-    EXPECT_EQ(m[1], line.at("VLRTTLCPT")) << code;
-    EXPECT_EQ(m[2], line.at("VLRPGDCPT")) << code;
-    EXPECT_EQ(m[3], line.at("VLRRETCPT")) << code;
+    EXPECT_EQ(m[1], shown(line.at("VLRTTLCPT"))) << code;
+    EXPECT_EQ(m[2], shown(line.at("VLRPGDCPT"))) << code;
+    EXPECT_EQ(m[3], shown(line.at("VLRRETCPT"))) << code;
     ASSERT_TRUE(
         std::regex_search(ex.out, m, std::regex("Total debido redondeado a unidades: (\\S+)\n")))
         << ex.out;
-    EXPECT_EQ(m[1], line.at("VLRTTLCPT")) << code << "\n" << ex.out;
+    EXPECT_EQ(m[1], shown(line.at("VLRTTLCPT"))) << code << "\n" << ex.out;
     EXPECT_NE(ex.out.find("Fórmula del tipo " + Upper(code) + ": "), std::string::npos) << ex.out;
   }
+  // In another style the same figures are grouped and separated as it says.
+  const auto& first = lines.front();
+  RunResult comma =
+      RunTavir({"explain", "--db", db().uri(), "--tipo", p.tipo, "--clase", p.clase, "--año", p.ano,
+                "--mes", p.mes, "--prd", p.prd, "--empleado", first.at("EMPLEADO"), "--concepto",
+                first.at("CONCEPTO"), "--estilo", "coma-decimal"});
+  ASSERT_EQ(comma.status, 0) << comma.err;
+  EXPECT_NE(comma.out.find("Resultado " + first.at("CONCEPTO") + ": total " +
+                           Money(ParseReal(first.at("VLRTTLCPT")), *StyleNamed("coma-decimal"))),
+            std::string::npos)
+      << comma.out;
+  EXPECT_EQ(comma.out.find(" 18995.833333333332"), std::string::npos) << comma.out;
   for (const char* code :
        {"V", "VU", "VN", "DS", "DF", "P", "PV", "T", "TN", "BV", "DD", "H", "HE", "CW", "ZZ"}) {
     EXPECT_TRUE(explained.count(code)) << "no line of type " << code;

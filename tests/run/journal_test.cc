@@ -4,8 +4,10 @@
 // employees of the period go on; revert, show, runs, reprint and diff read the journal.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
+#include "outside/base/process.h"
 #include "support/e2e.h"
 #include "support/pdf_text.h"
 
@@ -79,7 +81,13 @@ TEST_P(Journal, EveryRunIsRecordedWithWhatItDid) {
   RunResult show = Tavir({"show", "1", "--lines-csv", copy});
   ASSERT_EQ(show.status, 0) << show.err;
   EXPECT_NE(show.out.find("Corrida 1 (completada)"), std::string::npos) << show.out;
-  EXPECT_NE(show.out.find("Novedades: 2  Valor: 1200  Horas: 480"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find("Novedades: 2  Valor: 1,200  Horas: 480.00"), std::string::npos)
+      << show.out;
+  EXPECT_NE(show.out.find("Empleados leídos: 2  procesados: 2  impresos: 2"), std::string::npos)
+      << show.out;
+  EXPECT_TRUE(
+      std::regex_search(show.out, std::regex("\nInicio: \\d\\d\\.\\d\\d\\.20\\d\\d \\d\\d:")))
+      << show.out;
   EXPECT_NE(show.out.find("Novedades aún en NVN: 2 de 2"), std::string::npos) << show.out;
   EXPECT_EQ(ReadWholeFile(copy), ReadWholeFile(r.lines_csv));
   EXPECT_EQ(Tavir({"show", "9"}).status, 1);
@@ -116,6 +124,10 @@ TEST_P(Journal, ReplaceLeavesOneRunsNoveltiesAndAgainDoublesThem) {
   ASSERT_EQ(once.size(), 2u);
   RunResult replaced = RunPeriod(db(), {"--replace"});
   ASSERT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_NE(replaced.out.find("Reemplaza la corrida 1: 2 de sus novedades retiradas de NVN, en la "
+                              "misma transacción\n"),
+            std::string::npos)
+      << replaced.out;
   EXPECT_EQ(NoveltyRows(db()), once);
   EXPECT_EQ(JournalRows().back(),
             (std::vector<std::string>{"2", "run", "completed", "1", "2", "2", "2"}));
@@ -179,8 +191,22 @@ TEST_P(Journal, RevertTakesBackWhatIsLeftAndSaysWhatWasGone) {
   ASSERT_EQ(RunPeriod(db()).status, 0);
   // A payroll consumed E1's novelty.
   db().Exec("DELETE FROM NVN WHERE EMPLEADO = 'E1'");
+  // --prueba only says what the reversal would take back.
+  RunResult trial = Tavir({"revert", "1", "--prueba"});
+  ASSERT_EQ(trial.status, 0) << trial.err;
+  EXPECT_NE(trial.out.find("La corrida 1 (período Q 1 2024/07/1, del "), std::string::npos)
+      << trial.out;
+  EXPECT_NE(trial.out.find(") tiene 1 de sus 2 novedades aún en NVN: valor 600, horas 240.00\n"
+                           "Prueba: no se retiró nada"),
+            std::string::npos)
+      << trial.out;
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM NVN"), "2");
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM JRN"), "1");
   RunResult revert = Tavir({"revert", "1", "--usuario", "eva"});
   ASSERT_EQ(revert.status, 0) << revert.err;
+  EXPECT_NE(revert.out.find(") tiene 1 de sus 2 novedades aún en NVN: valor 600, horas 240.00\n"),
+            std::string::npos)
+      << revert.out;
   EXPECT_NE(revert.out.find("Corrida 1 revertida (reversión 2): 1 novedades retiradas, 1 ya no "
                             "estaban (consumidas por una nómina)"),
             std::string::npos)
@@ -199,6 +225,68 @@ TEST_P(Journal, RevertTakesBackWhatIsLeftAndSaysWhatWasGone) {
   EXPECT_NE(after.err.find("0 siguen en NVN y 1 ya se pagaron"), std::string::npos) << after.err;
   EXPECT_EQ(RunPeriod(db(), {"--again"}).status, 0);
   EXPECT_EQ(Tavir({"revert", "2"}).status, 2);
+  // The reversal's value counts against NVN: negative in the list and in its record.
+  RunResult list = Tavir({"runs"});
+  EXPECT_TRUE(
+      std::regex_search(list.out, std::regex("\n +2  reversión [^\n]* +1 +-600 +0  revierte 1\n")))
+      << list.out;
+  EXPECT_NE(Tavir({"show", "2"}).out.find("Novedades retiradas: 1  Valor: -600  Horas: -240.00"),
+            std::string::npos);
+}
+
+// At a terminal, revert names what it takes back and asks; no (or no answer) changes nothing,
+// yes reverts, and --si does not ask. The terminal is a real one: `script` runs the command on a
+// pseudo-terminal and types the answer.
+TEST_P(Journal, RevertAsksAtATerminal) {
+  ASSERT_EQ(RunPeriod(db()).status, 0);
+  auto at_terminal = [&](const std::string& args, const std::string& typed) {
+    const std::string line =
+        std::string("'") + TAVIR_BIN + "' revert 1 --db '" + db().uri() + "' " + args;
+    return RunProgram({"script", "-qec", line, "/dev/null"}, typed, true);
+  };
+  if (!OnPath("script")) GTEST_SKIP() << "script (util-linux) is not installed";
+  for (const char* no : {"n\n", "\n", ""}) {
+    ProcessResult kept = at_terminal("", no);
+    EXPECT_EQ(kept.exit_status, 2) << kept.output;
+    EXPECT_NE(kept.output.find("¿Revertir la corrida 1 y retirar esas novedades de NVN? (s/N)"),
+              std::string::npos)
+        << kept.output;
+    EXPECT_NE(kept.output.find("No se revirtió la corrida 1: nada cambió"), std::string::npos)
+        << kept.output;
+    EXPECT_EQ(db().One("SELECT COUNT(*) FROM NVN"), "2");
+  }
+  ProcessResult yes = at_terminal("", "s\n");
+  EXPECT_EQ(yes.exit_status, 0) << yes.output;
+  EXPECT_NE(yes.output.find("Corrida 1 revertida (reversión 2): 2 novedades retiradas"),
+            std::string::npos)
+      << yes.output;
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM NVN"), "0");
+  // A new run, reverted with --si: no question at the terminal.
+  ASSERT_EQ(RunPeriod(db()).status, 0);
+  const std::string line =
+      std::string("'") + TAVIR_BIN + "' revert 3 --si --db '" + db().uri() + "'";
+  ProcessResult quiet = RunProgram({"script", "-qec", line, "/dev/null"}, "", true);
+  EXPECT_EQ(quiet.exit_status, 0) << quiet.output;
+  EXPECT_EQ(quiet.output.find("¿Revertir"), std::string::npos) << quiet.output;
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM NVN"), "0");
+}
+
+// `runs` shows whole periods and users, however long their codes: each column is as wide as its
+// widest cell.
+TEST_P(Journal, RunsShowWholePeriods) {
+  db().Exec(R"sql(
+    UPDATE TNM SET TIPO_NOM = 'MENS';
+    UPDATE NOM SET TIPO_NOM = 'MENS', CLASE_NOM = '01';
+    UPDATE PRT SET TIPO_NOM = 'MENS', CLASE_NOM = '01';
+    UPDATE CPR SET TIPO_NOM = 'MENS', CLASE_NOM = '01';
+    UPDATE EMP SET TIPO_NOM = 'MENS', CLASE_NOM = '01';
+  )sql");
+  RunResult r = RunPeriod(db(), {}, {"MENS", "01", "2024", "07", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  RunResult list = Tavir({"runs"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("  completada  MENS 01 2024/07/1  "), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("  Período            Inicio"), std::string::npos) << list.out;
 }
 
 // The reprint draws the pages of the first print from the journal, with NVN emptied meanwhile:
@@ -213,7 +301,10 @@ TEST_P(Journal, ReprintGivesTheFirstPrintsPages) {
   RunResult re = Tavir({"reprint", "1", "--device", "disk=" + again, "--print", "--preview-dir",
                         db().dir() + "/re-preview"});
   ASSERT_EQ(re.status, 0) << re.err;
-  EXPECT_NE(re.out.find("Reporte de la corrida 1 reimpreso: 2 líneas"), std::string::npos)
+  EXPECT_NE(re.out.find("Reporte escrito en " + again + " (1 página)"), std::string::npos)
+      << re.out;
+  EXPECT_NE(re.out.find("Reporte de la corrida 1 hecho otra vez desde el diario: 2 líneas"),
+            std::string::npos)
       << re.out;
   std::vector<std::string> a = PdfPages(first), b = PdfPages(again);
   ASSERT_FALSE(a.empty());
@@ -225,6 +316,18 @@ TEST_P(Journal, ReprintGivesTheFirstPrintsPages) {
         << "page " << p + 1;
   }
   EXPECT_EQ(db().One("SELECT COUNT(*) FROM NVN"), "0");
+  // A file named on the command line is written without --imprimir; --no-imprimir holds it back.
+  const std::string copy = db().dir() + "/copia.pdf", held = db().dir() + "/held.pdf";
+  RunResult to_disk = Tavir({"reprint", "1", "--destino", "disco=" + copy, "--carpeta-vista",
+                             db().dir() + "/copy-preview"});
+  ASSERT_EQ(to_disk.status, 0) << to_disk.err;
+  EXPECT_EQ(PdfPages(copy).size(), a.size());
+  RunResult not_to_disk = Tavir({"reprint", "1", "--destino", "disco=" + held, "--no-imprimir",
+                                 "--carpeta-vista", db().dir() + "/held-preview"});
+  ASSERT_EQ(not_to_disk.status, 0) << not_to_disk.err;
+  EXPECT_FALSE(std::filesystem::exists(held));
+  EXPECT_NE(not_to_disk.out.find("El archivo " + held + " no se escribió"), std::string::npos)
+      << not_to_disk.out;
   // A run without a report cannot be reprinted.
   ASSERT_EQ(RunPeriod(db(), {"--dry-run"}).status, 0);
   EXPECT_EQ(Tavir({"reprint", "2", "--device", "disk=" + again}).status, 2);
@@ -240,7 +343,7 @@ TEST_P(Journal, DiffAfterASalaryCorrectionNamesTheChangedLine) {
             "E2 Bravo Beto  R100 Retroactivo Salario: cambia Salario hora actual 15 -> 16.25, "
             "Total 600 -> 900, Reajuste 600 -> 900\n"
             "Líneas: corrida 1 2, ahora 2; nuevas 0, retiradas 0, cambiadas 1, iguales 1\n"
-            "Total reajuste: corrida 1 1200, ahora 1500, diferencia 300\n");
+            "Total reajuste: corrida 1 1,200, ahora 1,500, diferencia 300\n");
   EXPECT_EQ(db().One("SELECT COUNT(*) FROM JRN"), "1");
 
   // The corrected run replaces the first one; the two runs compare the same, as CSV too.

@@ -100,7 +100,8 @@ TEST_P(RunSetup, MissingCalendarRowsGiveZeroDates) {
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(r.err,
               "En Parametros: El período 2024/07/1 no está en el calendario de nómina (CPR) del "
-              "tipo Q y la clase 1; el período más cercano es 2024/06/2 (anterior)\n");
+              "tipo Q y la clase 1; el período más cercano es 2024/06/2 (anterior); el "
+              "calendario tiene 2 períodos, del 2024/06/1 al 2024/06/2\n");
     EXPECT_EQ(db.One("SELECT COUNT(*) FROM NVN"), "0");
     EXPECT_EQ(r.out.find("Novedades escritas:"), std::string::npos) << r.out;
   }

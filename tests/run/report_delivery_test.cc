@@ -102,87 +102,137 @@ TEST_P(ReportDelivery, PrinterWithoutANameIsTheServersDefaultPrinter) {
   EXPECT_EQ(PdfPageCount(PrintServer::DefaultOutput()), 1);
 }
 
-// Printing that fails after the commit: status 4, the novelties stay posted and the message says
-// so and how to get the report without posting again.
-TEST_P(ReportDelivery, UndeliveredReportAfterTheCommitEndsWithItsOwnStatus) {
+// An output that cannot be had is found before the first employee: the run is cancelled
+// (status 2), says which output and what to do, and posts nothing.
+TEST_P(ReportDelivery, OutputsThatCannotBeHadAreRefusedBeforeTheFirstEmployee) {
   struct Case {
     std::string name;
     std::string server;  // CUPS_SERVER; empty: the private server
     std::vector<std::string> args;
-    std::string why;
+    std::string said;
   };
   const std::string dir = db().dir();
+  fs::create_directories(dir + "/a folder");
   const std::vector<Case> kCases = {
       {"unknown printer",
        "",
-       {"--device", "printer=NoSuchPrinter", "--print"},
-       "Impresión: el comando lp rechazó la impresión"},
+       {"--destino", "impresora=NoSuchPrinter", "--imprimir"},
+       "Impresión: no hay una impresora NoSuchPrinter en el servidor de impresión: revise el "
+       "nombre (lpstat -e lista las impresoras); las impresoras son "},
       {"stopped print server",
        "127.0.0.1:1",
-       {"--device", "printer=tavir-pdf", "--print"},
-       "el servidor de impresión no responde"},
+       {"--destino", "impresora=tavir-pdf", "--imprimir"},
+       "Impresión: el servidor de impresión no responde: no se puede imprimir en la impresora "
+       "tavir-pdf; revise que CUPS esté en marcha"},
       {"missing folder of the file",
        "",
-       {"--device", "disk=" + dir + "/nodir/out.pdf", "--print"},
-       "Impresión: no se pudo escribir el archivo de impresión " + dir + "/nodir/out.pdf"},
+       {"--destino", "disco=" + dir + "/nodir/out.pdf"},
+       "Impresión: no existe la carpeta " + dir + "/nodir, donde va el archivo " + dir +
+           "/nodir/out.pdf; créela o elija otra"},
+      {"a folder for a file",
+       "",
+       {"--destino", "disco=" + dir + "/a folder"},
+       "Impresión: " + dir + "/a folder es una carpeta; nombre el archivo que se escribe"},
       {"missing folder of the metafiles",
        "",
-       {"--device", "metafile=" + dir + "/nodir/NOV"},
-       "Metarchivos: no se pudo escribir el metarchivo " + dir + "/nodir/NOV001.wmf"},
+       {"--destino", "metarchivo=" + dir + "/nodir/NOV"},
+       "Metarchivos: no existe la carpeta " + dir + "/nodir, donde va el metarchivo " + dir +
+           "/nodir/NOV001.wmf; créela o elija otra"},
+      {"preview folder under a file",
+       "",
+       {"--destino", "pantalla", "--carpeta-vista", dir + "/lines-file/vista"},
+       "Vista previa: " + dir + "/lines-file no es una carpeta: la carpeta " + dir +
+           "/lines-file/vista no se puede crear allí"},
   };
   TAVIR_NEED_SERVER(PrintServer::Available(), "the CUPS test server");
-  int posted = 0;
-  std::string last_run;
+  WriteWholeFile(dir + "/lines-file", "x");
   for (const auto& c : kCases) {
     ScopedEnv server("CUPS_SERVER", c.server.empty() ? PrintServer::Address() : c.server);
-    // The same period each time, told to post its novelty again.
-    std::vector<std::string> args = c.args;
-    args.push_back("--again");
-    RunResult r = Run(args);
-    EXPECT_EQ(r.status, 4) << c.name << "\n" << r.err;
-    EXPECT_NE(r.err.find(c.why), std::string::npos) << c.name << "\n" << r.err;
-    EXPECT_NE(r.err.find("Las novedades ya están registradas en la base de datos, pero el reporte "
-                         "no se entregó"),
-              std::string::npos)
+    std::vector<std::string> args = {"run",     "--db",  db().uri(), "--tipo",    "Q",
+                                     "--clase", "1",     "--año",    "2024",      "--mes",
+                                     "07",      "--prd", "1",        "--silencio"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = RunTavir(args);
+    EXPECT_EQ(r.status, 2) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.err.rfind(c.said, 0), 0u) << c.name << "\n" << r.err;
+    EXPECT_NE(r.err.find("; la corrida se cancela sin escribir nada\n"), std::string::npos)
+        << c.name << "\n"
         << r.err;
-    EXPECT_NE(r.err.find("No repita la corrida"), std::string::npos) << r.err;
-    // The message names the command that reprints this run, with its number.
-    std::smatch number;
-    ASSERT_TRUE(std::regex_search(r.out, number, std::regex("Corrida ([0-9]+)\n"))) << r.out;
-    last_run = number[1];
-    EXPECT_NE(r.err.find("con: tavir reprint " + last_run + " --db "), std::string::npos) << r.err;
-    EXPECT_EQ(Novelties(), std::to_string(++posted)) << c.name;
+    EXPECT_EQ(r.out.find("Empleados:"), std::string::npos) << c.name << "\n" << r.out;
+    EXPECT_EQ(Novelties(), "0") << c.name;
   }
-  // As the message says, the reprint gives the report and posts nothing more.
-  const std::string again = dir + "/again.pdf";
-  RunResult reprint = RunTavir({"reprint", last_run, "--db", db().uri(), "--device",
-                                "disk=" + again, "--print", "--preview-dir", dir + "/reprinted"});
-  EXPECT_EQ(reprint.status, 0) << reprint.err;
-  EXPECT_EQ(PdfPageCount(again), 1);
-  EXPECT_EQ(Novelties(), std::to_string(posted));
-  // A dry run that cannot deliver says that nothing was written.
-  RunResult dry = Run({"--device", "disk=" + dir + "/nodir/out.pdf", "--print", "--dry-run"});
-  EXPECT_EQ(dry.status, 4) << dry.err;
-  EXPECT_NE(dry.err.find("Nada se escribió en la base de datos"), std::string::npos) << dry.err;
-  EXPECT_EQ(Novelties(), std::to_string(posted));
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM JRN WHERE STATUS <> 'cancelled'"), "0");
 }
 
-// Outputs that a destination gives only when printing, asked for without --print: nothing is
-// produced, and the run says so and how to get it.
+// Printing that fails after the commit (the printer was there, but refused the job): status 4,
+// the novelties stay posted and the message says so and how to get the report without posting
+// again.
+TEST_P(ReportDelivery, UndeliveredReportAfterTheCommitEndsWithItsOwnStatus) {
+  TAVIR_NEED_SERVER(PrintServer::Available(), "the CUPS test server");
+  ScopedEnv server("CUPS_SERVER", PrintServer::Address());
+  PrintServer::Printer printer;
+  printer.RejectJobs();
+  const std::string dir = db().dir();
+  RunResult r = Run({"--device", "printer=" + printer.name(), "--print"});
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_NE(r.err.find("Impresión: el comando lp rechazó la impresión (estado 1): la impresora " +
+                       printer.name() + " no acepta trabajos: pida que la habiliten (cupsaccept " +
+                       printer.name() + ") (lp: "),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("Las novedades ya están registradas en la base de datos, pero el reporte "
+                       "no se entregó"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("No repita la corrida"), std::string::npos) << r.err;
+  // The message names the command that reprints this run, with its number.
+  std::smatch number;
+  ASSERT_TRUE(std::regex_search(r.out, number, std::regex("Corrida ([0-9]+)\n"))) << r.out;
+  const std::string run = number[1];
+  EXPECT_NE(r.err.find("con: tavir reprint " + run + " --db "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" --destino printer=" + printer.name() + " --imprimir."), std::string::npos)
+      << r.err;
+  EXPECT_EQ(Novelties(), "1");
+  // As the message says, the reprint gives the report and posts nothing more.
+  const std::string again = dir + "/again.pdf";
+  RunResult reprint = RunTavir({"reprint", run, "--db", db().uri(), "--destino", "disco=" + again,
+                                "--carpeta-vista", dir + "/reprinted"});
+  EXPECT_EQ(reprint.status, 0) << reprint.err;
+  EXPECT_EQ(PdfPageCount(again), 1);
+  EXPECT_EQ(Novelties(), "1");
+  // A dry run that cannot deliver says that nothing was written.
+  RunResult dry = Run({"--device", "printer=" + printer.name(), "--print", "--dry-run"});
+  EXPECT_EQ(dry.status, 4) << dry.err;
+  EXPECT_NE(dry.err.find("Nada se escribió en la base de datos"), std::string::npos) << dry.err;
+  EXPECT_EQ(Novelties(), "1");
+}
+
+// A file named on the command line is written without the print question; outputs that a
+// destination gives only when printing, held back (--no-imprimir) or not asked for, are not
+// produced, and the run says so and how to get them.
 TEST_P(ReportDelivery, DestinationsThatWaitForPrintingSayHowToGetTheirOutput) {
-  const std::string pdf = db().dir() + "/out.pdf";
+  TAVIR_NEED_SERVER(PrintServer::Available(), "the CUPS test server");
+  ScopedEnv server("CUPS_SERVER", PrintServer::Address());
+  PrintServer::Printer printer;
+  const std::string pdf = db().dir() + "/out.pdf", written = db().dir() + "/written.pdf";
+  RunResult disk = Run({"--destino", "disco=" + written});
+  EXPECT_EQ(disk.status, 0) << disk.err;
+  EXPECT_NE(disk.out.find("Reporte escrito en " + written + " (1 página)"), std::string::npos)
+      << disk.out;
+  EXPECT_EQ(PdfPageCount(written), 1);
   struct Case {
     std::vector<std::string> args;
     std::string said;
   };
   const Case kCases[] = {
-      {{"--device", "disk=" + pdf},
+      {{"--destino", "disco=" + pdf, "--no-imprimir"},
        "El archivo " + pdf +
-           " no se escribió: disk=ARCHIVO escribe el archivo al imprimir; "
-           "agregue --print"},
-      {{"--device", "printer=Oficina", "--copies", "3"},
-       "No se imprimió en la impresora Oficina (3 copias): printer imprime al confirmar la vista "
-       "previa; agregue --print"},
+           " no se escribió: disco=ARCHIVO lo escribe al imprimir; quite --no-imprimir (o conteste "
+           "s en la vista previa)."},
+      {{"--device", "printer=" + printer.name(), "--copies", "3"},
+       "No se imprimió en la impresora " + printer.name() +
+           " (3 copias): impresora imprime al confirmar la vista previa; agregue --imprimir (o "
+           "conteste s en la vista previa)."},
   };
   for (const auto& c : kCases) {
     // The same period each time, told to post its novelty again.

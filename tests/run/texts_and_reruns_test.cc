@@ -63,7 +63,7 @@ TEST_P(TextsAndReruns, DryRunWritesNothing) {
   EXPECT_EQ(ReadLinesCsv(r.lines_csv).rows.size(), 1u);
   EXPECT_TRUE(NoveltyShort(db()).empty());
   EXPECT_TRUE(TraceLines(db()).empty());
-  EXPECT_NE(r.out.find("Novedades calculadas: 1  Valor: 600  Horas: 240  (prueba"),
+  EXPECT_NE(r.out.find("Novedades calculadas: 1  Valor: 600  Horas: 240.00  (prueba"),
             std::string::npos)
       << r.out;
 }

@@ -142,7 +142,8 @@ def command_line(tavir, db, work):
     said = subprocess.run([tavir, "run", "--db", db, *sum(([f"--{k}", v] for k, v in ss.DEMO_PERIOD.items()), []),
                     "--device", "preview", "--no-print", "--quiet", "--again",
                     "--preview-dir", os.path.join(work, "cli-vista"), "--lines-csv", lines],
-                   check=True, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True).stdout
+                   check=True, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True,
+                   env=ss.tavir_env()).stdout
     with open(lines, "rb") as f:
         return f.read(), said
 

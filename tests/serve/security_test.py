@@ -162,9 +162,9 @@ def main():
         expect("the key is not in the log", server.key in log, False)
 
         r = subprocess.run([args.tavir, "serve", "--db", db, "--listen", "0.0.0.0:0"],
-                           capture_output=True, text=True, timeout=30)
+                           capture_output=True, text=True, timeout=30, env=ss.tavir_env())
         expect("--listen 0.0.0.0 without --allow-remote", r.returncode, 1)
-        expect("... says why", "--allow-remote" in r.stderr, True)
+        expect("... says why", "agregue --remoto (también --allow-remote)" in r.stderr, True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for f in failures:

@@ -23,11 +23,17 @@ def skip_or_fail(reason):
     sys.exit(SKIP)
 
 
+def tavir_env(extra=None):
+    """The environment of a tavir the tests start: no configuration file (TAVIR_CONF set and
+    empty), so that an installed /etc/tavir/tavir.conf never changes a test."""
+    return dict(os.environ, TAVIR_CONF="", **(extra or {}))
+
+
 def make_demo(tavir, folder, employees=60):
     """A demo payroll in folder/tavir-demo.db (the demo also runs its period once). The demo
     refuses a report path over 60 characters: keep `folder` short."""
     subprocess.run([tavir, "demo", "--dir", folder, "--employees", str(employees), "--quiet"],
-                   check=True, stdout=subprocess.DEVNULL)
+                   check=True, stdout=subprocess.DEVNULL, env=tavir_env())
     return os.path.join(folder, "tavir-demo.db")
 
 
@@ -47,7 +53,7 @@ class Server:
     def __init__(self, tavir, db, extra=(), env=None):
         self.log = tempfile.TemporaryFile(mode="w+")
         self.proc = subprocess.Popen([tavir, "serve", "--db", db, *extra], stdout=subprocess.PIPE,
-                                     stderr=self.log, text=True, env=dict(os.environ, **(env or {})))
+                                     stderr=self.log, text=True, env=tavir_env(env))
         line = self.proc.stdout.readline()
         m = re.search(r"http://(127\.0\.0\.1):(\d+)/\?clave=([0-9a-f]+)", line)
         if not m:

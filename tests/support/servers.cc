@@ -71,6 +71,11 @@ PrintServer::Printer::Printer() {
 
 PrintServer::Printer::~Printer() { (void)Cups({"lpadmin", "-x", name_}); }
 
+void PrintServer::Printer::RejectJobs() {
+  ProcessResult r = Cups({"cupsreject", name_});
+  EXPECT_TRUE(r.started && r.exit_status == 0) << "cupsreject: " << r.output;
+}
+
 bool PrintServer::WaitForJob(const std::string& job) {
   if (job.empty()) return false;
   // A bound, not a timing: a job of a few pages takes the server well under a second.

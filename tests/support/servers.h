@@ -63,6 +63,8 @@ class PrintServer {
     Printer& operator=(const Printer&) = delete;
     const std::string& name() const { return name_; }
     const std::string& output() const { return output_; }
+    // The queue stays listed but refuses new jobs (cupsreject), as a printer taken out of use.
+    void RejectJobs();
 
    private:
     ScratchDir dir_;

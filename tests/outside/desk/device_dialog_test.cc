@@ -29,6 +29,13 @@ TEST(DeviceDialog, DeviceWordsFillTheGlobals) {
       {"disk=/tmp/reporte.pdf", "Disco", "", "/tmp/reporte.pdf", "PDF"},
       {"metafile=/tmp/retro", "MetaFile", "", "/tmp/retro", ""},
       {"PREVIEW", "Pantalla", "", "", ""},
+      // The Spanish words name the same destinations.
+      {"pantalla", "Pantalla", "", "", ""},
+      {"impresora", "Impresora", "", "", ""},
+      {"impresora=Oficina 2", "Impresora", "Oficina 2", "", ""},
+      {"disco=/tmp/reporte.pdf", "Disco", "", "/tmp/reporte.pdf", "PDF"},
+      {"metarchivo=/tmp/retro", "MetaFile", "", "/tmp/retro", ""},
+      {"Pantalla", "Pantalla", "", "", ""},
   };
   for (const auto& c : kCases) {
     DeviceGlobals dvx;
@@ -47,7 +54,8 @@ TEST(DeviceDialog, DeviceWordsFillTheGlobals) {
 
 TEST(DeviceDialog, MalformedRequestsCannotStart) {
   const DeviceRequest kBad[] = {
-      Req("disco"),  // the Spanish word is a destination, not a device of the command line
+      Req("disco"),  // a disk needs its file
+      Req("impresora="),
       Req("screen"),
       Req("preview=x"),
       Req("disk"),
@@ -80,10 +88,10 @@ TEST(DeviceDialog, MessagesNameWhatIsMissing) {
     std::string message;
   };
   const Case kCases[] = {
-      {Req("disk="), "falta el nombre del archivo en --device disk=ARCHIVO"},
-      {Req("metafile="), "falta el nombre de la base en --device metafile=BASE"},
+      {Req("disk="), "falta el nombre del archivo en --destino disco=ARCHIVO"},
+      {Req("metafile="), "falta el nombre de la base en --destino metarchivo=BASE"},
       {Req("preview", 1, "DejaVu Sans:200"),
-       "tamaño de letra fuera de rango en --font: DejaVu Sans:200 (de 5 a 14 puntos)"},
+       "tamaño de letra fuera de rango en --letra: DejaVu Sans:200 (de 5 a 14 puntos)"},
   };
   for (const auto& c : kCases) {
     DeviceGlobals dvx;
