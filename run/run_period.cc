@@ -1,25 +1,44 @@
 #include "run/run_period.h"
 
 #include "outside/base/decimal.h"
+#include "outside/base/stop.h"
 #include "outside/base/text.h"
+#include "run/stop_messages.h"
 
 namespace tavir {
 
-bool PositionPeriod(App& app, const PeriodRequest& request, std::string& error) {
+namespace {
+
+// A refused read before the run: said as a stopped run says it, nothing having been written.
+Status Refused(const App& app, const Status& refusal, const char* table) {
+  Status said = refusal;
+  said.table = table;
+  said.text = RefusalMessage(refusal, table) + "\nTabla " + table +
+              ", empleado ninguno, concepto ninguno\n" + StoppedNothingWritten(refusal.fault, app);
+  return said;
+}
+
+}  // namespace
+
+Status PositionPeriod(App& app, const PeriodRequest& request) {
   auto& prt = app.t.PRT;
   prt.Clear();
   prt.rec.TIPO_NOM = request.tipo;
   prt.rec.CLASE_NOM = request.clase;
-  if (!prt.FetchByKey()) {
-    error = "No hay parámetros de retroactivo (PRT) para el tipo " + RTrim(request.tipo) +
-            " y la clase " + RTrim(request.clase) + " en " + app.db.DisplayName();
-    return false;
+  StatusOr<bool> found = prt.FetchByKey();
+  if (!found.ok()) return Refused(app, found.status(), PrtRecord::kTable);
+  if (!*found) {
+    return Status::Failure("No hay parámetros de retroactivo (PRT) para el tipo " +
+                           RTrim(request.tipo) + " y la clase " + RTrim(request.clase) + " en " +
+                           app.db.DisplayName());
   }
   auto& nom = app.t.NOM;
   nom.Clear();
   nom.rec.TIPO_NOM = request.tipo;
   nom.rec.CLASE_NOM = request.clase;
-  if (!nom.FetchByKey()) nom.Clear();
+  found = nom.FetchByKey();
+  if (!found.ok()) return Refused(app, found.status(), NomRecord::kTable);
+  if (!*found) nom.Clear();
 
   app.GLO.TIPO_NOM = request.tipo;
   app.GLO.CLASE_NOM = request.clase;
@@ -29,7 +48,11 @@ bool PositionPeriod(App& app, const PeriodRequest& request, std::string& error) 
   app.GLO.EMPRESA = request.empresa;
   app.GLO.USUARIO = request.usuario;
   app.GLO.DRIVERPEGAR = app.db.ConcatOperator();
-  return true;
+  return Status::Ok();
+}
+
+int PositionFailureStatus(const Status& failure) {
+  return static_cast<int>(failure.table.empty() ? RunOutcome::kNotStarted : RunOutcome::kStopped);
 }
 
 namespace {
