@@ -14,8 +14,8 @@
 namespace tavir {
 
 // The explanation for `period` (of `run` when it is not null) on `out`; the exit status as
-// `tavir run` gives it (0 explained, 1 the period cannot be run, or the dry run's own status),
-// the reason on `err` when it is not 0.
+// `tavir run` gives it (0 explained, 1 the period cannot be run or EMP has no such employee, 3 a
+// read refused, or the dry run's own status), the reason on `err` when it is not 0.
 int ExplainEmployee(Database& db, const PeriodRequest& period, const JournalRun* run,
                     const std::string& empleado, const std::string& concepto, std::ostream& out,
                     std::ostream& err);
