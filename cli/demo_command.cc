@@ -13,6 +13,24 @@
 
 namespace tavir {
 
+namespace {
+
+// Whether another connection has the database open: SQLite leaves its WAL mode only when no other
+// connection uses the file, and reports the mode it kept otherwise.
+bool InUseByAnother(const std::string& path) {
+  Status opened;
+  auto db = OpenDatabase(path, false, opened);
+  if (!db) return false;
+  db->SetLockWait(1000, nullptr);
+  std::unique_ptr<Cursor> rows;
+  if (!db->Query("PRAGMA journal_mode=DELETE", {}, rows).ok()) return true;
+  const Value mode = rows->Next() ? rows->Get(0) : Value();
+  const auto* text = std::get_if<std::string>(&mode);
+  return text == nullptr || *text != "delete";
+}
+
+}  // namespace
+
 int DemoCommand(const DemoRequest& request, std::ostream& out, std::ostream& err) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -23,7 +41,15 @@ int DemoCommand(const DemoRequest& request, std::ostream& out, std::ostream& err
   }
   const fs::path dir = fs::absolute(request.dir, ec).lexically_normal();
   const std::string db_path = (dir / "tavir-demo.db").string();
-  // A fresh sample every time: the demo's database is its own, never a user's.
+  // A fresh sample every time: the demo's database is its own, never a user's. But a program
+  // that has the sample open (tavir serve on it) would go on writing to the files removed under
+  // it: its runs would be lost without a word.
+  if (fs::exists(db_path) && InUseByAnother(db_path)) {
+    err << "La base de datos de muestra " << db_path
+        << " está abierta en otro programa (por ejemplo tavir serve): deténgalo antes de crear la "
+           "muestra de nuevo, o use otra carpeta (--carpeta)\n";
+    return 1;
+  }
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(db_path + suffix, ec);
 
   {

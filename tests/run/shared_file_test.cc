@@ -3,8 +3,11 @@
 // before anything is opened, whatever command names it, and the file stays as it was.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "support/background_run.h"
 #include "support/e2e.h"
 
 namespace tavir::testing {
@@ -61,6 +64,31 @@ TEST(SharedFile, OutputsNamingTheDatabaseAreRefusedAndTheFileStaysSound) {
   // A name beside the database is fine.
   RunResult fine = RunTavir(run({"--lines-csv", path + ".csv"}));
   EXPECT_EQ(fine.status, 0) << fine.err;
+}
+
+// `tavir demo` makes its sample afresh by removing the old one: never under a program that has it
+// open, which would go on writing to the removed files and lose its runs without a word.
+TEST(SharedFile, TheDemoIsNotMadeAgainUnderAServerThatHasItOpen) {
+  ScratchDir dir;
+  const std::string folder = dir.path() + "/muestra";
+  ASSERT_EQ(RunTavir({"demo", "--carpeta", folder, "--silencio"}).status, 0);
+  const std::string db = folder + "/tavir-demo.db";
+  {
+    BackgroundRun server({"serve", "--db", db}, "", dir.path());
+    // The server has its catalog's connection open once it has printed its address.
+    for (int i = 0; i < 200 && server.Out().find("http") == std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(server.Out().find("http"), std::string::npos) << server.Err();
+    RunResult again = RunTavir({"demo", "--carpeta", folder, "--silencio"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("está abierta en otro programa"), std::string::npos) << again.err;
+    RunResult runs = RunTavir({"runs", "--db", db});
+    EXPECT_EQ(runs.status, 0) << runs.err;
+    EXPECT_NE(runs.out.find("completada"), std::string::npos) << runs.out;
+  }
+  // Once the server is gone, the sample is made again.
+  EXPECT_EQ(RunTavir({"demo", "--carpeta", folder, "--silencio"}).status, 0);
 }
 
 }  // namespace
