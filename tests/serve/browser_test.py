@@ -34,6 +34,9 @@ except ImportError:
     ss.skip_or_fail("python3-selenium is not installed")
 
 
+DOWNLOADS = tempfile.mkdtemp(prefix="tbd")
+
+
 def browser():
     for need in ("/usr/bin/chromium", "/usr/bin/chromedriver"):
         if not os.path.exists(need):
@@ -43,6 +46,8 @@ def browser():
     for a in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu",
               "--window-size=1280,800", "--lang=es"):
         options.add_argument(a)
+    options.add_experimental_option("prefs", {"download.default_directory": DOWNLOADS,
+                                              "download.prompt_for_download": False})
     try:
         d = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     except Exception as e:  # the browser did not start
@@ -158,7 +163,7 @@ def main_screens(db, before, server, printer, shots):
         p = Page(d, shots)
         d.get(server.url)
         p.until("the lists", lambda d: len(Select(p.el("nomina")).options) >= 2)
-        check("?clave" not in d.current_url, "the key leaves the address bar after the visit")
+        check("clave" not in d.current_url, "the key leaves the address bar after the visit")
         p.choose_payroll("01")
         p.choose_period("2024 / 07 / 01")
         check(p.text("fechas") == "01.07.2024 a 31.07.2024", "the period's dates from CPR")
@@ -229,8 +234,10 @@ def main_screens(db, before, server, printer, shots):
         p.until("page 2", lambda d: p.el("v-pagina").get_attribute("value") == "2")
         p.el("v-hoja").send_keys(Keys.END)
         p.until("the last page", lambda d: p.el("v-pagina").get_attribute("value") == str(pages))
-        p.until("the last page drawn", lambda d: img.get_attribute("src").endswith(
+        p.until("the last page drawn", lambda d: (img.get_attribute("data-pagina") or "").endswith(
             f"/paginas/{pages}.png?escala=100") and loaded(d))
+        check(img.get_attribute("src").startswith("blob:"),
+              "the page image comes through the session's fetch, as a blob: URL")
         p.el("v-anterior").click()
         p.until("one page back", lambda d: p.el("v-pagina").get_attribute("value") == str(pages - 1))
         width = d.execute_script("return arguments[0].naturalWidth", img)
@@ -239,6 +246,7 @@ def main_screens(db, before, server, printer, shots):
                 d.execute_script("return arguments[0].naturalWidth", img) > width)
         p.shot("5-vista-previa-zoom")
         check(ss.nvn_rows(db)[: len(before)] == before, "earlier novelties untouched")
+        downloads(p, pages)
         if printer.available:
             p.el("v-imprimir").send_keys(Keys.ENTER)
             p.until("the run's end", lambda d: "imprimir el reporte" in p.text("v-respuesta"))
@@ -283,6 +291,27 @@ def main_screens(db, before, server, printer, shots):
     log = server.server_log()
     names = [r[0] for r in __import__("sqlite3").connect(db).execute("SELECT APELLIDO FROM EMP")]
     check(not any(n.strip() and n.strip() in log for n in names), "no payroll data in the server's log")
+
+
+def downloads(p, pages):
+    """The report and the lines export, downloaded through the page's buttons (a fetch with the
+    session's header, saved from a blob: URL)."""
+    for name in os.listdir(DOWNLOADS):
+        os.remove(os.path.join(DOWNLOADS, name))
+    p.el("v-pdf").click()
+    p.el("v-lineas").click()
+    done = lambda: sorted(n for n in os.listdir(DOWNLOADS) if not n.endswith(".crdownload"))
+    p.until("both files downloaded", lambda d: len(done()) == 2)
+    pdf = [n for n in done() if n.endswith("-novedades.pdf")]
+    csv = [n for n in done() if n.endswith("-lineas.csv")]
+    check(len(pdf) == 1 and len(csv) == 1, f"the downloads' names: {done()}")
+    info = subprocess.run(["pdfinfo", os.path.join(DOWNLOADS, pdf[0])], capture_output=True, text=True)
+    check(re.search(rf"^Pages:\s+{pages}$", info.stdout, re.M) is not None,
+          f"the downloaded report has its {pages} pages")
+    with open(os.path.join(DOWNLOADS, csv[0]), encoding="utf-8") as f:
+        rows = f.read().splitlines()
+    check(rows[0].startswith("EMPLEADO,APENMB,CONCEPTO") and len(rows) > 100,
+          f"the downloaded lines export: {len(rows) - 1} lines")
 
 
 def journal_rows(d):
@@ -481,6 +510,7 @@ def main():
         shared_file_flow(args.tavir, work, args.screenshots)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+        shutil.rmtree(DOWNLOADS, ignore_errors=True)
     print("browser test passed; screenshots in", args.screenshots)
 
 
