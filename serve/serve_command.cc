@@ -264,6 +264,10 @@ int ServeCommand(const ServeRequest& request, std::ostream& out, std::ostream& e
     };
     if (!plan.warning.empty()) err << plan.warning << '\n';
     new_address("TAVIR en el navegador: ");
+    if (!request.proxy.empty()) {
+      out << "Escucha en " << plan.host << ":" << bound << " (detrás del proxy " << request.proxy
+          << ")\n";
+    }
     out << "La dirección sirve para un ingreso, durante " << SignInKeys::kLife.count() / 60
         << " minutos; otra: pulse Enter aquí o envíe SIGUSR1 "
         << "(kill -USR1 " << getpid() << ")\n"

@@ -5,6 +5,7 @@
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -160,6 +161,7 @@ struct ConnectionWatch {
 struct StreamState {
   std::mutex mu;
   MHD_Connection* connection = nullptr;
+  int fd = -1;                             // the connection's socket
   std::function<bool(std::string&)> next;  // called by the stream thread only
   std::string pending;
   bool ended = false;
@@ -339,9 +341,16 @@ struct HttpServer::Impl {
           ++it;
           continue;
         }
+        // The library does not watch a suspended connection: a client that has gone is found
+        // here, so that its stream ends (and gives its place back) at once.
+        bool hung_up = false;
+        if (s.suspended && s.fd >= 0) {
+          pollfd p{s.fd, POLLIN | POLLRDHUP, 0};
+          hung_up = poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+        }
         slock.unlock();
         std::string chunk;
-        const bool more = s.next(chunk);
+        const bool more = !hung_up && s.next(chunk);
         slock.lock();
         s.pending += chunk;
         if (!more) s.ended = true;
@@ -408,6 +417,9 @@ struct HttpServer::Impl {
       } else {
         stream = std::make_shared<StreamState>();
         stream->connection = connection;
+        const MHD_ConnectionInfo* info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        stream->fd = info != nullptr ? info->connect_fd : -1;
         stream->next = std::move(res.stream);
         res.stream = nullptr;
         auto* holder = new std::shared_ptr<StreamState>(stream);
@@ -520,8 +532,12 @@ struct HttpServer::Impl {
       *upload_data_size = 0;
       if (ex.refused) return MHD_YES;
       if (ex.body.size() + n > self->limits.body_bytes) {
+        // The library answers only before a body or after all of it: the connection is closed
+        // here, so that the rest is never read.
         ex.refused = true;
-        return self->Refuse(connection, ex, 413, "Solicitud demasiado grande");
+        ex.res.status = 413;
+        if (self->logger) self->logger(ex.req, ex.res);
+        return MHD_NO;
       }
       ex.body.append(upload_data, n);
       return MHD_YES;

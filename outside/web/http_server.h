@@ -75,7 +75,7 @@ struct HttpLimits {
   std::size_t connection_memory = 32 * 1024;  // per connection: the request line and headers fit
   int header_lines = 100;
   std::size_t body_bytes = 64 * 1024;
-  int polling_threads = 2;
+  int polling_threads = 1;  // a pool would divide the connections in all among its threads
   int handler_threads = 8;
   int queued_requests = 256;  // waiting for a handler thread
   int streams = 64;           // open streams in all

@@ -50,7 +50,7 @@ def table_count(db):
         return c.execute("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").fetchone()[0]
 
 
-ADDRESS = re.compile(r"(https?)://(\[[0-9a-f:]+\]|[^/:\s]+):(\d+)/#clave=([0-9a-f]+)")
+ADDRESS = re.compile(r"(https?)://(\[[0-9a-f:]+\]|[^/:\s]+)(?::(\d+))?/#clave=([0-9a-f]+)")
 SESSION_HEADER = "X-Tavir-Sesion"
 
 
@@ -72,7 +72,17 @@ class Server:
             self.stop()
             raise RuntimeError(f"tavir serve did not print its address: {line!r}; "
                                f"{self.server_log()!r}")
-        self.scheme, self.host, self.port, self.key = m.group(1), m.group(2), int(m.group(3)), m.group(4)
+        self.scheme, self.host, self.key = m.group(1), m.group(2), m.group(4)
+        if m.group(3):
+            self.port = int(m.group(3))
+        else:
+            # An address through a proxy: the port listened on comes on a line of its own.
+            while True:
+                more = self.proc.stdout.readline()
+                found = re.search(r"^Escucha en .*:(\d+)", more)
+                if found or not more:
+                    break
+            self.port = int(found.group(1)) if found else 0
         self.url = m.group(0)
         self.base = f"{self.scheme}://{self.host}:{self.port}"
         self.unspent = [self.key]
@@ -126,10 +136,11 @@ class Client:
     """Requests as the page makes them: signed in with a one-time key, the session's secret in
     its header on every request."""
 
-    def __init__(self, server, visit=True, source=None):
+    def __init__(self, server, visit=True, source=None, host=None):
         self.server = server
         self.session = ""
         self.source = source
+        self.host = host  # the Host header to send (default: the server's address)
         if visit:
             self.sign_in()
 
@@ -140,7 +151,7 @@ class Client:
         return self.session
 
     def headers(self):
-        sent = {"Host": f"{self.server.host}:{self.server.port}"}
+        sent = {"Host": self.host or f"{self.server.host}:{self.server.port}"}
         if self.session:
             sent[SESSION_HEADER] = self.session
         return sent
