@@ -167,13 +167,22 @@ std::vector<std::string> HostValues(const ServeRequest& request, const ListenPla
   return hosts;
 }
 
-// The address to open: through the proxy (by the first --host name) when there is one.
+// The address to open: through the proxy (by the first --host name) when there is one; on a
+// wildcard address by the first --host name and the port.
 std::string SignInAddress(const ServeRequest& request, const ListenPlan& plan,
-                          const std::vector<std::string>& hosts, const std::string& key) {
+                          const std::vector<std::string>& hosts, int bound,
+                          const std::string& key) {
   if (!request.proxy.empty() && !request.hosts.empty()) {
     return "https://" + request.hosts.front() + "/#clave=" + key;
   }
-  return std::string(plan.tls ? "https" : "http") + "://" + hosts.front() + "/#clave=" + key;
+  std::string where = hosts.front();
+  if (IsWildcard(plan.host)) {
+    where = request.hosts.front();
+    if (where.find(':') == std::string::npos || where.back() == ']') {
+      where += ":" + std::to_string(bound);
+    }
+  }
+  return std::string(plan.tls ? "https" : "http") + "://" + where + "/#clave=" + key;
 }
 
 }  // namespace
@@ -260,7 +269,7 @@ int ServeCommand(const ServeRequest& request, std::ostream& out, std::ostream& e
         err << "No se pudo crear una clave de ingreso\n";
         return;
       }
-      out << label << SignInAddress(request, plan, hosts, key) << std::endl;
+      out << label << SignInAddress(request, plan, hosts, bound, key) << std::endl;
     };
     if (!plan.warning.empty()) err << plan.warning << '\n';
     new_address("TAVIR en el navegador: ");

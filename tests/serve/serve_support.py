@@ -77,7 +77,7 @@ class Server:
             self.port = int(m.group(3))
         else:
             # An address through a proxy: the port listened on comes on a line of its own.
-            while True:
+            for _ in range(8):
                 more = self.proc.stdout.readline()
                 found = re.search(r"^Escucha en .*:(\d+)", more)
                 if found or not more:
