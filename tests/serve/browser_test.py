@@ -497,6 +497,89 @@ def shared_file_flow(tavir, work, shots):
           f"the journal reads: {listed.stdout}{listed.stderr}")
 
 
+NEIGHBOUR_PAGE = """<!DOCTYPE html><html><body><script>
+// What a page of another server on this host can gather of the clerk's sign-in: its cookies
+// (sent with every request to this host, whatever the port), its own storage, and what it may
+// ask of TAVIR's port with the browser's credentials.
+(async () => {
+  const found = { cookie: document.cookie, local: JSON.stringify(localStorage),
+                  session: JSON.stringify(sessionStorage), answers: [] };
+  for (const path of ["/api/sesion", "/api/catalogo", "/"]) {
+    try {
+      const r = await fetch("TAVIR" + path, { credentials: "include" });
+      found.answers.push(path + " " + r.status + " " + (await r.text()).slice(0, 200));
+    } catch (e) { found.answers.push(path + " " + e.message); }
+  }
+  await fetch("/recogido", { method: "POST", body: JSON.stringify(found) });
+  document.title = "recogido";
+})();
+</script></body></html>"""
+
+
+class Neighbour:
+    """Another web server on 127.0.0.1 (another port): it serves NEIGHBOUR_PAGE and keeps every
+    request it gets, headers and body."""
+
+    def __init__(self, tavir_base):
+        import http.server
+        import threading
+        seen = self.seen = []
+        page = NEIGHBOUR_PAGE.replace("TAVIR", tavir_base).encode()
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                seen.append(f"{self.requestline}\n{self.headers}")
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.end_headers()
+                self.wfile.write(page)
+
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", 0))).decode()
+                seen.append(f"{self.requestline}\n{self.headers}\n{body}")
+                self.send_response(204)
+                self.end_headers()
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.httpd.shutdown()
+
+
+def neighbour_flow(tavir, work):
+    """The clerk signs in, then opens a page of another server on this host: that server gets
+    neither the sign-in key nor the session's secret, from any request or anything its page
+    can read, and TAVIR answers its page's requests with nothing."""
+    db = ss.make_demo(tavir, os.path.join(work, "n"))
+    with ss.Server(tavir, db) as server:
+        neighbour = Neighbour(server.base)
+        d = browser()
+        try:
+            p = Page(d, None)
+            d.get(server.url)
+            p.until("the lists", lambda d: len(Select(p.el("nomina")).options) >= 1)
+            secret = d.execute_script("return localStorage.getItem('tavir-sesion')") or ""
+            check(len(secret) > 40, "the page holds its session's secret in this origin's storage")
+            check(d.get_cookies() == [], "the page keeps no cookie")
+            d.get(neighbour.url)
+            p.until("the neighbour's page has gathered what it could", lambda d: d.title == "recogido")
+        finally:
+            d.quit()
+            neighbour.close()
+        got = "\n".join(neighbour.seen)
+        check(len(neighbour.seen) >= 2, f"the neighbour got its requests ({len(neighbour.seen)})")
+        check(server.key not in got, "the sign-in key never reaches the other server")
+        check(secret.split(".")[1] not in got, "the session's secret never reaches the other server")
+        check('"cookie":""' in got.replace(" ", ""), "the neighbour's page reads no cookie")
+        check("/api/catalogo 401" in got or "Failed to fetch" in got,
+              "TAVIR answers the neighbour page's requests with nothing")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--tavir", required=True)
@@ -508,6 +591,7 @@ def main():
         main_flow(args.tavir, work, args.screenshots)
         cancel_flow(args.tavir, work, args.screenshots)
         shared_file_flow(args.tavir, work, args.screenshots)
+        neighbour_flow(args.tavir, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
         shutil.rmtree(DOWNLOADS, ignore_errors=True)
