@@ -214,6 +214,8 @@ int ServeCommand(const ServeRequest& request, std::ostream& out, std::ostream& e
 
   // Ctrl-C and SIGTERM stop the server, SIGUSR1 asks for a new sign-in address, all from a
   // thread of their own; every other thread, started below, inherits the blocked signals.
+  // A client that goes away while it is answered must not end the server.
+  signal(SIGPIPE, SIG_IGN);
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);

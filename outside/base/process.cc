@@ -87,6 +87,10 @@ ProcessResult RunProgram(const std::vector<std::string>& args, const std::string
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Nor a broken pipe ignored, as a server ignores it for its clients.
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &plain, nullptr);
     dup2(feed[0], STDIN_FILENO);
     if (answer[1] >= 0) {
       dup2(answer[1], STDOUT_FILENO);

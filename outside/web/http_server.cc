@@ -6,6 +6,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -222,6 +223,8 @@ struct HttpServer::Impl {
   };
 
   explicit Impl(HttpServerOptions o) : options(std::move(o)), limits(options.limits) {}
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
 
   HttpServerOptions options;
   const HttpLimits& limits;
@@ -689,7 +692,22 @@ bool HttpServer::Serve(std::string& error) {
     error = "esta instalación de libmicrohttpd no ofrece HTTPS";
     return false;
   }
-  const HttpLimits& l = s.limits;
+  HttpLimits& l = s.options.limits;
+  // Each connection is a descriptor: the process may need more than a session's usual 1,024.
+  constexpr rlim_t kOwnFiles = 128;  // the database, the runs' files, the pipes of children
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    const rlim_t wanted = static_cast<rlim_t>(l.connections) + kOwnFiles;
+    if (files.rlim_cur < wanted) {
+      files.rlim_cur = std::min(wanted, files.rlim_max);
+      setrlimit(RLIMIT_NOFILE, &files);
+      getrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (files.rlim_cur < wanted) {
+      l.connections =
+          static_cast<int>(files.rlim_cur > 2 * kOwnFiles ? files.rlim_cur - kOwnFiles : kOwnFiles);
+    }
+  }
   s.pool = std::make_unique<WorkPool>(l.handler_threads, l.queued_requests);
   unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
   if (tls) flags |= MHD_USE_TLS;
@@ -704,6 +722,7 @@ bool HttpServer::Serve(std::string& error) {
       {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Impl::Completed), &s},
       {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Impl::NotifyConnection), &s},
       {MHD_OPTION_STRICT_FOR_CLIENT, 1, nullptr},
+      {MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1, nullptr},
   };
   if (tls) {
     items.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, s.options.tls_cert_pem.data()});

@@ -73,11 +73,13 @@ class OldClient(ss.Client):
         self.cookies = "; ".join(v.split(";")[0] for k, v in r.getheaders() if k.lower() == "set-cookie")
         conn.close()
         self.session = "cookie"
+        self.token = json.loads(self.request("GET", "/api/sesion")[2])["ficha"]
 
     def headers(self):
         sent = {"Host": f"{self.server.host}:{self.server.port}"}
         if getattr(self, "cookies", ""):
             sent["Cookie"] = self.cookies
+            sent["X-Tavir-Token"] = getattr(self, "token", "")
         return sent
 
 
@@ -305,6 +307,7 @@ def catalog_flood(server, session_client, count=500):
     def one(i):
         c = session_client.__class__(server, visit=False, source=ATTACKERS[i % len(ATTACKERS)])
         c.session, c.cookies = session_client.session, getattr(session_client, "cookies", "")
+        c.token = getattr(session_client, "token", "")
         try:
             return c.request("GET", "/api/catalogo")[0]
         except Exception as e:  # a refused or timed-out request

@@ -551,23 +551,40 @@ class Neighbour:
         self.httpd.shutdown()
 
 
-def neighbour_flow(tavir, work):
-    """The clerk signs in, then opens a page of another server on this host: that server gets
-    neither the sign-in key nor the session's secret, from any request or anything its page
-    can read, and TAVIR answers its page's requests with nothing."""
+def neighbour_flow(tavir, work, shots):
+    """The sign-in screen refuses a wrong key and takes the printed one typed in; the clerk then
+    opens a page of another server on this host: that server gets neither the sign-in key nor
+    the session's secret, from any request or anything its page can read, and TAVIR answers its
+    page's requests with nothing. Back on TAVIR the session goes on; Salir ends it."""
     db = ss.make_demo(tavir, os.path.join(work, "n"))
     with ss.Server(tavir, db) as server:
         neighbour = Neighbour(server.base)
         d = browser()
         try:
-            p = Page(d, None)
-            d.get(server.url)
+            p = Page(d, shots)
+            d.get(server.base + "/")
+            p.until("the sign-in screen", EC.visibility_of_element_located((By.ID, "i-clave")))
+            check(not p.el("nav-corrida").is_displayed(), "no screen but the sign-in without a session")
+            p.el("i-clave").send_keys("0" * 32 + Keys.ENTER)
+            p.until("a wrong key refused", lambda d: "no válida" in p.text("i-mensaje"))
+            p.shot("0-ingreso")
+            p.el("i-clave").clear()
+            p.el("i-clave").send_keys(server.key + Keys.ENTER)
             p.until("the lists", lambda d: len(Select(p.el("nomina")).options) >= 1)
             secret = d.execute_script("return localStorage.getItem('tavir-sesion')") or ""
             check(len(secret) > 40, "the page holds its session's secret in this origin's storage")
             check(d.get_cookies() == [], "the page keeps no cookie")
             d.get(neighbour.url)
             p.until("the neighbour's page has gathered what it could", lambda d: d.title == "recogido")
+            d.get(server.base + "/")
+            p.until("the session goes on in a new visit", lambda d: len(Select(p.el("nomina")).options) >= 1)
+            p.el("salir").click()
+            p.until("Salir brings the sign-in back", EC.visibility_of_element_located((By.ID, "i-clave")))
+            check(d.execute_script("return localStorage.getItem('tavir-sesion')") is None,
+                  "Salir forgets the secret")
+            gone = ss.Client(server, visit=False)
+            gone.session = secret
+            check(gone.request("GET", "/api/corridas")[0] == 401, "the server ends the session with Salir")
         finally:
             d.quit()
             neighbour.close()
@@ -591,7 +608,7 @@ def main():
         main_flow(args.tavir, work, args.screenshots)
         cancel_flow(args.tavir, work, args.screenshots)
         shared_file_flow(args.tavir, work, args.screenshots)
-        neighbour_flow(args.tavir, work)
+        neighbour_flow(args.tavir, work, args.screenshots)
     finally:
         shutil.rmtree(work, ignore_errors=True)
         shutil.rmtree(DOWNLOADS, ignore_errors=True)
