@@ -96,7 +96,7 @@ class Server:
             while True:
                 line = self.proc.stdout.readline()
                 if not line:
-                    raise RuntimeError("tavir serve ended before giving a new key")
+                    raise ConnectionError("tavir serve ended before giving a new key")
                 m = ADDRESS.search(line)
                 if m and line.startswith("Nueva"):
                     return m.group(4)
