@@ -1,4 +1,7 @@
+#include <iostream>
+
 #include "cli/tavir_cli.h"
+#include "outside/base/files.h"
 #include "outside/base/huge_pages.h"
 
 #ifdef TAVIR_SANITIZED
@@ -9,5 +12,8 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 
 int main(int argc, char** argv) {
   tavir::RestartWithHugePageMalloc(argv);
+  if (tavir::Status mask = tavir::ApplyFileModeMask(); !mask.ok()) {
+    std::cerr << "tavir: " << mask.text << '\n';
+  }
   return tavir::TavirMain(argc, argv);
 }

@@ -10,8 +10,8 @@ namespace tavir {
 namespace {
 
 constexpr const char* kServeFooter =
-    "Escribe la dirección que se abre en el navegador, con su clave de acceso, y atiende hasta\n"
-    "Ctrl-C o SIGTERM.\n"
+    "Escribe la dirección que se abre en el navegador, con una clave de un solo ingreso (Enter\n"
+    "o SIGUSR1 dan otra), y atiende hasta Ctrl-C o SIGTERM.\n"
     "\n"
     "Estado de salida:\n"
     "  0    el servidor se detuvo con Ctrl-C o SIGTERM\n"
@@ -32,6 +32,18 @@ CommandAction AddServeCommand(CLI::App& sv) {
   sv.add_option("--usuario", serve->usuario,
                 "Usuario del encabezado del reporte (por omisión: el de la sesión)")
       ->type_name("USUARIO");
+  sv.add_option("--tls-cert", serve->tls_cert, "Certificado del servidor (PEM): atiende HTTPS")
+      ->type_name("ARCHIVO");
+  sv.add_option("--tls-key", serve->tls_key, "Clave privada del certificado (PEM)")
+      ->type_name("ARCHIVO");
+  sv.add_option("--host", serve->hosts,
+                "Nombre con que los navegadores llaman al servidor (uno o más; NOMBRE o "
+                "NOMBRE:PUERTO)")
+      ->type_name("NOMBRE");
+  sv.add_option("--proxy", serve->proxy,
+                "Dirección del proxy inverso que atiende HTTPS por tavir: solo él puede "
+                "conectarse sin HTTPS, y su X-Forwarded-For nombra al cliente")
+      ->type_name("DIRECCIÓN");
   return [serve](std::ostream& out, std::ostream& err) { return ServeCommand(*serve, out, err); };
 }
 

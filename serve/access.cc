@@ -2,80 +2,76 @@
 
 #include <algorithm>
 
-#include "outside/web/random_token.h"
+#include "outside/web/json.h"
+#include "serve/web_fields.h"
 
 namespace tavir {
 namespace {
 
-constexpr const char* kKeyCookie = "tavir_clave";
-constexpr const char* kSessionCookie = "tavir_sesion";
-constexpr const char* kCookieRules = "; Path=/; HttpOnly; SameSite=Strict";
+// The page's own files: the same for everyone, with no payroll data in them.
+const std::vector<std::string> kPublicPaths = {"/", "/app.js", "/app.css", "/diario.js",
+                                               "/favicon.ico"};
+constexpr const char* kSignIn = "/api/ingreso";
+
+// The one person of a session opened with the printed key: whoever started the server may do
+// everything the page offers.
+const Person kKeyHolder{"clave", "todo"};
+
+void RefuseText(web::HttpResponse& res, int status, const std::string& text) {
+  Refuse(res, status, text);
+}
 
 }  // namespace
 
-AccessRules::AccessRules(std::string key, std::vector<std::string> hosts)
-    : key_(std::move(key)), hosts_(std::move(hosts)) {}
+AccessRules::AccessRules(std::vector<std::string> hosts, SessionStore& sessions, SignInKeys& keys)
+    : hosts_(std::move(hosts)), sessions_(sessions), keys_(keys) {}
 
-void AccessRules::Refuse(web::HttpResponse& res, int status, const std::string& text) {
-  res.status = status;
-  res.content_type = "text/plain; charset=utf-8";
-  res.body = text + "\n";
-}
-
-bool AccessRules::Admit(const web::HttpRequest& req, web::HttpResponse& res) {
+bool AccessRules::Admit(web::HttpRequest& req, web::HttpResponse& res) {
   const std::string host = req.Header("Host");
-  if (std::find(hosts_.begin(), hosts_.end(), host) == hosts_.end()) {
-    Refuse(res, 421, "Solicitud rechazada: el encabezado Host no nombra este servidor");
+  if (req.HeaderCount("Host") != 1 ||
+      std::find(hosts_.begin(), hosts_.end(), host) == hosts_.end()) {
+    RefuseText(res, 421, "Solicitud rechazada: el encabezado Host no nombra este servidor");
     return false;
   }
   if (req.method != "GET" && req.method != "POST") {
-    Refuse(res, 405, "Método no permitido");
+    RefuseText(res, 405, "Método no permitido");
     return false;
   }
-  // The key in the address: only on the first visit of the page itself.
-  if (req.method == "GET" && req.path == "/" && req.ParamCount("clave") == 1) {
-    if (!web::SameSecret(req.Param("clave"), key_)) {
-      Refuse(res, 403, "Clave de acceso no válida");
-      return false;
-    }
-    const std::string session = web::RandomHex(16), token = web::RandomHex(16);
-    if (session.empty() || token.empty()) {
-      Refuse(res, 500, "No se pudo abrir la sesión");
-      return false;
-    }
-    {
-      std::lock_guard lock(mu_);
-      sessions_[session] = token;
-    }
-    res.status = 303;
-    res.headers.emplace_back("Set-Cookie", std::string(kKeyCookie) + "=" + key_ + kCookieRules);
-    res.headers.emplace_back("Set-Cookie",
-                             std::string(kSessionCookie) + "=" + session + kCookieRules);
-    // The browser leaves the key out of its address bar and history.
-    res.headers.emplace_back("Location", "/");
-    res.body.clear();
+  if (req.method == "GET" &&
+      std::find(kPublicPaths.begin(), kPublicPaths.end(), req.path) != kPublicPaths.end()) {
+    return true;
+  }
+  if (req.method == "POST" && req.path == kSignIn) return true;
+  std::string id;
+  if (!sessions_.Find(req.Header(kSessionHeader), &id)) {
+    RefuseText(res, 401, "Sesión no válida o vencida: vuelva a ingresar");
     return false;
   }
-  if (!web::SameSecret(req.Cookie(kKeyCookie), key_)) {
-    Refuse(res, 403,
-           "Falta la clave de acceso: abra la dirección que tavir serve mostró al iniciar");
-    return false;
-  }
-  if (req.method == "POST") {
-    const std::string token = TokenOf(req);
-    if (token.empty() || !web::SameSecret(req.Header("X-Tavir-Token"), token)) {
-      Refuse(res, 403, "Solicitud rechazada: falta la ficha de la sesión");
-      return false;
-    }
-  }
+  req.session = id;
   return true;
 }
 
-std::string AccessRules::TokenOf(const web::HttpRequest& req) const {
-  const std::string session = req.Cookie(kSessionCookie);
-  std::lock_guard lock(mu_);
-  auto it = sessions_.find(session);
-  return it == sessions_.end() ? "" : it->second;
+void AccessRules::Route(web::HttpServer& server) {
+  server.Post(kSignIn, [this](const web::HttpRequest& req, web::HttpResponse& res) {
+    if (!OnlyFields(req, {"clave"}) || !keys_.Spend(req.Param("clave"))) {
+      return Refuse(res, 403,
+                    "Clave de ingreso no válida, ya usada o vencida: pida una nueva "
+                    "dirección de ingreso a tavir serve");
+    }
+    const std::string secret = sessions_.Open(kKeyHolder);
+    if (secret.empty()) return Refuse(res, 500, "No se pudo abrir la sesión");
+    Answer(res, web::Json::Object().Set("sesion", secret).Set("persona", kKeyHolder.name));
+  });
+  server.Post("/api/salida", [this](const web::HttpRequest& req, web::HttpResponse& res) {
+    sessions_.End(req.Header(kSessionHeader));
+    Answer(res, web::Json::Object().Set("ok", true));
+  });
+  server.Get("/api/sesion", [this](const web::HttpRequest& req, web::HttpResponse& res) {
+    std::string id;
+    const auto person = sessions_.Find(req.Header(kSessionHeader), &id);
+    if (!person) return Refuse(res, 401, "Sesión no válida o vencida: vuelva a ingresar");
+    Answer(res, web::Json::Object().Set("persona", person->name).Set("rol", person->role));
+  });
 }
 
 }  // namespace tavir

@@ -1,37 +1,41 @@
-// Who may use the web server. Every request must name the server in its Host header (so a page
-// of another site that points its own name at this address gets nothing), and must carry the
-// access key: once in the address the server printed, then in an HttpOnly, SameSite=Strict
-// cookie. A visit with the key opens a session with a token of its own; every POST must carry
-// that token in the X-Tavir-Token header, which a page of another site cannot read or send.
+// Who may use the web server. Every request must name the server in one Host header (so a page
+// of another site that points its own name at this address gets nothing). The page's own files
+// hold no data and are served to anyone; every other request needs a session: the page signs in
+// by sending a one-time key (from the address `tavir serve` printed) to /api/ingreso, keeps the
+// session's secret in the browser's storage for this origin (never in a cookie, which the
+// browser would also send to every other server on the same host, whatever its port) and sends
+// it in the X-Tavir-Sesion header. A page of another site can neither read the secret nor make
+// the browser send it, so the header also guards every change against forged requests.
 #pragma once
 
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "outside/web/http_server.h"
+#include "serve/session_store.h"
+#include "serve/sign_in_keys.h"
 
 namespace tavir {
 
 class AccessRules {
  public:
-  // key: the access key. hosts: the Host header values that name this server.
-  AccessRules(std::string key, std::vector<std::string> hosts);
+  static constexpr const char* kSessionHeader = "X-Tavir-Sesion";
+
+  // hosts: the Host header values that name this server.
+  AccessRules(std::vector<std::string> hosts, SessionStore& sessions, SignInKeys& keys);
 
   // The server's guard: false (with the refusal in `res`) when the request may not go on. A
-  // visit of "/" with the key in the address sets the cookies and sends the browser on to "/".
-  bool Admit(const web::HttpRequest& req, web::HttpResponse& res);
-  // The token of the request's session (empty without one).
-  std::string TokenOf(const web::HttpRequest& req) const;
+  // request with a live session gets the session's number in `req.session`.
+  bool Admit(web::HttpRequest& req, web::HttpResponse& res);
+  // Adds the sign-in (POST /api/ingreso, field `clave`), the sign-out (POST /api/salida) and
+  // the session's person (GET /api/sesion).
+  void Route(web::HttpServer& server);
+  SessionStore& Sessions() { return sessions_; }
 
  private:
-  static void Refuse(web::HttpResponse& res, int status, const std::string& text);
-
-  const std::string key_;
   const std::vector<std::string> hosts_;
-  mutable std::mutex mu_;
-  std::map<std::string, std::string> sessions_;  // session id -> token
+  SessionStore& sessions_;
+  SignInKeys& keys_;
 };
 
 }  // namespace tavir

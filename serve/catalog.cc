@@ -2,8 +2,22 @@
 
 #include "outside/base/text.h"
 #include "outside/db/table.h"
+#include "outside/desk/printer_list.h"
 
 namespace tavir {
+
+std::vector<std::string> Catalog::Printers(std::string* default_printer) {
+  std::lock_guard lock(printers_mu_);
+  const auto now = std::chrono::steady_clock::now();
+  if (!printers_known_ || now - printers_read_ >= kPrintersKept) {
+    default_printer_.clear();
+    printers_ = ListPrinters(&default_printer_);
+    printers_read_ = std::chrono::steady_clock::now();
+    printers_known_ = true;
+  }
+  if (default_printer != nullptr) *default_printer = default_printer_;
+  return printers_;
+}
 
 std::vector<CatalogPayroll> Catalog::Payrolls(std::string& error) {
   std::lock_guard lock(mu_);

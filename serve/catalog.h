@@ -4,6 +4,7 @@
 // against these lists, so that only a period the database holds can be run.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,13 +27,25 @@ struct CatalogPayroll {
 
 class Catalog {
  public:
+  // How long the print server's list of printers is kept before it is asked again.
+  static constexpr std::chrono::seconds kPrintersKept{5};
+
   explicit Catalog(std::unique_ptr<Database> db) : db_(std::move(db)) {}
   // Reads the lists afresh. Empty, with a reason in `error`, when they cannot be read.
   std::vector<CatalogPayroll> Payrolls(std::string& error);
+  // The print server's printers and, in *default_printer, its default one: asked again once
+  // the last answer is a few seconds old, by one request while the others wait for it, so that
+  // many pages at once start the spooler's programs only once.
+  std::vector<std::string> Printers(std::string* default_printer = nullptr);
 
  private:
   std::mutex mu_;
   std::unique_ptr<Database> db_;
+  std::mutex printers_mu_;
+  std::vector<std::string> printers_;
+  std::string default_printer_;
+  std::chrono::steady_clock::time_point printers_read_{};
+  bool printers_known_ = false;
 };
 
 }  // namespace tavir

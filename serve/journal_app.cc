@@ -114,8 +114,8 @@ const char* ChangeName(LineChange::Kind kind) {
 
 }  // namespace
 
-JournalApp::JournalApp(JournalView& journal, RunBoard& board, std::string usuario)
-    : journal_(journal), board_(board), usuario_(std::move(usuario)) {}
+JournalApp::JournalApp(JournalView& journal, RunBoard& board, Catalog& catalog, std::string usuario)
+    : journal_(journal), board_(board), catalog_(catalog), usuario_(std::move(usuario)) {}
 
 void JournalApp::Route(web::HttpServer& server) {
   const std::string run = "/api/diario/(\\d{1,9})";
@@ -312,7 +312,7 @@ void JournalApp::Reprint(const HttpRequest& req, HttpResponse& res) {
   }
   RunOptions options;
   OutputChoice output;
-  if (Status s = ReadOutput(req, kReprintDevices, options, output); !s.ok()) {
+  if (Status s = ReadOutput(req, kReprintDevices, catalog_.Printers(), options, output); !s.ok()) {
     return Refuse(res, 400, s.text);
   }
   PeriodRequest period = PeriodOf(r);

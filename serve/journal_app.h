@@ -7,6 +7,7 @@
 #include <string>
 
 #include "outside/web/http_server.h"
+#include "serve/catalog.h"
 #include "serve/journal_view.h"
 #include "serve/run_board.h"
 
@@ -14,7 +15,7 @@ namespace tavir {
 
 class JournalApp {
  public:
-  JournalApp(JournalView& journal, RunBoard& board, std::string usuario);
+  JournalApp(JournalView& journal, RunBoard& board, Catalog& catalog, std::string usuario);
   void Route(web::HttpServer& server);
 
  private:
@@ -29,6 +30,7 @@ class JournalApp {
 
   JournalView& journal_;
   RunBoard& board_;
+  Catalog& catalog_;
   const std::string usuario_;
 };
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "outside/base/files.h"
 #include "outside/db/schema_check.h"
 #include "run/journal.h"
 #include "run/report_delivery.h"
@@ -10,17 +11,48 @@
 
 namespace tavir {
 
-RunBoard::RunBoard(std::string db, std::string folder)
-    : db_(std::move(db)), folder_(std::move(folder)) {}
+RunBoard::RunBoard(std::string db, std::string folder, int finished_kept,
+                   std::chrono::seconds finished_for)
+    : db_(std::move(db)),
+      folder_(std::move(folder)),
+      finished_kept_(finished_kept),
+      finished_for_(finished_for) {}
 
 RunBoard::~RunBoard() {
-  std::vector<std::thread> threads;
+  std::map<int, std::thread> threads;
   {
     std::lock_guard lock(mu_);
     for (auto& [id, run] : runs_) run->Abandon();
     threads.swap(threads_);
   }
-  for (auto& t : threads) t.join();
+  for (auto& [id, t] : threads) t.join();
+}
+
+void RunBoard::Prune() {
+  std::vector<std::pair<std::shared_ptr<WebRun>, std::thread>> gone;
+  {
+    std::lock_guard lock(mu_);
+    const auto now = std::chrono::steady_clock::now();
+    int beyond = static_cast<int>(finished_.size()) - finished_kept_;
+    // Oldest first: the runs' numbers grow with their starts.
+    for (auto it = finished_.begin(); it != finished_.end();) {
+      if (beyond <= 0 && now - it->second < finished_for_) {
+        ++it;
+        continue;
+      }
+      --beyond;
+      const int id = it->first;
+      gone.emplace_back(runs_[id], std::move(threads_[id]));
+      runs_.erase(id);
+      threads_.erase(id);
+      it = finished_.erase(it);
+    }
+  }
+  for (auto& [run, thread] : gone) {
+    // The run's thread has told its end: what is left of it is its return.
+    if (thread.joinable()) thread.join();
+    RemoveTree(run->Folder());
+  }
 }
 
 std::shared_ptr<WebRun> RunBoard::Start(const PeriodRequest& period, RunOptions options,
@@ -39,6 +71,7 @@ std::shared_ptr<WebRun> RunBoard::StartReprint(std::int64_t journal_run,
 std::shared_ptr<WebRun> RunBoard::Add(const PeriodRequest& period, RunOptions options,
                                       const std::string& device_kind, const std::string& printer,
                                       std::int64_t reprint_of) {
+  Prune();
   std::lock_guard lock(mu_);
   const int id = next_id_++;
   const std::string folder = folder_ + "/run-" + std::to_string(id);
@@ -61,7 +94,7 @@ std::shared_ptr<WebRun> RunBoard::Add(const PeriodRequest& period, RunOptions op
       std::make_shared<WebRun>(id, period, std::move(options), device_kind, folder, reprint_of);
   runs_.emplace(id, run);
   ++started_;
-  threads_.emplace_back([this, run] { Execute(run); });
+  threads_.emplace(id, std::thread([this, run] { Execute(run); }));
   return run;
 }
 
@@ -124,6 +157,8 @@ void RunBoard::Execute(const std::shared_ptr<WebRun>& run) {
   }
   ++ended_;
   run->Finish(outcome, closing, out.str(), journal_run);
+  std::lock_guard lock(mu_);
+  finished_[run->Id()] = std::chrono::steady_clock::now();
 }
 
 std::shared_ptr<WebRun> RunBoard::Find(int id) const {
@@ -132,7 +167,8 @@ std::shared_ptr<WebRun> RunBoard::Find(int id) const {
   return it == runs_.end() ? nullptr : it->second;
 }
 
-std::vector<std::shared_ptr<WebRun>> RunBoard::All() const {
+std::vector<std::shared_ptr<WebRun>> RunBoard::All() {
+  Prune();
   std::lock_guard lock(mu_);
   std::vector<std::shared_ptr<WebRun>> all;
   for (auto it = runs_.rbegin(); it != runs_.rend(); ++it) all.push_back(it->second);

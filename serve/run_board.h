@@ -1,10 +1,13 @@
 // The runs the web server has started: each in a thread of its own on a connection of its own
 // (so the period lock of the database keeps one run per period, as on the command line), each
-// with a private folder for its report, page images and lines export. Runs stay listed until the
-// server ends; closing the board lets every waiting run go on and waits for all of them to end.
+// with a private folder for its report, page images and lines export. A finished run stays
+// listed, with its downloads, until it is among the oldest beyond the few finished runs kept or
+// has been finished for hours: then its folder is removed and its thread joined. Closing the
+// board lets every waiting run go on and waits for all of them to end.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -20,8 +23,13 @@ namespace tavir {
 
 class RunBoard {
  public:
-  // db: the database every run opens. folder: the server's private folder.
-  RunBoard(std::string db, std::string folder);
+  static constexpr int kFinishedKept = 20;
+  static constexpr std::chrono::hours kFinishedFor{12};
+
+  // db: the database every run opens. folder: the server's private folder. At most
+  // `finished_kept` finished runs are kept, none longer than `finished_for` after its end.
+  RunBoard(std::string db, std::string folder, int finished_kept = kFinishedKept,
+           std::chrono::seconds finished_for = kFinishedFor);
   ~RunBoard();
   RunBoard(const RunBoard&) = delete;
   RunBoard& operator=(const RunBoard&) = delete;
@@ -40,23 +48,28 @@ class RunBoard {
   std::uint64_t Ended() const { return ended_.load(); }
   // Whether a run of the board is under way (not ended).
   bool UnderWay() const { return started_.load() != ended_.load(); }
-  // Every run, newest first.
-  std::vector<std::shared_ptr<WebRun>> All() const;
+  // Every run kept, newest first.
+  std::vector<std::shared_ptr<WebRun>> All();
 
  private:
   std::shared_ptr<WebRun> Add(const PeriodRequest& period, RunOptions options,
                               const std::string& device_kind, const std::string& printer,
                               std::int64_t reprint_of);
   void Execute(const std::shared_ptr<WebRun>& run);
+  // Lets go of the finished runs beyond those kept: their folders and threads.
+  void Prune();
   // The run's own work on its connection; the exit status.
   int RunOn(Database& db, WebRun& run, std::ostringstream& out, std::ostringstream& err,
             std::string& closing, std::int64_t& journal_run) const;
 
   const std::string db_;
   const std::string folder_;
+  const int finished_kept_;
+  const std::chrono::seconds finished_for_;
   mutable std::mutex mu_;
   std::map<int, std::shared_ptr<WebRun>> runs_;
-  std::vector<std::thread> threads_;
+  std::map<int, std::thread> threads_;
+  std::map<int, std::chrono::steady_clock::time_point> finished_;  // when each run ended
   int next_id_ = 1;
   std::atomic<std::uint64_t> started_{0}, ended_{0};
 };

@@ -1,10 +1,18 @@
-// `tavir serve`: the clerk's web page on a local web server. Listens on the loopback address
-// unless told otherwise, prints the address to open with its access key, serves until it is
-// stopped (Ctrl-C or SIGTERM) and removes its private folder on the way out.
+// `tavir serve`: the clerk's web page on a web server. Listens on the loopback address unless
+// told otherwise, prints the address to open with a one-time sign-in key (and a new one when
+// asked: Enter at its terminal, or SIGUSR1), serves until it is stopped (Ctrl-C or SIGTERM) and
+// removes its private folder on the way out (and, at its start, the folders of its own that an
+// earlier server left behind when it was killed).
+//
+// A listen address other than the loopback address needs --allow-remote, HTTPS (--tls-cert and
+// --tls-key) or a reverse proxy that holds HTTPS for it (--proxy ADDRESS: then only that address
+// may connect, and its X-Forwarded-For names the client), and, for a wildcard address, the
+// names the browsers use (--host NAME, one or more).
 #pragma once
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace tavir {
 
@@ -13,6 +21,9 @@ struct ServeRequest {
   std::string listen = "127.0.0.1:0";  // HOST:PORT; port 0 takes a free port
   bool allow_remote = false;           // needed to listen on an address other than loopback
   std::string usuario;                 // the user shown in the report header
+  std::string tls_cert, tls_key;       // PEM files: HTTPS
+  std::vector<std::string> hosts;      // more names the Host header may give (NAME or NAME:PORT)
+  std::string proxy;                   // the numeric address of a reverse proxy in front
 };
 
 // Exit status: 0 after a stop by signal, 1 when the server could not start.

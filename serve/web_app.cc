@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "outside/base/dates.h"
-#include "outside/desk/printer_list.h"
 #include "outside/report/pdf_page_image.h"
 #include "outside/web/json.h"
 #include "serve/page_assets.h"
@@ -122,9 +121,6 @@ void WebApp::Route(web::HttpServer& server) {
   server.Get("/app\\.js", asset("app.js"));
   server.Get("/app\\.css", asset("app.css"));
   server.Get("/diario\\.js", asset("diario.js"));
-  server.Get("/api/sesion", [this](const HttpRequest& req, HttpResponse& res) {
-    Answer(res, Json::Object().Set("ficha", access_.TokenOf(req)));
-  });
   server.Get("/api/catalogo",
              [this](const HttpRequest& req, HttpResponse& res) { Catalogue(req, res); });
   server.Get("/api/corridas",
@@ -176,7 +172,7 @@ void WebApp::Catalogue(const HttpRequest&, HttpResponse& res) {
   }
   std::string default_printer;
   Json printers = Json::Array();
-  for (const std::string& name : ListPrinters(&default_printer)) printers.Push(name);
+  for (const std::string& name : catalog_.Printers(&default_printer)) printers.Push(name);
   Json faces = Json::Array();
   for (const std::string& face : PageFaces()) faces.Push(face);
   Answer(res, Json::Object()
@@ -210,7 +206,7 @@ void WebApp::StartRun(const HttpRequest& req, HttpResponse& res) {
 
   RunOptions options;
   OutputChoice output;
-  if (Status s = ReadOutput(req, kDevices, options, output); !s.ok()) {
+  if (Status s = ReadOutput(req, kDevices, catalog_.Printers(), options, output); !s.ok()) {
     return Refuse(res, 400, s.text);
   }
   const std::string dry = req.Param("prueba");
@@ -245,23 +241,36 @@ void WebApp::ShowRun(const HttpRequest& req, HttpResponse& res) {
 void WebApp::Events(const HttpRequest& req, HttpResponse& res) {
   auto run = RunOf(req, res);
   if (!run) return;
+  SessionStore& sessions = access_.Sessions();
+  std::shared_ptr<void> slot = sessions.TakeStream(req.session);
+  if (!slot) return Refuse(res, 429, "Demasiadas transmisiones abiertas en esta sesión");
   res.content_type = "text/event-stream";
   res.headers.emplace_back("Cache-Control", "no-store");
-  auto last = std::make_shared<std::uint64_t>(~std::uint64_t{0});
-  auto ended = std::make_shared<bool>(false);
-  res.stream = [run, last, ended](std::string& chunk) {
-    if (*ended) return false;
+  struct Feed {
+    std::uint64_t last = ~std::uint64_t{0};
+    bool ended = false;
+    std::chrono::steady_clock::time_point beat = std::chrono::steady_clock::now();
+  };
+  auto feed = std::make_shared<Feed>();
+  res.stream = [run, feed, slot, &sessions, session = req.session](std::string& chunk) {
+    // The stream ends with the run, or with its session (signed out or expired).
+    if (feed->ended || !sessions.Live(session)) return false;
+    const auto now = std::chrono::steady_clock::now();
     // An event for each snapshot the run publishes (at most ten a second); a heartbeat at least
-    // every 15 s keeps the connection open.
-    const std::uint64_t now = run->WaitForChange(*last, std::chrono::milliseconds(15000));
-    if (now == *last) {
-      chunk = ": latido\n\n";
+    // every 15 s keeps the connection open and finds a client that has gone.
+    const std::uint64_t version = run->WaitForChange(feed->last, std::chrono::milliseconds(0));
+    if (version == feed->last) {
+      if (now - feed->beat >= std::chrono::seconds(15)) {
+        chunk = ": latido\n\n";
+        feed->beat = now;
+      }
       return true;
     }
-    *last = now;
+    feed->last = version;
+    feed->beat = now;
     const WebRunView view = run->View();
     chunk = "data: " + ViewJson(view).Dump() + "\n\n";
-    if (view.phase == WebRunPhase::kFinished) *ended = true;
+    if (view.phase == WebRunPhase::kFinished) feed->ended = true;
     return true;
   };
 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "outside/desk/printer_list.h"
-
 namespace tavir {
 namespace {
 
@@ -48,12 +46,13 @@ bool OnlyFields(const web::HttpRequest& req, const std::vector<std::string>& all
 const std::vector<std::string>& PageFaces() { return kFaces; }
 
 Status ReadOutput(const web::HttpRequest& req, const std::vector<std::string>& devices,
-                  RunOptions& options, OutputChoice& choice) {
+                  const std::vector<std::string>& printers, RunOptions& options,
+                  OutputChoice& choice) {
   choice.device = req.HasParam("destino") ? req.Param("destino") : "pantalla";
   if (!IsOneOf(choice.device, devices)) return Status::Failure("Destino no válido");
   choice.printer = req.Param("impresora");
   if (choice.device == "impresora" && !choice.printer.empty() &&
-      !IsOneOf(choice.printer, ListPrinters())) {
+      !IsOneOf(choice.printer, printers)) {
     return Status::Failure("Impresora no válida");
   }
   if (choice.device != "impresora") choice.printer.clear();

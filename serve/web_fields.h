@@ -30,8 +30,10 @@ struct OutputChoice {
   std::string device = "pantalla";
   std::string printer;  // a printer of the print server's list, or empty: the default
 };
+// `printers`: the print server's printers, one of which a printer named must be.
 Status ReadOutput(const web::HttpRequest& req, const std::vector<std::string>& devices,
-                  RunOptions& options, OutputChoice& choice);
+                  const std::vector<std::string>& printers, RunOptions& options,
+                  OutputChoice& choice);
 // The output fields ReadOutput reads.
 extern const std::vector<std::string> kOutputFields;
 // The faces the page offers for the report; empty is the report's own font.

@@ -12,6 +12,20 @@
 
 namespace tavir {
 
+Status ApplyFileModeMask() {
+  ::umask(077);
+  const char* asked = std::getenv("TAVIR_UMASK");
+  if (asked == nullptr || *asked == '\0') return Status::Ok();
+  const std::string text = asked;
+  const bool octal = text.size() <= 4 && text.find_first_not_of("01234567") == std::string::npos;
+  if (!octal) {
+    return Status::Failure("TAVIR_UMASK no es una máscara octal (por ejemplo 027): " + text +
+                           "; los archivos nuevos quedan solo para su dueño");
+  }
+  ::umask(static_cast<mode_t>(std::stoi(text, nullptr, 8)) & 0777);
+  return Status::Ok();
+}
+
 std::string MakePrivateTempDir(const std::string& prefix) {
   const char* tmp = std::getenv("TMPDIR");
   std::string base = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
@@ -49,6 +63,25 @@ void RemoveFilesLike(const std::string& dir, std::string_view prefix, std::strin
       std::filesystem::remove(it->path(), ignored);
     }
   }
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::uintmax_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > limit) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
 }
 
 Status MakeFolder(const std::string& dir) {

@@ -11,6 +11,11 @@
 
 namespace tavir {
 
+// Sets the mask of the modes of new files and folders for the whole process: owner only (files
+// 0600, folders 0700), since what TAVIR writes holds payroll data; the environment variable
+// TAVIR_UMASK (an octal mask such as 027 or 022) asks for another. A TAVIR_UMASK that is not
+// such a mask keeps the private one and is refused with a message.
+Status ApplyFileModeMask();
 // Creates a fresh folder only the user can reach (mkdtemp under TMPDIR). Empty on failure.
 std::string MakePrivateTempDir(const std::string& prefix);
 // The folder TMPDIR/NAME-UID of this user, reused from run to run: created with mode 0700 when
@@ -32,6 +37,8 @@ Status CanWriteFolder(const std::string& dir);
 void RemoveTree(const std::string& path);
 // Size in bytes, or nullopt when the file cannot be opened for reading.
 std::optional<std::uintmax_t> FileSize(const std::string& path);
+// The whole file, or nullopt when it cannot be read or is larger than `limit` bytes.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::uintmax_t limit);
 // Creates or replaces the file with `bytes` in one write. False when it cannot be written whole.
 bool WriteWholeFile(const std::string& path, std::string_view bytes);
 // Creates the file with `bytes` where no file of that name exists. False, leaving nothing of it,

@@ -31,6 +31,14 @@ void RestartWithHugePageMalloc(char** argv) {
   const std::string before = had ? current : "";
   const std::string tunables = WithHugePageTunable(before);
   if (tunables.empty() || ::setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0) return;
+  // Through the program's own path, not /proc/self/exe: the process takes its name from the file
+  // it runs, so it stays `tavir` for ps and pgrep (through /proc/self/exe it would be `exe`).
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    self[n] = '\0';
+    ::execv(self, argv);
+  }
   ::execv("/proc/self/exe", argv);
   // Not started again: the environment goes back as it was.
   if (had) {

@@ -4,11 +4,14 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace tavir {
 
@@ -16,6 +19,25 @@ namespace {
 
 void CloseQuietly(int fd) {
   if (fd >= 0) close(fd);
+}
+
+// Closes every descriptor from `first` on except `keep`; only calls that are safe in a child
+// of a threaded process between fork and exec.
+int CloseRange(unsigned first, unsigned last) {
+  return static_cast<int>(syscall(SYS_close_range, first, last, 0u));
+}
+
+void CloseAllFrom(int first, int keep) {
+  const auto from = static_cast<unsigned>(first), kept = static_cast<unsigned>(keep);
+  const bool closed = keep < first ? CloseRange(from, ~0u) == 0
+                                   : (keep == first || CloseRange(from, kept - 1) == 0) &&
+                                         CloseRange(kept + 1, ~0u) == 0;
+  if (closed) return;
+  // A kernel without close_range: every descriptor up to the limit.
+  const long limit = sysconf(_SC_OPEN_MAX);
+  for (long fd = first; fd < (limit > 0 ? limit : 65536); ++fd) {
+    if (fd != keep) close(static_cast<int>(fd));
+  }
 }
 
 }  // namespace
@@ -65,11 +87,18 @@ ProcessResult RunProgram(const std::vector<std::string>& args, const std::string
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Nor a broken pipe ignored, as a server ignores it for its clients.
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &plain, nullptr);
     dup2(feed[0], STDIN_FILENO);
     if (answer[1] >= 0) {
       dup2(answer[1], STDOUT_FILENO);
       dup2(answer[1], STDERR_FILENO);
     }
+    // Nothing else of this process goes to the program, whether or not its opener asked for
+    // close-on-exec; the report pipe closes itself at the exec.
+    CloseAllFrom(3, report[1]);
     execvp(argv[0], argv.data());
     int err = errno;
     (void)!write(report[1], &err, sizeof err);
@@ -155,6 +184,24 @@ bool OnPath(const std::string& name) {
 }  // namespace tavir
 
 namespace tavir {
+
+std::string ProcessIdentity(int pid) {
+  std::ifstream boot("/proc/sys/kernel/random/boot_id");
+  std::string boot_id;
+  std::getline(boot, boot_id);
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (boot_id.empty() || pid <= 0 || !std::getline(stat, line)) return "";
+  // The name in parentheses may hold blanks and parentheses: the fields follow the last ')'.
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return "";
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  // Field 22 of the line, the start time, is the 20th after the name.
+  for (int i = 0; i < 20 && fields >> field; ++i) {
+  }
+  return fields ? boot_id + "/" + field : "";
+}
 
 std::string HostName() {
   char name[256] = {};

@@ -18,12 +18,17 @@ struct ProcessResult {
 // Runs args[0] (looked up on PATH) with the arguments args[1..], writes `input` to its standard
 // input (then closes it) and waits for it to end. Standard output and error are inherited, or
 // with `capture` collected into the result's output. The program starts with no signal blocked,
-// whatever the caller blocks.
+// whatever the caller blocks, and with no descriptor of this process but its standard input,
+// output and error (never a client's socket or a database file).
 ProcessResult RunProgram(const std::vector<std::string>& args, const std::string& input = "",
                          bool capture = false);
 
 // True when `name` is an executable file in one of the folders of PATH.
 bool OnPath(const std::string& name);
+
+// What tells the process `pid` apart from every other process, even one that takes its number
+// later: the boot's identity and the process's start time. Empty when no such process runs.
+std::string ProcessIdentity(int pid);
 
 // This machine's host name; empty when it cannot be read.
 std::string HostName();

@@ -1,9 +1,15 @@
 "use strict";
 // The clerk's page: the Run screen, the live progress, the message boxes, the preview with its
-// print question and the list of runs. Every change is a POST carrying the session's token.
+// print question and the list of runs. The page signs in with the one-time key of the address
+// tavir serve printed (or one typed in) and keeps the session's secret in this origin's storage,
+// never in a cookie: the browser would send a cookie to every server of this host, whatever its
+// port. Every request carries the secret in a header; images, downloads and the event stream
+// too, through fetch.
 
 const $ = (id) => document.getElementById(id);
-let token = "";
+const sessionKey = "tavir-sesion";
+const sessionHeader = "X-Tavir-Sesion";
+let session = localStorage.getItem(sessionKey) || "";
 let catalog = null;
 let watched = null;   // the run on screen: its id
 let events = null;    // its event stream
@@ -33,25 +39,124 @@ function show(screen, focus) {
   if (focus) $(screen).querySelector("h2").focus();
 }
 
-async function post(path, fields) {
-  const body = new URLSearchParams(fields || {});
-  const r = await fetch(path, {
-    method: "POST",
-    headers: { "X-Tavir-Token": token, "Content-Type": "application/x-www-form-urlencoded" },
-    body,
-    credentials: "same-origin",
-  });
+// A request of the session; a session that is no longer valid brings the sign-in back.
+async function api(path, options) {
+  const o = Object.assign({ credentials: "omit", cache: "no-store" }, options || {});
+  o.headers = Object.assign({ [sessionHeader]: session }, o.headers || {});
+  const r = await fetch(path, o);
+  if (r.status === 401) {
+    signedOut("La sesión terminó o venció: vuelva a ingresar.");
+    throw new Error("Sesión vencida");
+  }
+  return r;
+}
+
+async function answerOf(r) {
   let data = {};
   try { data = await r.json(); } catch (e) { data = { error: "Respuesta no válida del servidor" }; }
   if (!r.ok) throw new Error(data.error || ("Error " + r.status));
   return data;
 }
 
+async function post(path, fields) {
+  const body = new URLSearchParams(fields || {});
+  return answerOf(await api(path, {
+    method: "POST",
+    headers: { "Content-Type": "application/x-www-form-urlencoded" },
+    body,
+  }));
+}
+
 async function getJson(path) {
-  const r = await fetch(path, { credentials: "same-origin" });
-  const data = await r.json();
-  if (!r.ok) throw new Error(data.error || ("Error " + r.status));
-  return data;
+  return answerOf(await api(path));
+}
+
+// A file of the session as a blob: URL of this page (an <img> or a link cannot send the header).
+async function blobUrl(path) {
+  const r = await api(path);
+  if (!r.ok) {
+    let text = "Error " + r.status;
+    try { text = (await r.json()).error || text; } catch (e) { /* the status says it */ }
+    throw new Error(text);
+  }
+  return URL.createObjectURL(await r.blob());
+}
+
+async function download(path, name) {
+  const url = await blobUrl(path);
+  const a = document.createElement("a");
+  a.href = url;
+  a.download = name;
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60000);
+}
+
+// The event stream of a run, read through fetch: calls `each` with every event's data until the
+// stream ends or `signal` aborts it.
+async function readEvents(path, signal, each) {
+  const r = await api(path, { signal });
+  if (!r.ok || !r.body) throw new Error("Error " + r.status);
+  const reader = r.body.getReader();
+  const decoder = new TextDecoder();
+  let text = "";
+  for (;;) {
+    const { value, done } = await reader.read();
+    if (done) return;
+    text += decoder.decode(value, { stream: true });
+    let end;
+    while ((end = text.indexOf("\n\n")) >= 0) {
+      const block = text.slice(0, end);
+      text = text.slice(end + 2);
+      const data = block.split("\n").filter((l) => l.startsWith("data: ")).map((l) => l.slice(6)).join("\n");
+      if (data) each(JSON.parse(data));
+    }
+  }
+}
+
+function signedIn(secret) {
+  session = secret;
+  localStorage.setItem(sessionKey, secret);
+  document.body.classList.remove("sin-sesion");
+}
+
+function signedOut(message) {
+  session = "";
+  localStorage.removeItem(sessionKey);
+  if (events) events.abort();
+  events = null;
+  document.body.classList.add("sin-sesion");
+  $("i-mensaje").textContent = message || "";
+  show("ingreso", true);
+}
+
+async function signIn(key) {
+  const r = await fetch("/api/ingreso", {
+    method: "POST",
+    headers: { "Content-Type": "application/x-www-form-urlencoded" },
+    body: new URLSearchParams({ clave: key }),
+    credentials: "omit",
+    cache: "no-store",
+  });
+  const data = await answerOf(r);
+  signedIn(data.sesion);
+}
+
+async function signInForm(e) {
+  e.preventDefault();
+  try {
+    await signIn($("i-clave").value.trim());
+    $("i-clave").value = "";
+    await sessionOpened();
+  } catch (err) {
+    $("i-mensaje").textContent = err.message;
+  }
+}
+
+async function signOut() {
+  try { await post("/api/salida"); } catch (e) { /* signed out either way */ }
+  signedOut("Sesión cerrada.");
 }
 
 function clock(seconds) {
@@ -147,18 +252,37 @@ async function startRun(event) {
 }
 
 function watch(id) {
-  if (events) events.close();
+  if (events) events.abort();
   watched = id;
   view = null;
   page = 1;
   answeredMessage = 0;
-  $("v-imagen").removeAttribute("src");
-  events = new EventSource("/api/corridas/" + id + "/eventos");
-  events.onmessage = (e) => update(JSON.parse(e.data));
-  events.onerror = () => {
-    // The stream ends with the run; otherwise the browser reconnects by itself.
-    if (view && view.fase === "terminada") events.close();
-  };
+  showImage(null);
+  follow(id);
+}
+
+// Follows the run's events; a stream that drops before the run's end is opened again.
+async function follow(id) {
+  if (events) events.abort();
+  const control = new AbortController();
+  events = control;
+  while (watched === id && !control.signal.aborted && session) {
+    try {
+      await readEvents("/api/corridas/" + id + "/eventos", control.signal, update);
+    } catch (e) {
+      if (control.signal.aborted || !session) return;
+    }
+    if (view && view.id === id && view.fase === "terminada") return;
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+  }
+}
+
+let imageUrl = null;
+function showImage(url) {
+  if (imageUrl) URL.revokeObjectURL(imageUrl);
+  imageUrl = url;
+  if (url) $("v-imagen").src = url;
+  else $("v-imagen").removeAttribute("src");
 }
 
 function update(v) {
@@ -222,8 +346,6 @@ function showPreview(v, fresh) {
   if (!has) return;
   $("v-total").textContent = String(v.paginas);
   $("v-pagina").max = String(v.paginas);
-  $("v-pdf").href = "/api/corridas/" + v.id + "/reporte.pdf";
-  $("v-lineas").href = "/api/corridas/" + v.id + "/lineas.csv";
   $("v-lineas").hidden = !v.hay_lineas;
   const asking = v.fase === "vista_previa";
   $("v-pregunta").hidden = !asking;
@@ -242,8 +364,23 @@ function drawPage() {
   if (!view || !view.paginas) return;
   page = Math.min(Math.max(1, page), view.paginas);
   $("v-pagina").value = String(page);
-  $("v-imagen").src = "/api/corridas/" + view.id + "/paginas/" + page + ".png?escala=" + $("v-zoom").value;
-  $("v-imagen").alt = "Página " + page + " de " + view.paginas;
+  const asked = "/api/corridas/" + view.id + "/paginas/" + page + ".png?escala=" + $("v-zoom").value;
+  const alt = "Página " + page + " de " + view.paginas;
+  drawn = asked;
+  blobUrl(asked).then((url) => {
+    // Only the page last asked for is shown, whatever order the images come back in.
+    if (drawn !== asked) return URL.revokeObjectURL(url);
+    showImage(url);
+    $("v-imagen").alt = alt;
+    $("v-imagen").dataset.pagina = asked;
+  }).catch((e) => { $("v-respuesta").textContent = e.message; });
+}
+let drawn = "";
+
+function downloadOf(kind) {
+  if (!view) return;
+  const name = "corrida-" + view.id + (kind === "reporte.pdf" ? "-novedades.pdf" : "-lineas.csv");
+  download("/api/corridas/" + view.id + "/" + kind, name).catch((e) => { $("v-respuesta").textContent = e.message; });
 }
 
 async function answerPrint(print) {
@@ -297,8 +434,38 @@ async function init() {
   $("v-imprimir").addEventListener("click", () => answerPrint(true));
   $("v-no-imprimir").addEventListener("click", () => answerPrint(false));
   document.addEventListener("keydown", previewKeys);
+  $("v-pdf").addEventListener("click", (e) => { e.preventDefault(); downloadOf("reporte.pdf"); });
+  $("v-lineas").addEventListener("click", (e) => { e.preventDefault(); downloadOf("lineas.csv"); });
+  $("form-ingreso").addEventListener("submit", signInForm);
+  $("salir").addEventListener("click", signOut);
+  // The key of the address printed by tavir serve: spent here, and dropped from the address bar
+  // and the history entry at once.
+  const hash = new URLSearchParams(location.hash.slice(1));
+  const query = new URLSearchParams(location.search);
+  const key = hash.get("clave") || query.get("clave");
+  if (key !== null) history.replaceState(null, "", "/");
+  if (key) {
+    try {
+      await signIn(key);
+    } catch (e) {
+      // A key already spent does no harm while this browser holds a live session.
+      if (!session) return signedOut(e.message);
+    }
+  }
+  if (!session) return signedOut("");
   try {
-    token = (await getJson("/api/sesion")).ficha;
+    await getJson("/api/sesion");
+  } catch (e) {
+    return;
+  }
+  await sessionOpened();
+}
+
+// The session is live: the lists of the Run screen.
+async function sessionOpened() {
+  document.body.classList.remove("sin-sesion");
+  show("corrida", false);
+  try {
     await loadCatalog();
   } catch (e) {
     $("error-corrida").textContent = "No se pudieron leer las listas: " + e.message;

@@ -34,6 +34,9 @@ except ImportError:
     ss.skip_or_fail("python3-selenium is not installed")
 
 
+DOWNLOADS = tempfile.mkdtemp(prefix="tbd")
+
+
 def browser():
     for need in ("/usr/bin/chromium", "/usr/bin/chromedriver"):
         if not os.path.exists(need):
@@ -43,6 +46,8 @@ def browser():
     for a in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu",
               "--window-size=1280,800", "--lang=es"):
         options.add_argument(a)
+    options.add_experimental_option("prefs", {"download.default_directory": DOWNLOADS,
+                                              "download.prompt_for_download": False})
     try:
         d = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     except Exception as e:  # the browser did not start
@@ -158,7 +163,7 @@ def main_screens(db, before, server, printer, shots):
         p = Page(d, shots)
         d.get(server.url)
         p.until("the lists", lambda d: len(Select(p.el("nomina")).options) >= 2)
-        check("?clave" not in d.current_url, "the key leaves the address bar after the visit")
+        check("clave" not in d.current_url, "the key leaves the address bar after the visit")
         p.choose_payroll("01")
         p.choose_period("2024 / 07 / 01")
         check(p.text("fechas") == "01.07.2024 a 31.07.2024", "the period's dates from CPR")
@@ -229,8 +234,10 @@ def main_screens(db, before, server, printer, shots):
         p.until("page 2", lambda d: p.el("v-pagina").get_attribute("value") == "2")
         p.el("v-hoja").send_keys(Keys.END)
         p.until("the last page", lambda d: p.el("v-pagina").get_attribute("value") == str(pages))
-        p.until("the last page drawn", lambda d: img.get_attribute("src").endswith(
+        p.until("the last page drawn", lambda d: (img.get_attribute("data-pagina") or "").endswith(
             f"/paginas/{pages}.png?escala=100") and loaded(d))
+        check(img.get_attribute("src").startswith("blob:"),
+              "the page image comes through the session's fetch, as a blob: URL")
         p.el("v-anterior").click()
         p.until("one page back", lambda d: p.el("v-pagina").get_attribute("value") == str(pages - 1))
         width = d.execute_script("return arguments[0].naturalWidth", img)
@@ -239,6 +246,7 @@ def main_screens(db, before, server, printer, shots):
                 d.execute_script("return arguments[0].naturalWidth", img) > width)
         p.shot("5-vista-previa-zoom")
         check(ss.nvn_rows(db)[: len(before)] == before, "earlier novelties untouched")
+        downloads(p, pages)
         if printer.available:
             p.el("v-imprimir").send_keys(Keys.ENTER)
             p.until("the run's end", lambda d: "imprimir el reporte" in p.text("v-respuesta"))
@@ -283,6 +291,27 @@ def main_screens(db, before, server, printer, shots):
     log = server.server_log()
     names = [r[0] for r in __import__("sqlite3").connect(db).execute("SELECT APELLIDO FROM EMP")]
     check(not any(n.strip() and n.strip() in log for n in names), "no payroll data in the server's log")
+
+
+def downloads(p, pages):
+    """The report and the lines export, downloaded through the page's buttons (a fetch with the
+    session's header, saved from a blob: URL)."""
+    for name in os.listdir(DOWNLOADS):
+        os.remove(os.path.join(DOWNLOADS, name))
+    p.el("v-pdf").click()
+    p.el("v-lineas").click()
+    done = lambda: sorted(n for n in os.listdir(DOWNLOADS) if not n.endswith(".crdownload"))
+    p.until("both files downloaded", lambda d: len(done()) == 2)
+    pdf = [n for n in done() if n.endswith("-novedades.pdf")]
+    csv = [n for n in done() if n.endswith("-lineas.csv")]
+    check(len(pdf) == 1 and len(csv) == 1, f"the downloads' names: {done()}")
+    info = subprocess.run(["pdfinfo", os.path.join(DOWNLOADS, pdf[0])], capture_output=True, text=True)
+    check(re.search(rf"^Pages:\s+{pages}$", info.stdout, re.M) is not None,
+          f"the downloaded report has its {pages} pages")
+    with open(os.path.join(DOWNLOADS, csv[0]), encoding="utf-8") as f:
+        rows = f.read().splitlines()
+    check(rows[0].startswith("EMPLEADO,APENMB,CONCEPTO") and len(rows) > 100,
+          f"the downloaded lines export: {len(rows) - 1} lines")
 
 
 def journal_rows(d):
@@ -468,6 +497,106 @@ def shared_file_flow(tavir, work, shots):
           f"the journal reads: {listed.stdout}{listed.stderr}")
 
 
+NEIGHBOUR_PAGE = """<!DOCTYPE html><html><body><script>
+// What a page of another server on this host can gather of the clerk's sign-in: its cookies
+// (sent with every request to this host, whatever the port), its own storage, and what it may
+// ask of TAVIR's port with the browser's credentials.
+(async () => {
+  const found = { cookie: document.cookie, local: JSON.stringify(localStorage),
+                  session: JSON.stringify(sessionStorage), answers: [] };
+  for (const path of ["/api/sesion", "/api/catalogo", "/"]) {
+    try {
+      const r = await fetch("TAVIR" + path, { credentials: "include" });
+      found.answers.push(path + " " + r.status + " " + (await r.text()).slice(0, 200));
+    } catch (e) { found.answers.push(path + " " + e.message); }
+  }
+  await fetch("/recogido", { method: "POST", body: JSON.stringify(found) });
+  document.title = "recogido";
+})();
+</script></body></html>"""
+
+
+class Neighbour:
+    """Another web server on 127.0.0.1 (another port): it serves NEIGHBOUR_PAGE and keeps every
+    request it gets, headers and body."""
+
+    def __init__(self, tavir_base):
+        import http.server
+        import threading
+        seen = self.seen = []
+        page = NEIGHBOUR_PAGE.replace("TAVIR", tavir_base).encode()
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                seen.append(f"{self.requestline}\n{self.headers}")
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.end_headers()
+                self.wfile.write(page)
+
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", 0))).decode()
+                seen.append(f"{self.requestline}\n{self.headers}\n{body}")
+                self.send_response(204)
+                self.end_headers()
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.httpd.shutdown()
+
+
+def neighbour_flow(tavir, work, shots):
+    """The sign-in screen refuses a wrong key and takes the printed one typed in; the clerk then
+    opens a page of another server on this host: that server gets neither the sign-in key nor
+    the session's secret, from any request or anything its page can read, and TAVIR answers its
+    page's requests with nothing. Back on TAVIR the session goes on; Salir ends it."""
+    db = ss.make_demo(tavir, os.path.join(work, "n"))
+    with ss.Server(tavir, db) as server:
+        neighbour = Neighbour(server.base)
+        d = browser()
+        try:
+            p = Page(d, shots)
+            d.get(server.base + "/")
+            p.until("the sign-in screen", EC.visibility_of_element_located((By.ID, "i-clave")))
+            check(not p.el("nav-corrida").is_displayed(), "no screen but the sign-in without a session")
+            p.el("i-clave").send_keys("0" * 32 + Keys.ENTER)
+            p.until("a wrong key refused", lambda d: "no válida" in p.text("i-mensaje"))
+            p.shot("0-ingreso")
+            p.el("i-clave").clear()
+            p.el("i-clave").send_keys(server.key + Keys.ENTER)
+            p.until("the lists", lambda d: len(Select(p.el("nomina")).options) >= 1)
+            secret = d.execute_script("return localStorage.getItem('tavir-sesion')") or ""
+            check(len(secret) > 40, "the page holds its session's secret in this origin's storage")
+            check(d.get_cookies() == [], "the page keeps no cookie")
+            d.get(neighbour.url)
+            p.until("the neighbour's page has gathered what it could", lambda d: d.title == "recogido")
+            d.get(server.base + "/")
+            p.until("the session goes on in a new visit", lambda d: len(Select(p.el("nomina")).options) >= 1)
+            p.el("salir").click()
+            p.until("Salir brings the sign-in back", EC.visibility_of_element_located((By.ID, "i-clave")))
+            check(d.execute_script("return localStorage.getItem('tavir-sesion')") is None,
+                  "Salir forgets the secret")
+            gone = ss.Client(server, visit=False)
+            gone.session = secret
+            check(gone.request("GET", "/api/corridas")[0] == 401, "the server ends the session with Salir")
+        finally:
+            d.quit()
+            neighbour.close()
+        got = "\n".join(neighbour.seen)
+        check(len(neighbour.seen) >= 2, f"the neighbour got its requests ({len(neighbour.seen)})")
+        check(server.key not in got, "the sign-in key never reaches the other server")
+        check(secret.split(".")[1] not in got, "the session's secret never reaches the other server")
+        check('"cookie":""' in got.replace(" ", ""), "the neighbour's page reads no cookie")
+        check("/api/catalogo 401" in got or "Failed to fetch" in got,
+              "TAVIR answers the neighbour page's requests with nothing")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--tavir", required=True)
@@ -479,8 +608,10 @@ def main():
         main_flow(args.tavir, work, args.screenshots)
         cancel_flow(args.tavir, work, args.screenshots)
         shared_file_flow(args.tavir, work, args.screenshots)
+        neighbour_flow(args.tavir, work, args.screenshots)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+        shutil.rmtree(DOWNLOADS, ignore_errors=True)
     print("browser test passed; screenshots in", args.screenshots)
 
 

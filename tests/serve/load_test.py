@@ -30,9 +30,8 @@ def watch(c, run, counts, lock, close_early=False):
     """Follows the run's event stream until its last event, as an open tab does; or, with
     `close_early`, goes away after the first event, as a closed tab."""
     try:
-        conn = http.client.HTTPConnection(c.server.host, c.server.port, timeout=LIMIT_SECONDS)
-        conn.request("GET", f"/api/corridas/{run}/eventos",
-                     headers={"Host": f"{c.server.host}:{c.server.port}", "Cookie": c.cookies})
+        conn = c.server.connection(timeout=LIMIT_SECONDS)
+        conn.request("GET", f"/api/corridas/{run}/eventos", headers=c.headers())
         r = conn.getresponse()
         last = None
         if r.status == 200:

@@ -1,13 +1,14 @@
-"""The web server refuses what it must and changes nothing: no key, a wrong key, a wrong Host
-header, a POST without the session's token or with another, a path or SQL text in every
-parameter, a run or page that does not exist; a listen address off the loopback without
---allow-remote; and its log holds no payroll data.
+"""The web server refuses what it must and changes nothing: no session, a wrong or spent
+sign-in key, a wrong Host header or two of them, a request without the session's secret or with
+another, a path or SQL text in every parameter, a run or page that does not exist; a listen
+address off the loopback without --allow-remote; and its log holds no payroll data.
 
     /usr/bin/python3 security_test.py --tavir BUILD/tavir
 """
 import argparse
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -31,6 +32,14 @@ def expect(what, got, wanted):
         print(f"ok: {what} -> {got}")
 
 
+def raw_status(server, text):
+    """The status of a request sent as it is written."""
+    with socket.create_connection((server.host, server.port), timeout=30) as s:
+        s.sendall(text.encode())
+        line = s.makefile("rb").readline().decode()
+    return int(line.split()[1]) if line.startswith("HTTP/") else line
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--tavir", required=True)
@@ -41,42 +50,53 @@ def main():
         before, tables = ss.nvn_rows(db), ss.table_count(db)
         with ss.Server(args.tavir, db) as server:
             anon = ss.Client(server, visit=False)
-            for path in ["/", "/app.js", "/api/catalogo", "/api/corridas", "/api/sesion",
-                         "/api/corridas/1/reporte.pdf"]:
-                expect(f"GET {path} without the key", anon.request("GET", path)[0], 403)
-            expect("the page with a wrong key",
-                   anon.request("GET", "/?clave=" + "0" * len(server.key))[0], 403)
-            expect("a start without the key", anon.post("/api/corridas", ss.DEMO_PERIOD, False)[0], 403)
+            for path in ["/api/catalogo", "/api/corridas", "/api/sesion", "/api/diario",
+                         "/api/corridas/1/reporte.pdf", "/api/corridas/1/eventos"]:
+                expect(f"GET {path} without a session", anon.request("GET", path)[0], 401)
+            for path in ["/", "/app.js", "/app.css", "/diario.js"]:
+                status, headers, body = anon.request("GET", path)
+                expect(f"the page's own file {path} without a session", status, 200)
+                expect(f"... sets no cookie", any(k.lower() == "set-cookie" for k, _ in headers), False)
+            expect("a sign-in with a wrong key",
+                   anon.post("/api/ingreso", {"clave": "0" * len(server.key)})[0], 403)
+            expect("a sign-in without a key", anon.post("/api/ingreso", {})[0], 403)
+            expect("a sign-in with the key twice in one request",
+                   anon.request("POST", "/api/ingreso", f"clave={server.key}&clave={server.key}")[0], 403)
+            expect("a start without a session", anon.post("/api/corridas", ss.DEMO_PERIOD, False)[0], 401)
 
             c = ss.Client(server)
-            cookie = c.cookies
-            expect("the key's cookie is HttpOnly and SameSite=Strict",
-                   all("HttpOnly" in v and "SameSite=Strict" in v for k, v in
-                       c.request("GET", "/?clave=" + server.key)[1] if k.lower() == "set-cookie"), True)
-            c.cookies = cookie
+            status, headers, _ = c.request("POST", "/api/ingreso", {"clave": server.key})
+            expect("the printed key a second time", status, 403)
+            expect("a sign-in sets no cookie", any(k.lower() == "set-cookie" for k, _ in headers), False)
+            expect("the session's person", c.get_json("/api/sesion")["persona"], "clave")
             for host in ["evil.example", f"evil.example:{server.port}", f"127.0.0.1:{server.port + 1}", ""]:
                 expect(f"Host {host!r}", c.request("GET", "/api/catalogo", host=host or " ")[0], 421)
-            expect("a POST on another Host with the token",
-                   c.request("POST", "/api/corridas", ss.DEMO_PERIOD, {"X-Tavir-Token": c.token},
-                             host="rebound.example")[0], 421)
+            expect("a POST on another Host with the session",
+                   c.request("POST", "/api/corridas", ss.DEMO_PERIOD, host="rebound.example")[0], 421)
+            expect("two Host headers", raw_status(server, f"GET /api/catalogo HTTP/1.1\r\n"
+                   f"Host: 127.0.0.1:{server.port}\r\nHost: evil.example\r\n"
+                   f"{ss.SESSION_HEADER}: {c.session}\r\n\r\n"), 400)
+            expect("two Host headers, the admitted one second", raw_status(server,
+                   f"GET /api/catalogo HTTP/1.1\r\nHost: evil.example\r\n"
+                   f"Host: 127.0.0.1:{server.port}\r\n{ss.SESSION_HEADER}: {c.session}\r\n\r\n"), 400)
             posts = [("/api/corridas", ss.DEMO_PERIOD), ("/api/corridas/1/cancelar", {}),
                      ("/api/diario/1/revertir", {"vigentes": "550"}),
                      ("/api/diario/1/reimprimir", {"destino": "pantalla"}),
                      ("/api/corridas/1/aceptar", {"mensaje": "1"}),
                      ("/api/corridas/1/imprimir", {"imprimir": "si"})]
+            number = c.session.split(".")[0]
             for path, fields in posts:
-                expect(f"POST {path} without the token", c.post(path, fields, token=False)[0], 403)
-                expect(f"POST {path} with another token",
-                       c.request("POST", path, fields, {"X-Tavir-Token": "0" * 32})[0], 403)
-                expect(f"POST {path} with another session's cookie",
-                       c.request("POST", path, fields, {"X-Tavir-Token": c.token,
-                                                        "Cookie": "tavir_clave=" + server.key})[0], 403)
+                expect(f"POST {path} without the session", c.post(path, fields, session=False)[0], 401)
+                expect(f"POST {path} with another secret",
+                       c.request("POST", path, fields, {ss.SESSION_HEADER: number + "." + "0" * 64})[0], 401)
+                expect(f"POST {path} with the key as a cookie",
+                       c.request("POST", path, fields, {"Cookie": "tavir_clave=" + server.key},
+                                 session=False)[0], 401)
             for method in ("PUT", "DELETE", "PATCH"):
-                expect(f"{method} /api/corridas", c.request(method, "/api/corridas", {},
-                                                            {"X-Tavir-Token": c.token})[0], 405)
-            for text in HOSTILE:
-                expect(f"the key's cookie {text!r}",
-                       c.request("GET", "/api/catalogo", headers={"Cookie": "tavir_clave=" + quote(text)})[0], 403)
+                expect(f"{method} /api/corridas", c.request(method, "/api/corridas", {})[0], 405)
+            for text in HOSTILE + [number, number + ".", "." + c.session.split(".")[1]]:
+                expect(f"the session header {text!r}",
+                       c.request("GET", "/api/catalogo", headers={ss.SESSION_HEADER: quote(text)})[0], 401)
             expect("a start as GET", c.request("GET", "/api/corridas?" + "tipo=01")[0], 200)  # the list
             for field in START_FIELDS:
                 for text in HOSTILE:
@@ -91,8 +111,7 @@ def main():
             expect("an unknown field", c.post("/api/corridas", dict(ss.DEMO_PERIOD, otro="x"))[0], 400)
             expect("a field given twice",
                    c.request("POST", "/api/corridas",
-                             "tipo=01&tipo=XX&clase=01&ano=2024&mes=07&prd=01&prueba=si",
-                             {"X-Tavir-Token": c.token})[0], 400)
+                             "tipo=01&tipo=XX&clase=01&ano=2024&mes=07&prd=01&prueba=si")[0], 400)
             expect("no run was started", c.get_json("/api/corridas")["corridas"], [])
             # The journal's routes: hostile filters, orders, codes and confirmations refused; a
             # revert that does not name what goes back refused.
@@ -149,10 +168,12 @@ def main():
             print("ok: hostile zoom, print answer and message numbers refused")
             expect("a page past the end", c.request("GET", f"/api/corridas/{run}/paginas/999.png")[0], 404)
             expect("page 1 drawn", c.request("GET", f"/api/corridas/{run}/paginas/1.png")[0], 200)
-            expect("the print answer without the token",
-                   c.post(f"/api/corridas/{run}/imprimir", {"imprimir": "si"}, token=False)[0], 403)
+            expect("the print answer without the session",
+                   c.post(f"/api/corridas/{run}/imprimir", {"imprimir": "si"}, session=False)[0], 401)
             expect("the print answer", c.post(f"/api/corridas/{run}/imprimir", {"imprimir": "no"})[0], 200)
             c.wait_run(run, lambda v: v["fase"] == "terminada")
+            expect("sign-out", c.post("/api/salida")[0], 200)
+            expect("the session ends with the sign-out", c.request("GET", "/api/catalogo")[0], 401)
             log = server.server_log()
         expect("nothing changed in NVN", ss.nvn_rows(db) == before, True)
         expect("no table went", ss.table_count(db), tables)
@@ -160,6 +181,7 @@ def main():
         names = [r[0].strip() for r in sqlite3.connect(db).execute("SELECT APELLIDO FROM EMP")]
         expect("no payroll data in the server's log", any(n and n in log for n in names), False)
         expect("the key is not in the log", server.key in log, False)
+        expect("the session's secret is not in the log", c.session.split(".")[1] in log, False)
 
         r = subprocess.run([args.tavir, "serve", "--db", db, "--listen", "0.0.0.0:0"],
                            capture_output=True, text=True, timeout=30, env=ss.tavir_env())

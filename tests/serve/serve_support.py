@@ -1,13 +1,16 @@
-"""Helpers of the web page's tests: a demo database, a `tavir serve` on it, requests with the
-access key and the session's token, and the rows of NVN."""
+"""Helpers of the web page's tests: a demo database, a `tavir serve` on it, requests signed in
+with a one-time key and carrying the session's secret, and the rows of NVN."""
 import http.client
 import json
 import os
 import re
+import signal
 import sqlite3
+import ssl
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.parse
 
@@ -47,21 +50,66 @@ def table_count(db):
         return c.execute("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").fetchone()[0]
 
 
-class Server:
-    """`tavir serve --db DB` on a free loopback port, stopped with SIGTERM."""
+ADDRESS = re.compile(r"(https?)://(\[[0-9a-f:]+\]|[^/:\s]+)(?::(\d+))?/#clave=([0-9a-f]+)")
+SESSION_HEADER = "X-Tavir-Sesion"
 
-    def __init__(self, tavir, db, extra=(), env=None):
+
+class Server:
+    """`tavir serve --db DB` on a free loopback port, stopped with SIGTERM. Each sign-in spends a
+    one-time key: the first is the one printed at the start, the next ones are asked for with
+    SIGUSR1. `cafile` is the certificate to trust for HTTPS."""
+
+    def __init__(self, tavir, db, extra=(), env=None, cafile=None):
         self.log = tempfile.TemporaryFile(mode="w+")
+        self.cafile = cafile
+        self.keys_lock = threading.Lock()
         self.proc = subprocess.Popen([tavir, "serve", "--db", db, *extra], stdout=subprocess.PIPE,
-                                     stderr=self.log, text=True, env=tavir_env(env))
+                                     stderr=self.log, text=True, stdin=subprocess.DEVNULL,
+                                     env=tavir_env(env))
         line = self.proc.stdout.readline()
-        m = re.search(r"http://(127\.0\.0\.1):(\d+)/\?clave=([0-9a-f]+)", line)
+        m = ADDRESS.search(line)
         if not m:
             self.stop()
-            raise RuntimeError(f"tavir serve did not print its address: {line!r}")
-        self.host, self.port, self.key = m.group(1), int(m.group(2)), m.group(3)
+            raise RuntimeError(f"tavir serve did not print its address: {line!r}; "
+                               f"{self.server_log()!r}")
+        self.scheme, self.host, self.key = m.group(1), m.group(2), m.group(4)
+        if m.group(3):
+            self.port = int(m.group(3))
+        else:
+            # An address through a proxy: the port listened on comes on a line of its own.
+            for _ in range(8):
+                more = self.proc.stdout.readline()
+                found = re.search(r"^Escucha en .*:(\d+)", more)
+                if found or not more:
+                    break
+            self.port = int(found.group(1)) if found else 0
         self.url = m.group(0)
-        self.base = f"http://{self.host}:{self.port}"
+        self.base = f"{self.scheme}://{self.host}:{self.port}"
+        self.unspent = [self.key]
+
+    def take_key(self):
+        """A one-time key not yet spent: the printed one first, then a new one each time."""
+        with self.keys_lock:
+            if self.unspent:
+                return self.unspent.pop()
+            self.proc.send_signal(signal.SIGUSR1)
+            while True:
+                line = self.proc.stdout.readline()
+                if not line:
+                    raise ConnectionError("tavir serve ended before giving a new key")
+                m = ADDRESS.search(line)
+                if m and line.startswith("Nueva"):
+                    return m.group(4)
+
+    def connection(self, timeout=60, source=None):
+        """A connection to the server (HTTPS with the test's certificate when it serves it),
+        from the loopback address `source` when given."""
+        bind = (source, 0) if source else None
+        if self.scheme == "https":
+            ctx = ssl.create_default_context(cafile=self.cafile)
+            return http.client.HTTPSConnection(self.host, self.port, timeout=timeout, context=ctx,
+                                               source_address=bind)
+        return http.client.HTTPConnection(self.host, self.port, timeout=timeout, source_address=bind)
 
     def stop(self):
         if self.proc.poll() is None:
@@ -85,22 +133,36 @@ class Server:
 
 
 class Client:
-    """Requests as the page makes them: the cookies of a visit with the key, and the token."""
+    """Requests as the page makes them: signed in with a one-time key, the session's secret in
+    its header on every request."""
 
-    def __init__(self, server, visit=True):
+    def __init__(self, server, visit=True, source=None, host=None):
         self.server = server
-        self.cookies = ""
-        self.token = ""
+        self.session = ""
+        self.source = source
+        self.host = host  # the Host header to send (default: the server's address)
         if visit:
-            status, headers, _ = self.request("GET", "/?clave=" + server.key, keep_cookies=True)
-            assert status == 303, status
-            self.token = json.loads(self.request("GET", "/api/sesion")[2])["ficha"]
+            self.sign_in()
 
-    def request(self, method, path, fields=None, headers=None, keep_cookies=False, host=None):
-        conn = http.client.HTTPConnection(self.server.host, self.server.port, timeout=60)
-        sent = {"Host": host or f"{self.server.host}:{self.server.port}"}
-        if self.cookies:
-            sent["Cookie"] = self.cookies
+    def sign_in(self, key=None):
+        status, _, data = self.request("POST", "/api/ingreso", {"clave": key or self.server.take_key()})
+        assert status == 200, (status, data)
+        self.session = json.loads(data)["sesion"]
+        return self.session
+
+    def headers(self):
+        sent = {"Host": self.host or f"{self.server.host}:{self.server.port}"}
+        if self.session:
+            sent[SESSION_HEADER] = self.session
+        return sent
+
+    def request(self, method, path, fields=None, headers=None, host=None, session=True):
+        conn = self.server.connection(source=self.source)
+        sent = self.headers()
+        if not session:
+            sent.pop(SESSION_HEADER, None)
+        if host is not None:
+            sent["Host"] = host
         body = None
         if fields is not None:
             body = fields if isinstance(fields, str) else urllib.parse.urlencode(fields)
@@ -111,13 +173,10 @@ class Client:
         data = r.read()
         got = r.getheaders()
         conn.close()
-        if keep_cookies:
-            self.cookies = "; ".join(v.split(";")[0] for k, v in got if k.lower() == "set-cookie")
         return r.status, got, data
 
-    def post(self, path, fields=None, token=True):
-        return self.request("POST", path, fields or {},
-                            {"X-Tavir-Token": self.token} if token else {})
+    def post(self, path, fields=None, session=True):
+        return self.request("POST", path, fields or {}, session=session)
 
     def get_json(self, path):
         status, _, data = self.request("GET", path)
