@@ -22,17 +22,8 @@ struct TextHash {
 };
 using EmployeeSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
-// A window is known when both of its days are and it does not end before it starts: a period the
-// calendar lacks leaves day 0, and such a window is taken to overlap every other.
-bool WindowKnown(std::int32_t first, std::int32_t last) {
-  return first > 0 && last > 0 && first <= last;
-}
-
 bool Overlaps(const JrnRecord& run, const PostingScope& scope) {
-  if (!WindowKnown(run.FCHINI, run.FCHFNL) || !WindowKnown(scope.window_first, scope.window_last)) {
-    return true;
-  }
-  return run.FCHINI <= scope.window_last && scope.window_first <= run.FCHFNL;
+  return WindowsOverlap(run.FCHINI, run.FCHFNL, scope.window_first, scope.window_last);
 }
 
 bool SamePeriod(const JrnRecord& run, const PostingScope& scope) {
@@ -115,7 +106,18 @@ Status SelectedEmployees(Database& db, const PostingScope& scope, EmployeeSet& e
   return rows->error();
 }
 
+// A window is known when both of its days are and it does not end before it starts.
+bool WindowKnown(std::int32_t first, std::int32_t last) {
+  return first > 0 && last > 0 && first <= last;
+}
+
 }  // namespace
+
+bool WindowsOverlap(std::int32_t first_a, std::int32_t last_a, std::int32_t first_b,
+                    std::int32_t last_b) {
+  if (!WindowKnown(first_a, last_a) || !WindowKnown(first_b, last_b)) return true;
+  return first_a <= last_b && first_b <= last_a;
+}
 
 std::string HeldNovelties(const Database& db) {
   const char* same_period =

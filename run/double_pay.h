@@ -23,6 +23,11 @@ namespace tavir {
 // otherwise read the whole of NVN for every range.
 std::string HeldNovelties(const Database& db);
 
+// Whether two retroactive windows (first and last day numbers) overlap. A window is unknown when
+// a day is 0 (a period the calendar lacks) or it ends before it starts: it overlaps every window.
+bool WindowsOverlap(std::int32_t first_a, std::int32_t last_a, std::int32_t first_b,
+                    std::int32_t last_b);
+
 // What a run would post: its period and window, its novelty concepts and its employees.
 struct PostingScope {
   std::int64_t run = 0;  // the run's own journal number, left out of the search (0: none)

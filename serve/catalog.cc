@@ -1,10 +1,55 @@
 #include "serve/catalog.h"
 
+#include <algorithm>
+
 #include "outside/base/text.h"
 #include "outside/db/table.h"
 #include "outside/desk/printer_list.h"
+#include "run/double_pay.h"
+#include "run/journal.h"
 
 namespace tavir {
+namespace {
+
+// A period's codes, as the calendar writes them.
+struct PeriodCodes {
+  std::string ano, mes, prd;
+};
+
+bool Same(const CatalogPeriod& p, const PeriodCodes& c) {
+  return SameCode(p.ano, c.ano) && SameCode(p.mes, c.mes) && SameCode(p.prd, c.prd);
+}
+
+}  // namespace
+
+// PRT's first and last periods of the retroactive window.
+struct Catalog::PrtWindow {
+  PeriodCodes first, last;
+};
+
+void Catalog::PlaceInJournal(CatalogPayroll& p, const PrtWindow& window,
+                             const std::vector<CatalogLastRun>& completed) {
+  for (const CatalogPeriod& c : p.periods) {
+    if (Same(c, window.first)) p.window_first = c.f_inicio;
+    if (Same(c, window.last)) p.window_last = c.f_fin;
+  }
+  // The runs come newest first: the payroll's own last one, and the last over its window.
+  bool own_found = false;
+  for (const CatalogLastRun& run : completed) {
+    const bool own = SameCode(run.tipo, p.tipo) && SameCode(run.clase, p.clase);
+    if (own && !own_found) {
+      own_found = true;
+      const PeriodCodes done{run.ano, run.mes, run.prd};
+      for (std::size_t i = 0; i < p.periods.size(); ++i) {
+        if (Same(p.periods[i], done)) p.next_period = std::min(i + 1, p.periods.size() - 1);
+      }
+    }
+    if (p.last_over_window.id == 0 &&
+        WindowsOverlap(run.window_first, run.window_last, p.window_first, p.window_last)) {
+      p.last_over_window = run;
+    }
+  }
+}
 
 std::vector<std::string> Catalog::Printers(std::string* default_printer) {
   std::lock_guard lock(printers_mu_);
@@ -23,6 +68,7 @@ std::vector<CatalogPayroll> Catalog::Payrolls(std::string& error) {
   std::lock_guard lock(mu_);
   std::vector<CatalogPayroll> list;
   error.clear();
+  std::vector<PrtWindow> windows;
   Table<PrtRecord> prt(*db_);
   Table<NomRecord> nom(*db_);
   Table<CprRecord> cpr(*db_);
@@ -46,6 +92,8 @@ std::vector<CatalogPayroll> Catalog::Payrolls(std::string& error) {
     p.cpt_ret = RTrim(prt.rec.Cpt_Ret);
     p.nomina = RTrim(prt.rec.DESCRIPCION);
     list.push_back(std::move(p));
+    windows.push_back({{RTrim(prt.rec.ANO_INI), RTrim(prt.rec.MES_INI), RTrim(prt.rec.PRD_INI)},
+                       {RTrim(prt.rec.ANO_FIN), RTrim(prt.rec.MES_FIN), RTrim(prt.rec.PRD_FIN)}});
   }
   for (CatalogPayroll& p : list) {
     nom.Clear();
@@ -68,7 +116,39 @@ std::vector<CatalogPayroll> Catalog::Payrolls(std::string& error) {
                            cpr.rec.F_INICIO, cpr.rec.F_FIN});
     }
   }
+  std::vector<CatalogLastRun> completed;
+  if (Status e = CompletedRuns(completed); !e.ok()) return refused("JRN", e);
+  for (std::size_t i = 0; i < list.size(); ++i) PlaceInJournal(list[i], windows[i], completed);
   return list;
+}
+
+Status Catalog::CompletedRuns(std::vector<CatalogLastRun>& runs) {
+  const Value params[] = {Value(std::string(kActionRun)), Value(std::string(kRunCompleted))};
+  std::unique_ptr<Cursor> rows;
+  if (Status e = db_->Query("SELECT ID, TIPO_NOM, CLASE_NOM, ANO, MES, PRD, STARTED, FCHINI,"
+                            " FCHFNL, NOVELTIES FROM JRN WHERE ACTION = ? AND STATUS = ?"
+                            " ORDER BY ID DESC",
+                            params, rows);
+      !e.ok()) {
+    return e;
+  }
+  while (rows->Next()) {
+    CatalogLastRun r;
+    r.id = table_detail::ValueToWhole(rows->Get(0));
+    for (auto [column, field] : {std::pair{1, &r.tipo},
+                                 {2, &r.clase},
+                                 {3, &r.ano},
+                                 {4, &r.mes},
+                                 {5, &r.prd},
+                                 {6, &r.started}}) {
+      *field = RTrim(table_detail::ValueToText(rows->Get(column)));
+    }
+    r.window_first = table_detail::ValueToDay(rows->Get(7), nullptr);
+    r.window_last = table_detail::ValueToDay(rows->Get(8), nullptr);
+    r.novelties = table_detail::ValueToWhole(rows->Get(9));
+    runs.push_back(std::move(r));
+  }
+  return rows->error();
 }
 
 }  // namespace tavir

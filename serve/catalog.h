@@ -19,10 +19,23 @@ struct CatalogPeriod {
   std::int32_t f_inicio = 0, f_fin = 0;  // day numbers
 };
 
+// The last completed run over a payroll's retroactive window (of any period or payroll).
+struct CatalogLastRun {
+  std::int64_t id = 0;  // 0: none
+  std::string tipo, clase, ano, mes, prd, started;
+  std::int32_t window_first = 0, window_last = 0;
+  std::int64_t novelties = 0;
+};
+
 struct CatalogPayroll {
   std::string tipo, clase, descripcion, nomina;
   std::string agrupacion, agrup_cpt, cpt_ret;
   std::vector<CatalogPeriod> periods;
+  // The period the Run screen offers first: the first of the calendar after the payroll's last
+  // completed run, the first of the calendar when it has none (the last when none comes after).
+  std::size_t next_period = 0;
+  std::int32_t window_first = 0, window_last = 0;  // PRT's window, from the calendar's dates
+  CatalogLastRun last_over_window;
 };
 
 class Catalog {
@@ -39,6 +52,13 @@ class Catalog {
   std::vector<std::string> Printers(std::string* default_printer = nullptr);
 
  private:
+  struct PrtWindow;
+  // The journal's completed runs, newest first.
+  Status CompletedRuns(std::vector<CatalogLastRun>& runs);
+  // The payroll's window, its first period to offer and the last run over its window.
+  static void PlaceInJournal(CatalogPayroll& p, const PrtWindow& window,
+                             const std::vector<CatalogLastRun>& completed);
+
   std::mutex mu_;
   std::unique_ptr<Database> db_;
   std::mutex printers_mu_;

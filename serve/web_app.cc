@@ -145,6 +145,24 @@ void WebApp::Route(web::HttpServer& server) {
              [this](const HttpRequest& req, HttpResponse& res) { Download(req, res, false); });
 }
 
+namespace {
+
+// The last run over a payroll's window, for the Run screen; null when there is none.
+Json LastRunJson(const CatalogLastRun& r) {
+  if (r.id == 0) return Json();
+  return Json::Object()
+      .Set("id", r.id)
+      .Set("tipo", r.tipo)
+      .Set("clase", r.clase)
+      .Set("ano", r.ano)
+      .Set("mes", r.mes)
+      .Set("prd", r.prd)
+      .Set("inicio", r.started)
+      .Set("novedades", r.novelties);
+}
+
+}  // namespace
+
 void WebApp::Catalogue(const HttpRequest&, HttpResponse& res) {
   std::string error;
   std::vector<CatalogPayroll> payrolls = catalog_.Payrolls(error);
@@ -168,7 +186,10 @@ void WebApp::Catalogue(const HttpRequest&, HttpResponse& res) {
                   .Set("agrupacion", p.agrupacion)
                   .Set("agrup_cpt", p.agrup_cpt)
                   .Set("cpt_ret", p.cpt_ret)
-                  .Set("periodos", periods));
+                  .Set("periodos", periods)
+                  .Set("siguiente", static_cast<std::int64_t>(p.next_period))
+                  .Set("ventana", FormatDate(p.window_first) + " a " + FormatDate(p.window_last))
+                  .Set("ultima", LastRunJson(p.last_over_window)));
   }
   std::string default_printer;
   Json printers = Json::Array();

@@ -194,8 +194,14 @@ function showPayroll() {
   $("modo").textContent = mode;
   $("agrupacion").textContent = p.agrupacion ? "Por agrupación " + p.agrupacion : "Por empleado";
   fillOptions($("periodo"), p.periodos.map((c, i) => [String(i), c.ano + " / " + c.mes + " / " + c.prd]));
-  // The latest period of the calendar is the one usually run.
-  $("periodo").value = String(Math.max(0, p.periodos.length - 1));
+  // The period after the payroll's last completed run is the one usually run next.
+  $("periodo").value = String(Math.min(p.siguiente || 0, Math.max(0, p.periodos.length - 1)));
+  $("ventana").textContent = p.ventana || "-";
+  const u = p.ultima;
+  $("ultima-corrida").textContent = u
+    ? "Corrida " + u.id + " del " + u.inicio + ", período " + u.tipo + " / " + u.clase + " — " +
+      u.ano + "/" + u.mes + "/" + u.prd + ": " + u.novedades + " novedades"
+    : "Ninguna";
   showDates();
 }
 

@@ -31,6 +31,7 @@ import selectors
 import shutil
 import socket
 import stat
+import subprocess
 import sys
 import tempfile
 import threading
@@ -41,6 +42,7 @@ import serve_support as ss  # noqa: E402
 
 CLIENT_BOUND = 3.0     # seconds: each of the normal client's requests
 MEMORY_BOUND_MB = 120  # the server's resident memory during every attack
+sanitized = False  # a build with the sanitizers: memory is not judged
 ATTACKERS = [f"127.0.0.{i}" for i in range(2, 10)]
 REQUEST_DEADLINE = 10  # the server's deadline for a request's headers and body
 PER_ADDRESS = 100
@@ -163,6 +165,11 @@ class Watch:
         expect(f"{attack}: each within {CLIENT_BOUND} s", worst <= CLIENT_BOUND,
                f"slowest {worst:.2f} s, median {sorted(self.latencies)[len(self.latencies) // 2]:.3f} s"
                if self.latencies else "none")
+        if sanitized:
+            # The sanitizers' shadow memory and quarantine are what such a figure would measure;
+            # the bound is checked on the ordinary build.
+            print(f"note: {attack}: peak {self.peak:.0f} MB under the sanitizers, not judged")
+            return
         expect(f"{attack}: the server's memory under {MEMORY_BOUND_MB} MB",
                self.peak < MEMORY_BOUND_MB, f"peak {self.peak:.0f} MB")
 
@@ -558,14 +565,21 @@ def raw_status(server, text):
     return int(line.split()[1]) if line.startswith("HTTP/") else "closed"
 
 
+def built_with_sanitizers(tavir):
+    """Whether the program links AddressSanitizer's runtime."""
+    libs = subprocess.run(["ldd", tavir], capture_output=True, text=True).stdout
+    return "libasan" in libs
+
+
 def main():
-    global measure_only
+    global measure_only, sanitized
     ap = argparse.ArgumentParser()
     ap.add_argument("--tavir", required=True)
     ap.add_argument("--measure", action="store_true")
     ap.add_argument("--old-sign-in", action="store_true")
     args = ap.parse_args()
     measure_only = args.measure
+    sanitized = built_with_sanitizers(args.tavir)
     try:
         socket.create_connection(("127.0.0.1", 9), timeout=1).close()
     except OSError:

@@ -460,6 +460,14 @@ def shared_file_flow(tavir, work, shots):
         p = Page(d, shots)
         d.get(server.url)
         p.until("the lists", lambda d: len(Select(p.el("nomina")).options) >= 1)
+        p.choose_payroll("01")
+        # The period after the demo's run of 2024/07/01 comes first, and the run is named.
+        check(Select(p.el("periodo")).first_selected_option.text == "2024 / 08 / 01",
+              "the period after the last run is offered first")
+        check(p.text("ultima-corrida").startswith("Corrida 1 del ") and "2024/07/01" in
+              p.text("ultima-corrida"), f"the last run over the window: {p.text('ultima-corrida')}")
+        check(p.text("ventana") == "01.01.2024 a 30.06.2024", "the retroactive window is shown")
+        p.shot("11-corrida-ultima")
 
         def run_from_page(earlier, dry):
             p.el("nav-corrida").click()
