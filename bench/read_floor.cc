@@ -65,7 +65,14 @@ int main(int argc, char** argv) {
     std::cerr << e.text << '\n';
     return 3;
   }
-  while (nvn.Next()) novelties.push_back(nvn.rec);
+  for (tavir::StatusOr<bool> row = nvn.Next();; row = nvn.Next()) {
+    if (!row.ok()) {
+      std::cerr << row.status().text << '\n';
+      return 3;
+    }
+    if (!*row) break;
+    novelties.push_back(nvn.rec);
+  }
 
   const auto start = std::chrono::steady_clock::now();
   long statements = 0, rows = 0;

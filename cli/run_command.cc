@@ -90,7 +90,7 @@ int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
   // The run's number is known once its journal row is open; the run then names it here.
   InterruptWatch interrupts(request.options.dry_run, HowToGetTheReportAgain(app));
   app.interrupts = &interrupts;
-  if (!PositionPeriod(app, request, err)) return 1;
+  if (int status = PositionPeriod(app, request, err); status != 0) return status;
 
   RunOutcome outcome = TAVIR(app);
   if (app.journal_run != 0) out << "Corrida " << app.journal_run << '\n';
@@ -127,13 +127,13 @@ bool NamesDiskFile(const DeviceRequest& device) {
   return O_GETDEV(scratch, device, nullptr, nullptr).ok() && SameText(scratch.DESTINO, "Disco");
 }
 
-bool PositionPeriod(App& app, const RunRequest& request, std::ostream& err) {
+int PositionPeriod(App& app, const RunRequest& request, std::ostream& err) {
   PeriodRequest period{request.tipo, request.clase,   request.ano,    request.mes,
                        request.prd,  request.empresa, request.usuario};
-  std::string error;
-  if (PositionPeriod(app, period, error)) return true;
-  err << error << '\n';
-  return false;
+  Status positioned = PositionPeriod(app, period);
+  if (positioned.ok()) return 0;
+  err << positioned.text << '\n';
+  return PositionFailureStatus(positioned);
 }
 
 int RunCommand(const RunRequest& request, std::ostream& out, std::ostream& err) {

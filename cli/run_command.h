@@ -26,8 +26,9 @@ struct RunRequest {
 int RunCommand(const RunRequest& request, std::ostream& out, std::ostream& err);
 
 // Positions the PRT and NOM buffers for the request's type and class and sets GLO:TIPO_NOM ..
-// GLO:USUARIO, as a run needs them. False (said on `err`) when there is no PRT row.
-bool PositionPeriod(App& app, const RunRequest& request, std::ostream& err);
+// GLO:USUARIO, as a run needs them. 0 when positioned; otherwise (said on `err`) the exit
+// status: 1 when there is no PRT row, 3 when its read was refused.
+int PositionPeriod(App& app, const RunRequest& request, std::ostream& err);
 
 CommandAction AddRunCommand(CLI::App& command);
 

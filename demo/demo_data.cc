@@ -470,11 +470,11 @@ Status BuildDemoDatabase(Database& db, const DemoSize& size, DemoPeriod* period_
   for (int i = 0; i < size.employees && w.error().ok(); ++i) WriteEmployee(w, rnd, i, size);
   if (!w.error().ok()) {
     Status e = w.error();
-    db.Rollback();
+    (void)db.Rollback();
     return e;
   }
   if (Status e = db.Commit(); !e.ok()) {
-    db.Rollback();
+    (void)db.Rollback();
     return e;
   }
   if (period_out != nullptr) {

@@ -10,6 +10,7 @@
 #include "outside/base/stop.h"
 #include "outside/desk/progress.h"
 #include "state/concept_param.h"
+#include "state/run_reads.h"
 #include "state/trace_log.h"
 
 namespace tavir {
@@ -136,12 +137,12 @@ void BuscarSlr(RunState& rs, App& app) {
     StopOnRefusal(e);
   }
   hsl.Take(std::move(rows));
-  while (hsl.Next()) {
+  while (NextRow(hsl)) {
     if (hsl.rec.F_AUMENTO >= emp.F_CAMBIO) break;
     rs.LOC.SLRHORANT = SafeDivide(hsl.rec.SALARIO, per_hour);
   }
   hsl.Clear();
-  rs.W.RetCnsHSL = app.rules.O_CNSHSL();
+  rs.W.RetCnsHSL = ValueOrStop(app.rules.O_CNSHSL());
   if (rs.W.RetCnsHSL == 0) rs.LOC.SLRHORACT = SafeDivide(hsl.rec.SALARIO, per_hour);
   if (rs.RUN.Debug) {
     WriteTrace(app, " empleado " + emp.EMPLEADO + " loc:SlrHorAnt " + TraceReal(rs.LOC.SLRHORANT) +

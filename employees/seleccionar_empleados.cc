@@ -7,6 +7,7 @@
 #include "output/novelty_writer.h"
 #include "outside/base/stop.h"
 #include "outside/desk/clipboard.h"
+#include "state/run_reads.h"
 #include "state/trace_log.h"
 
 namespace tavir {
@@ -180,7 +181,7 @@ void SelectByPayroll(RunState& rs, App& app) {
     StopOnRefusal(e, "EMP", statement.shown());
   }
   EmployeeBlocks(rs, app).Run([&] {
-    while (emp.Next()) {
+    while (NextRow(emp)) {
       if (!PassedOver(app)) return true;
     }
     return false;
@@ -206,12 +207,12 @@ void SelectByGrouping(RunState& rs, App& app) {
   auto& emp = app.t.EMP;
   // The next member to work, into the EMP buffer; false after the last one.
   auto next_member = [&] {
-    while (ogr.Next()) {
+    while (NextRow(ogr)) {
       std::string member = RTrim(ogr.rec.EMPLEADO);
       if (!seen.insert(member).second) continue;
       emp.Clear();
       emp.rec.EMPLEADO = ogr.rec.EMPLEADO;
-      if (!emp.FetchByKey()) continue;
+      if (!FetchRow(emp)) continue;
       if (!SameText(RTrim(emp.rec.TIPO_NOM) + RTrim(emp.rec.CLASE_NOM), prt.Nomina)) continue;
       if (Upper(rs.RUN.IncRet) != "S" && !IsBlank(emp.rec.Estado)) continue;
       if (PassedOver(app)) continue;

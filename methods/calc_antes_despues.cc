@@ -3,6 +3,7 @@
 #include "methods/day_counts.h"
 #include "outside/base/decimal.h"
 #include "state/concept_param.h"
+#include "state/run_reads.h"
 #include "state/trace_log.h"
 
 namespace tavir {
@@ -62,8 +63,10 @@ double DailyValue(RunState& rs, App& app, const Side& s) {
   if (w.FchIni < emp.F_ANTIGUEDAD) w.FchIni = emp.F_ANTIGUEDAD;
   if (f.DEBUG) WriteTrace(app, s.label_window + dates());
 
-  double valor = app.rules.O_SALPRO(RTrim(f.AGROBASE), emp.EMPLEADO, emp.TIPO_NOM, emp.CLASE_NOM,
-                                    TruncateToInt(w.FchIni), TruncateToInt(w.FchFin), 0);
+  double valor =
+      ValueOrStop(app.rules.O_SALPRO(RTrim(f.AGROBASE), emp.EMPLEADO, emp.TIPO_NOM, emp.CLASE_NOM,
+                                     TruncateToInt(w.FchIni), TruncateToInt(w.FchFin), 0),
+                  "ACU");
   if (f.DEBUG) WriteTrace(app, s.label_valor + TraceReal(valor) + dates());
   // Two separate steps, each result stored: the amount per period, then per day.
   valor = SafeDivide(valor, *s.divisor) * w.DIASPER;

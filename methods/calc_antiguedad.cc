@@ -4,6 +4,7 @@
 #include "methods/verificar_emr.h"
 #include "outside/base/decimal.h"
 #include "state/concept_param.h"
+#include "state/run_reads.h"
 #include "state/trace_log.h"
 
 namespace tavir {
@@ -55,10 +56,10 @@ void CalcAntiguedad(RunState& rs, App& app) {
                         " wPagVac# " + TraceInt(w.wPagVac) +
                         " FRT:diasAno: " + TraceReal(f.DIASANO));
   }
-  const double result = app.rules.O_TBTAG(RTrim(f.TABLAANTG), RTrim(f.TIPO_CTL), f.FFINRTR,
-                                          TruncateToInt(w.FchAntig), TruncateToInt(w.FchCumpl),
-                                          TruncateToInt(w.FIniAntig), TruncateToInt(w.FFinAntig),
-                                          f.TPLIMITE, w.wPagVac & 0xFF, f.DIASANO, f.DEBUG);
+  const double result = ValueOrStop(app.rules.O_TBTAG(
+      RTrim(f.TABLAANTG), RTrim(f.TIPO_CTL), f.FFINRTR, TruncateToInt(w.FchAntig),
+      TruncateToInt(w.FchCumpl), TruncateToInt(w.FIniAntig), TruncateToInt(w.FFinAntig), f.TPLIMITE,
+      w.wPagVac & 0xFF, f.DIASANO, f.DEBUG));
   w.w_TAnt = TruncateToInt(result);
   if (f.DEBUG) WriteTrace(app, " w_TAnt# " + TraceInt(w.w_TAnt));
 }

@@ -3,6 +3,7 @@
 #include "methods/day_counts.h"
 #include "outside/base/decimal.h"
 #include "state/concept_param.h"
+#include "state/run_reads.h"
 #include "state/trace_log.h"
 
 namespace tavir {
@@ -38,10 +39,10 @@ void CalcPago(RunState& rs, App& app) {
   }
   if (w.FchIni < emp.F_ANTIGUEDAD) w.FchIni = emp.F_ANTIGUEDAD;
   const auto ini = TruncateToInt(w.FchIni), fin = TruncateToInt(w.FchFin);
-  w.PagoHoras =
-      app.rules.O_SALPRO(f.AGRPAGO, emp.EMPLEADO, emp.TIPO_NOM, emp.CLASE_NOM, ini, fin, 1);
-  w.PagoValor =
-      app.rules.O_SALPRO(f.AGRPAGO, emp.EMPLEADO, emp.TIPO_NOM, emp.CLASE_NOM, ini, fin, 0);
+  w.PagoHoras = ValueOrStop(
+      app.rules.O_SALPRO(f.AGRPAGO, emp.EMPLEADO, emp.TIPO_NOM, emp.CLASE_NOM, ini, fin, 1), "ACU");
+  w.PagoValor = ValueOrStop(
+      app.rules.O_SALPRO(f.AGRPAGO, emp.EMPLEADO, emp.TIPO_NOM, emp.CLASE_NOM, ini, fin, 0), "ACU");
   rs.RTR.HORPGDCPT = w.PagoHoras;
   rs.RTR.VLRPGDCPT = w.PagoValor;
   if (f.DEBUG) {

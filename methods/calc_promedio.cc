@@ -3,6 +3,7 @@
 #include "methods/day_counts.h"
 #include "outside/base/decimal.h"
 #include "state/concept_param.h"
+#include "state/run_reads.h"
 #include "state/trace_log.h"
 
 namespace tavir {
@@ -32,8 +33,10 @@ void CalcPromedio(RunState& rs, App& app) {
                         TraceDate(emp.F_ANTIGUEDAD) + " Fecha Inicial " + TraceDate(w.FchIni) +
                         " divisor " + TraceReal(w.divisor));
   }
-  w.Promedio = app.rules.O_SALPRO(f.AGRPROMEDIO, emp.EMPLEADO, emp.TIPO_NOM, emp.CLASE_NOM,
-                                  TruncateToInt(w.FchIni), TruncateToInt(w.FchFin), 0);
+  w.Promedio =
+      ValueOrStop(app.rules.O_SALPRO(f.AGRPROMEDIO, emp.EMPLEADO, emp.TIPO_NOM, emp.CLASE_NOM,
+                                     TruncateToInt(w.FchIni), TruncateToInt(w.FchFin), 0),
+                  "ACU");
   auto window = [&] {
     return " Fecha Inicial " + TraceDate(w.FchIni) + " Fecha Final " + TraceDate(w.FchFin) +
            " divisor " + TraceReal(w.divisor);

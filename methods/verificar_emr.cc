@@ -3,6 +3,7 @@
 #include "methods/day_counts.h"
 #include "outside/base/stop.h"
 #include "state/concept_param.h"
+#include "state/run_reads.h"
 
 namespace tavir {
 void VerificarEMR(RunState& rs, App& app) {
@@ -13,7 +14,7 @@ void VerificarEMR(RunState& rs, App& app) {
     StopOnRefusal(e);
   vld.Take(std::move(rows));
   // Without a settings row the buffer keeps what it held.
-  (void)vld.Next();
+  (void)NextRow(vld);
   ContarDiasEMR(rs, app);
 }
 
@@ -36,7 +37,7 @@ void ContarDiasEMR(RunState& rs, App& app) {
     StopOnRefusal(e);
   }
   const bool extra_day = RTrim(app.t.VLD.rec.SUMA_DIA) == "S";
-  while (emr.Next()) {
+  while (NextRow(emr)) {
     // Rows come in start order: the first one on or after the hire date ends the count.
     if (emr.rec.F_ANTIGUEDAD >= emp.F_ANTIGUEDAD) break;
     std::int32_t days = IsCommercialCalendar(f.TIPCLDEMR)

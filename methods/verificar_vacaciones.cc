@@ -2,6 +2,7 @@
 
 #include "outside/base/decimal.h"
 #include "outside/base/stop.h"
+#include "state/run_reads.h"
 #include "state/trace_log.h"
 
 namespace tavir {
@@ -65,10 +66,10 @@ class VacationScan {
  private:
   bool NextRow(VacationRow& row) {
     if (source_ == Source::kHva) {
-      if (!app_.t.HVA.Next()) return false;
+      if (!tavir::NextRow(app_.t.HVA)) return false;
       row = {app_.t.HVA.rec.F_Sal_R, app_.t.HVA.rec.F_Reg_R};
     } else {
-      if (!app_.t.VAC.Next()) return false;
+      if (!tavir::NextRow(app_.t.VAC)) return false;
       row = {app_.t.VAC.rec.F_Sal, app_.t.VAC.rec.F_Reg};
     }
     return true;

@@ -71,10 +71,11 @@ bool DryRunNow(Database& db, const PeriodRequest& period, RunOptions o, bool tra
     app.formula_capture = snapshots.formulas();
   }
   app.novelty_capture = &capture.novelties;
-  std::string error;
-  if (!PositionPeriod(app, period, error)) {
-    err << error << '\n';
-    return false;
+  if (Status positioned = PositionPeriod(app, period); !positioned.ok()) {
+    err << positioned.text << '\n';
+    // A refused read stops the dry run as it stops a run.
+    capture.outcome = static_cast<RunOutcome>(PositionFailureStatus(positioned));
+    return capture.outcome == RunOutcome::kStopped;
   }
   capture.outcome = TAVIR(app);
   std::ifstream in(o.lines_csv, std::ios::binary);

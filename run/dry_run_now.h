@@ -26,7 +26,8 @@ struct DryRunCapture {
 
 // The dry run of `period` with `options` (only_employee and only_concept narrow it). With `trace`
 // both trace switches are on and the lines are kept in memory instead of RRU. False (said on
-// `err`) when the period cannot be run (no PRT row, a folder cannot be made); the run's own
+// `err`) when the period cannot be run (no PRT row, a folder cannot be made); a refused read of
+// the period's rows is a stopped dry run (outcome kStopped, said on `err`). The run's own
 // messages go to `err`.
 bool DryRunNow(Database& db, const PeriodRequest& period, RunOptions options, bool trace,
                DryRunCapture& capture, std::ostream& err);

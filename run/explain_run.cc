@@ -1,5 +1,6 @@
 #include "run/explain_run.h"
 
+#include "outside/base/stop.h"
 #include "outside/base/text.h"
 #include "outside/db/table.h"
 #include "run/dry_run_now.h"
@@ -10,28 +11,39 @@ namespace tavir {
 namespace {
 
 // What the explanation shows besides the dry run: the employee's row, salary history and the
-// payroll type's hours.
-void ReadEmployee(Database& db, const PeriodRequest& period, const std::string& empleado,
-                  ExplainFacts& facts) {
+// payroll type's hours. A refusal (naming its table) when one of them cannot be read: a refused
+// read never shows as an employee or a salary that is not there.
+Status ReadEmployee(Database& db, const PeriodRequest& period, const std::string& empleado,
+                    ExplainFacts& facts) {
   Table<EmpRecord> emp(db);
   emp.rec.EMPLEADO = empleado;
   facts.emp.EMPLEADO = empleado;
-  if (emp.FetchByKey()) {
+  StatusOr<bool> found = emp.FetchByKey();
+  if (!found.ok()) return found.status();
+  if (*found) {
     facts.emp = emp.rec;
     facts.emp_found = true;
   }
   Table<HslRecord> hsl(db);
-  if (hsl.Send("SELECT * FROM HSL WHERE Empleado = ? ORDER BY F_AUMENTO",
-               std::vector<Value>{Value(RTrim(empleado))})
-          .ok()) {
-    while (hsl.Next()) facts.salaries.push_back(hsl.rec);
+  if (Status e = hsl.Send("SELECT * FROM HSL WHERE Empleado = ? ORDER BY F_AUMENTO",
+                          std::vector<Value>{Value(RTrim(empleado))});
+      !e.ok()) {
+    return e;
+  }
+  for (StatusOr<bool> row = hsl.Next();; row = hsl.Next()) {
+    if (!row.ok()) return row.status();
+    if (!*row) break;
+    facts.salaries.push_back(hsl.rec);
   }
   Table<TnmRecord> tnm(db);
   tnm.rec.TIPO_NOM = period.tipo;
-  if (tnm.FetchByKey()) {
+  found = tnm.FetchByKey();
+  if (!found.ok()) return found.status();
+  if (*found) {
     facts.hrs_dia = tnm.rec.Hrs_Dia;
     facts.dias_mes = tnm.rec.Dias_Mes;
   }
+  return Status::Ok();
 }
 
 std::vector<PrintedLine> OfEmployee(const std::vector<PrintedLine>& lines,
@@ -83,7 +95,10 @@ int ExplainEmployee(Database& db, const PeriodRequest& period, const JournalRun*
   ExplainFacts facts;
   facts.period = RTrim(period.tipo) + " " + RTrim(period.clase) + " " + RTrim(period.ano) + "/" +
                  RTrim(period.mes) + "/" + RTrim(period.prd);
-  ReadEmployee(db, period, empleado, facts);
+  if (Status e = ReadEmployee(db, period, empleado, facts); !e.ok()) {
+    err << RefusalMessage(e, e.table) << '\n';
+    return static_cast<int>(RunOutcome::kStopped);
+  }
   if (!facts.emp_found) {
     err << "No hay un empleado " << RTrim(empleado) << " en EMP de " << db.DisplayName() << '\n';
     return 1;

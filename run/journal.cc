@@ -407,11 +407,11 @@ bool LoadRun(Database& db, std::int64_t id, JournalRun& run) {
   if (!jrn.Send("SELECT * FROM JRN WHERE ID = ?", std::vector<Value>{Value(id)}).ok()) {
     return false;
   }
-  if (!jrn.Next()) return false;
+  StatusOr<bool> row = jrn.Next();
+  if (!row.ok() || !*row) return false;
   run.id = id;
   run.rec = jrn.rec;
-  while (jrn.Next()) {
-  }
+  while (row.ok() && *row) row = jrn.Next();
   return true;
 }
 
@@ -423,7 +423,9 @@ bool LoadLines(Database& db, std::int64_t id, std::vector<PrintedLine>& lines) {
   }
   bool ok = true;
   std::string packed, text;
-  while (jln.Next()) {
+  for (StatusOr<bool> row = jln.Next();; row = jln.Next()) {
+    if (!row.ok()) return false;
+    if (!*row) break;
     if (!FromBase64(jln.rec.ZCSV, packed) || !Unzlib(packed, text) ||
         !ParseCompactLines(text, lines)) {
       ok = false;

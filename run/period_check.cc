@@ -4,7 +4,9 @@
 #include <array>
 #include <vector>
 
+#include "outside/base/stop.h"
 #include "outside/base/text.h"
+#include "state/run_reads.h"
 
 namespace tavir {
 namespace {
@@ -82,13 +84,12 @@ PeriodCheck ResolvePeriod(App& app, std::string& message) {
   const Value params[] = {Value(RTrim(app.GLO.TIPO_NOM)), Value(RTrim(app.GLO.CLASE_NOM))};
   if (Status e = cpr.Send("SELECT * FROM CPR WHERE TIPO_NOM = ? AND CLASE_NOM = ?", params);
       !e.ok()) {
-    message = std::to_string(e.code) + " CPR " + e.text;
-    return PeriodCheck::kRefused;
+    StopOnRefusal(e, CprRecord::kTable);
   }
   const Period wanted = {app.GLO.ANO, app.GLO.MES, app.GLO.PRD};
   std::vector<Period> calendar, loose;
   bool found_exact = false;
-  while (cpr.Next()) {
+  while (NextRow(cpr)) {
     const Period code = {cpr.rec.ANO, cpr.rec.MES, cpr.rec.PRD};
     calendar.push_back(code);
     bool all_exact = true, matches = true;

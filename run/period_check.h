@@ -14,10 +14,10 @@ namespace tavir {
 enum class PeriodCheck {
   kFound,          // GLO:ANO, GLO:MES and GLO:PRD now hold the calendar's codes
   kNotInCalendar,  // `message` names the period and the nearest ones the calendar holds
-  kRefused,        // the calendar could not be read; `message` is the refusal
 };
 
 // Looks up GLO:ANO / GLO:MES / GLO:PRD among the calendar rows of GLO:TIPO_NOM and GLO:CLASE_NOM.
+// A calendar the database refuses to read stops the run (StopOnRefusal, naming CPR).
 PeriodCheck ResolvePeriod(App& app, std::string& message);
 
 }  // namespace tavir

@@ -2,6 +2,7 @@
 
 #include "outside/base/stop.h"
 #include "run/terminar_corrida.h"
+#include "state/run_reads.h"
 #include "state/trace_log.h"
 
 namespace tavir {
@@ -16,7 +17,7 @@ void FetchPeriod(App& app, const std::string& ano, const std::string& mes, const
   cpr.rec.ANO = ano;
   cpr.rec.MES = mes;
   cpr.rec.PRD = prd;
-  if (!cpr.FetchByKey()) cpr.Clear();
+  if (!FetchRow(cpr)) cpr.Clear();
 }
 
 RtrRecord ConceptRow(const std::string& concepto, const CptRecord& cpt) {
@@ -43,7 +44,7 @@ bool PrepararCorrida(RunState& rs, App& app) {
     auto& cpt = app.t.CPT;
     cpt.Clear();
     cpt.rec.CONCEPTO = prt.Cpt_Ret;
-    if (!cpt.FetchByKey()) {
+    if (!FetchRow(cpt)) {
       StopMessage(rs, app, RTrim(prt.Cpt_Ret), "Concepto no Definido");
       return false;
     }
@@ -63,7 +64,7 @@ bool PrepararCorrida(RunState& rs, App& app) {
   auto& tnm = app.t.TNM;
   tnm.Clear();
   tnm.rec.TIPO_NOM = app.GLO.TIPO_NOM;
-  if (!tnm.FetchByKey()) {
+  if (!FetchRow(tnm)) {
     StopMessage(rs, app, "Envio Generado", "Tipo de Nomina no Definido");
     return false;
   }
@@ -107,12 +108,12 @@ void CargarConceptosGrupo(RunState& rs, App& app) {
   if (Status e = cad.Send(statement.TrimEnd()); !e.ok()) {
     StopOnRefusal(e, "CAD");
   }
-  while (cad.Next()) {
+  while (NextRow(cad)) {
     if (IsBlank(cad.rec.CONCEPTO)) continue;
     auto& cpt = app.t.CPT;
     cpt.Clear();
     cpt.rec.CONCEPTO = cad.rec.CONCEPTO;
-    if (!cpt.FetchByKey()) continue;
+    if (!FetchRow(cpt)) continue;
     rs.RTR = ConceptRow(cad.rec.CONCEPTO, cpt.rec);
     rs.AddConcept(rs.RTR);
     if (rs.RUN.Debug) {

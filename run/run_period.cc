@@ -3,7 +3,10 @@
 #include <utility>
 #include <vector>
 
+#include "outside/base/decimal.h"
+#include "outside/base/stop.h"
 #include "outside/base/text.h"
+#include "run/stop_messages.h"
 
 namespace tavir {
 
@@ -15,7 +18,11 @@ namespace {
 std::string TypesHeld(Table<PrtRecord>& prt, const std::string& tipo) {
   if (!prt.Send("SELECT * FROM PRT ORDER BY TIPO_NOM, CLASE_NOM").ok()) return "";
   std::vector<std::pair<std::string, std::vector<std::string>>> types;
-  while (prt.Next()) {
+  for (;;) {
+    // A list that cannot be read whole is left out of the message, which says what it can.
+    StatusOr<bool> row = prt.Next();
+    if (!row.ok()) return "";
+    if (!*row) break;
     const std::string t = RTrim(prt.rec.TIPO_NOM);
     if (types.empty() || types.back().first != t) types.push_back({t, {}});
     types.back().second.push_back(RTrim(prt.rec.CLASE_NOM));
@@ -41,24 +48,36 @@ std::string TypesHeld(Table<PrtRecord>& prt, const std::string& tipo) {
   return "; PRT tiene " + list(held);
 }
 
+// A refused read before the run: said as a stopped run says it, nothing having been written.
+Status Refused(const App& app, const Status& refusal, const char* table) {
+  Status said = refusal;
+  said.table = table;
+  said.text = RefusalMessage(refusal, table) + "\nTabla " + table +
+              ", empleado ninguno, concepto ninguno\n" + StoppedNothingWritten(refusal.fault, app);
+  return said;
+}
+
 }  // namespace
 
-bool PositionPeriod(App& app, const PeriodRequest& request, std::string& error) {
+Status PositionPeriod(App& app, const PeriodRequest& request) {
   auto& prt = app.t.PRT;
   prt.Clear();
   prt.rec.TIPO_NOM = request.tipo;
   prt.rec.CLASE_NOM = request.clase;
-  if (!prt.FetchByKey()) {
-    error = "No hay parámetros de retroactivo (PRT) para el tipo " + RTrim(request.tipo) +
-            " y la clase " + RTrim(request.clase) + " en " + app.db.DisplayName() +
-            TypesHeld(prt, request.tipo);
-    return false;
+  StatusOr<bool> found = prt.FetchByKey();
+  if (!found.ok()) return Refused(app, found.status(), PrtRecord::kTable);
+  if (!*found) {
+    return Status::Failure("No hay parámetros de retroactivo (PRT) para el tipo " +
+                           RTrim(request.tipo) + " y la clase " + RTrim(request.clase) + " en " +
+                           app.db.DisplayName() + TypesHeld(prt, request.tipo));
   }
   auto& nom = app.t.NOM;
   nom.Clear();
   nom.rec.TIPO_NOM = request.tipo;
   nom.rec.CLASE_NOM = request.clase;
-  if (!nom.FetchByKey()) nom.Clear();
+  found = nom.FetchByKey();
+  if (!found.ok()) return Refused(app, found.status(), NomRecord::kTable);
+  if (!*found) nom.Clear();
 
   app.GLO.TIPO_NOM = request.tipo;
   app.GLO.CLASE_NOM = request.clase;
@@ -68,7 +87,11 @@ bool PositionPeriod(App& app, const PeriodRequest& request, std::string& error) 
   app.GLO.EMPRESA = request.empresa;
   app.GLO.USUARIO = request.usuario;
   app.GLO.DRIVERPEGAR = app.db.ConcatOperator();
-  return true;
+  return Status::Ok();
+}
+
+int PositionFailureStatus(const Status& failure) {
+  return static_cast<int>(failure.table.empty() ? RunOutcome::kNotStarted : RunOutcome::kStopped);
 }
 
 std::string ClosingSummary(const App& app, const NumberStyle& style) {

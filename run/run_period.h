@@ -16,9 +16,14 @@ struct PeriodRequest {
   std::string empresa, usuario;
 };
 
-// Positions the PRT and NOM buffers and sets GLO:TIPO_NOM .. GLO:PRD. False, with a message in
-// `error`, when the payroll type and class have no parameter row.
-bool PositionPeriod(App& app, const PeriodRequest& request, std::string& error);
+// Positions the PRT and NOM buffers and sets GLO:TIPO_NOM .. GLO:PRD. A failure's text is the
+// message to say: the payroll type and class have no parameter row (its table is then empty), or
+// the database refused the read of PRT or NOM (its table names it; said as a stopped run says a
+// refusal, in lines).
+[[nodiscard]] Status PositionPeriod(App& app, const PeriodRequest& request);
+// The exit status of a period that PositionPeriod could not position: 1 without a parameter row,
+// 3 when a read was refused.
+int PositionFailureStatus(const Status& failure);
 
 // The summary that closes a completed run, in lines: employees read, processed, printed and left
 // out, the report's lines and Total General, the accumulation novelties the report does not

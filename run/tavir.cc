@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "employees/seleccionar_empleados.h"
 #include "output/lines_csv.h"
@@ -19,6 +20,7 @@
 #include "run/report_delivery.h"
 #include "run/stop_messages.h"
 #include "run/terminar_corrida.h"
+#include "state/run_reads.h"
 #include "state/run_state.h"
 #include "state/trace_log.h"
 
@@ -39,7 +41,7 @@ struct RunResources {
     if (progress) progress->Close();
     if (report) report->Close();
     if (placed) placed->RemoveAll();
-    if (lines) lines->Close();
+    if (lines) (void)lines->Close();
     if (!work_dir.empty()) RemoveTree(work_dir);
   }
 };
@@ -49,10 +51,17 @@ std::string PeriodKey(const App& app) {
 }
 
 // The highest novelty ID before the run, so that a stopped run can take back its own novelties
-// while the trace rows that explain the stop stay.
+// while the trace rows that explain the stop stay. A refused read stops the run: taken for 0, it
+// would have a stopped run take back every novelty of its period, earlier runs' too.
 std::int64_t LastNoveltyId(Database& db) {
   std::unique_ptr<Cursor> rows;
-  if (!db.Query("SELECT MAX(ID) FROM NVN", {}, rows).ok() || !rows->Next()) return 0;
+  if (Status e = db.Query("SELECT MAX(ID) FROM NVN", {}, rows); !e.ok()) {
+    StopOnRefusal(e, NvnRecord::kTable);
+  }
+  if (!rows->Next()) {
+    if (Status e = rows->error(); !e.ok()) StopOnRefusal(e, NvnRecord::kTable);
+    return 0;
+  }
   Value v = rows->Get(0);
   if (auto* i = std::get_if<std::int64_t>(&v)) return *i;
   if (auto* d = std::get_if<double>(&v)) return static_cast<std::int64_t>(*d);
@@ -60,13 +69,13 @@ std::int64_t LastNoveltyId(Database& db) {
   return 0;
 }
 
-void TakeBackNovelties(App& app, std::int64_t last_id) {
-  std::vector<Value> params = {Value(last_id),
-                               Value(RTrim(app.GLO.TIPO_NOM)),
-                               Value(RTrim(app.GLO.CLASE_NOM)),
-                               Value(RTrim(app.GLO.ANO)),
-                               Value(RTrim(app.GLO.MES)),
-                               Value(RTrim(app.GLO.PRD))};
+// Takes back the novelties added after `last_id`; none when it is not known (the run stopped
+// before it could read it, and so before adding any).
+void TakeBackNovelties(App& app, std::optional<std::int64_t> last_id) {
+  if (!last_id) return;
+  std::vector<Value> params = {
+      Value(*last_id),           Value(RTrim(app.GLO.TIPO_NOM)), Value(RTrim(app.GLO.CLASE_NOM)),
+      Value(RTrim(app.GLO.ANO)), Value(RTrim(app.GLO.MES)),      Value(RTrim(app.GLO.PRD))};
   (void)app.db.Execute(
       "DELETE FROM NVN WHERE ID > ? AND TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ?"
       " AND PRD = ?",
@@ -122,10 +131,13 @@ bool PrepareRun(RunState& rs, App& app) {
   app.GLOBALREQUEST = app.GLOBALRESPONSE = 0;
   rs.RTR_LIST.clear();
   AbrirTablas(rs, app);
+  if (Status e = app.rules.LoadConceptParameters(); !e.ok()) StopOnRefusal(e, "VCP");
 
   rs.RUN.Debug = static_cast<std::uint8_t>(
-      ParseWhole(app.rules.LEERVSV("Frt:Debug", 0, "Ver Generacion Global de Rectroactivo",
-                                   "Numerica", "0")) &
+      ParseWhole(
+          ValueOrStop(app.rules.LEERVSV("Frt:Debug", 0, "Ver Generacion Global de Rectroactivo",
+                                        "Numerica", "0"),
+                      "VSV")) &
       0xFF);
   if (!PrepararCorrida(rs, app)) return false;
   if (rs.RTR_LIST.empty()) {
@@ -133,15 +145,19 @@ bool PrepareRun(RunState& rs, App& app) {
     TerminarCorrida(rs, app);
     return false;
   }
-  rs.RUN.Fecha = ParseWhole(
-      app.rules.LEERVSV("Frt:Fecha", 0, "Fecha de Ultimo Salario para Retroactivo", "Fecha", "0"));
-  rs.RUN.IncRet =
-      Fixed(app.rules.LEERVSV("Frt:IncRet", 0, "Incluir Empleados Retirados para Retroactivo",
-                              "Alfanumerica", "N"),
-            1);
+  rs.RUN.Fecha = ParseWhole(ValueOrStop(
+      app.rules.LEERVSV("Frt:Fecha", 0, "Fecha de Ultimo Salario para Retroactivo", "Fecha", "0"),
+      "VSV"));
+  rs.RUN.IncRet = Fixed(
+      ValueOrStop(app.rules.LEERVSV("Frt:IncRet", 0, "Incluir Empleados Retirados para Retroactivo",
+                                    "Alfanumerica", "N"),
+                  "VSV"),
+      1);
   rs.RUN.SinFAum =
-      Fixed(app.rules.LEERVSV("Frt:SinFAum", 0, "No manejar Fecha de Aumento para Retroactivo",
-                              "Alfanumerica", "N"),
+      Fixed(ValueOrStop(
+                app.rules.LEERVSV("Frt:SinFAum", 0, "No manejar Fecha de Aumento para Retroactivo",
+                                  "Alfanumerica", "N"),
+                "VSV"),
             1);
   app.GLO.FECHA = Today();
   app.GLO.HORA = ClockNow();
@@ -177,10 +193,11 @@ void OpenProgress(RunState& rs, App& app, RunResources& res) {
   rs.LOC.TITINF = Fixed("Novedades de Retroactividad ", 60);
   rs.LOC.TPFIL = "Empleado";
   rs.RUN.Done = 0;
-  rs.RUN.Total = static_cast<std::int32_t>(app.t.EMP.Records());
   if (!IsBlank(app.t.PRT.rec.AGRUPACION)) {
     rs.LOC.TPFIL = "Agrupacion";
-    rs.RUN.Total = static_cast<std::int32_t>(app.t.OGR.Records());
+    rs.RUN.Total = static_cast<std::int32_t>(CountRows(app.t.OGR));
+  } else {
+    rs.RUN.Total = static_cast<std::int32_t>(CountRows(app.t.EMP));
   }
 
   rs.RUN.Pct = 0;
@@ -350,9 +367,6 @@ bool CheckPeriod(App& app) {
     case PeriodCheck::kNotInCalendar:
       app.boxes.Show("En Parametros", message);
       break;
-    case PeriodCheck::kRefused:
-      app.boxes.Show("", message);
-      break;
   }
   app.GLOBALRESPONSE = 2;
   return false;
@@ -386,7 +400,7 @@ bool BeginRun(App& app, RunResources& res, RunOutcome& outcome) {
 // run's row with `status` and nothing else of it; the trace rows stay. A commit that fails may
 // leave its transaction open, and nothing of it may stay.
 void EndWithoutNovelties(RunState& rs, App& app, RunResources& res, RunJournal& journal,
-                         std::int64_t last_id, const char* status) {
+                         std::optional<std::int64_t> last_id, const char* status) {
   if (res.in_transaction) {
     TakeBackNovelties(app, last_id);
     journal.EndWithout(rs, status);
@@ -403,7 +417,7 @@ void EndWithoutNovelties(RunState& rs, App& app, RunResources& res, RunJournal& 
 // The stop said as one: the stop's message, where the run was when a statement was refused, and
 // the closing line; the run's novelties taken back and its trace rows kept.
 RunOutcome EndStoppedRun(RunState& rs, App& app, RunResources& res, RunJournal& journal,
-                         const RunStopped& stop, std::int64_t last_id) {
+                         const RunStopped& stop, std::optional<std::int64_t> last_id) {
   app.boxes.Show("", stop.what());
   if (stop.refusal()) app.boxes.Show("", WhereStopped(rs, stop));
   // The novelties of a stopped run would be paid, and paid again by the re-run: they are taken
@@ -414,10 +428,20 @@ RunOutcome EndStoppedRun(RunState& rs, App& app, RunResources& res, RunJournal& 
   return RunOutcome::kStopped;
 }
 
+// A refused read before the run transaction (the payroll calendar): said as a stop, with nothing
+// begun and nothing written.
+RunOutcome EndStoppedBeforeRun(RunState& rs, App& app, const RunStopped& stop) {
+  app.boxes.Show("", stop.what());
+  if (stop.refusal()) app.boxes.Show("", WhereStopped(rs, stop));
+  app.boxes.Show("", StoppedNothingWritten(stop.fault(), app));
+  app.GLOBALRESPONSE = 2;
+  return RunOutcome::kStopped;
+}
+
 // The person watching cancelled before the novelties were committed: none stays, and the journal
 // keeps the run's row as cancelled.
 RunOutcome EndCancelledRun(RunState& rs, App& app, RunResources& res, RunJournal& journal,
-                           std::int64_t last_id) {
+                           std::optional<std::int64_t> last_id) {
   EndWithoutNovelties(rs, app, res, journal, last_id, kRunCancelled);
   app.boxes.Show("", "Corrida cancelada: no se escribió nada en la base de datos");
   app.GLOBALRESPONSE = 2;
@@ -428,7 +452,11 @@ RunOutcome RunWithResources(App& app) {
   RunState rs;
   RunResources res;
   if (!PrepareResources(rs, app, res)) return RunOutcome::kStopped;
-  if (!CheckPeriod(app)) return RunOutcome::kCancelled;
+  try {
+    if (!CheckPeriod(app)) return RunOutcome::kCancelled;
+  } catch (const RunStopped& stop) {
+    return EndStoppedBeforeRun(rs, app, stop);
+  }
   if (!LockPeriod(app)) return RunOutcome::kCancelled;
   RunOutcome not_started = RunOutcome::kStopped;
   if (!LockPosting(app, not_started)) return not_started;
@@ -439,12 +467,13 @@ RunOutcome RunWithResources(App& app) {
   } release{app.db};
   if (!BeginRun(app, res, not_started)) return not_started;
   RunJournal journal(app);
-  const std::int64_t last_id = LastNoveltyId(app.db);
+  std::optional<std::int64_t> last_id;
   try {
+    last_id = LastNoveltyId(app.db);
     journal.Open();
     app.journal_run = journal.run();
     if (app.interrupts) app.interrupts->SetReportAgain(HowToGetTheReportAgain(app));
-    RunOutcome outcome = RunSteps(rs, app, res, journal, last_id);
+    RunOutcome outcome = RunSteps(rs, app, res, journal, *last_id);
     if (outcome != RunOutcome::kCompleted && res.in_transaction) {
       journal.EndWithout(rs, kRunCancelled);
     }

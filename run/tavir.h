@@ -13,7 +13,8 @@ namespace tavir {
 
 enum class RunOutcome {
   kCompleted = 0,     // GLOBALRESPONSE 1
-  kNotStarted = 1,    // the database cannot be written (and the run is not a dry run)
+  kNotStarted = 1,    // the database cannot be written (and the run is not a dry run), or the
+                      // payroll type and class have no parameter row
   kCancelled = 2,     // GLOBALRESPONSE 2: a setup check failed, no device, the period is busy or
                       // not in the calendar, or the database stayed locked
   kStopped = 3,       // a refused statement or refused novelties stopped the run: nothing written

@@ -85,7 +85,7 @@ Status JournalView::Runs(std::uint64_t generation, bool under_way,
     for (JournalRun& r : read) {
       JournalEntry e;
       e.run = std::move(r);
-      FillEntry(e);
+      if (Status s = FillEntry(e); !s.ok()) return s;
       runs_.push_back(std::move(e));
     }
     have_runs_ = true;

@@ -85,9 +85,9 @@ int RunBoard::RunOn(Database& db, WebRun& run, std::ostringstream& out, std::ost
     }
     return outcome;
   }
-  if (!PositionPeriod(app, run.Period(), error)) {
-    run.Boxes().Show("", error);
-    return 1;
+  if (Status positioned = PositionPeriod(app, run.Period()); !positioned.ok()) {
+    run.Boxes().Show("", positioned.text);
+    return PositionFailureStatus(positioned);
   }
   const int outcome = static_cast<int>(TAVIR(app));
   journal_run = app.journal_run;

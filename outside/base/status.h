@@ -1,7 +1,10 @@
-// The result of an operation that can fail without stopping the run: success, or a failure with
-// the text to show people and a code. A database's refusal keeps the database's own error code
-// (SQLite's result code, PostgreSQL's SQLSTATE class as a number); other failures use -1. Every
-// unit returns this for such failures; a failure that ends the run is thrown instead (stop.h).
+// The one way an operation fails: a Status, success or a failure with the text to show people and
+// a code, which the caller must look at ([[nodiscard]]); and StatusOr<T> (status_or.h), the same
+// carrying a value on success. A database's refusal keeps the database's own error code (SQLite's
+// result code, PostgreSQL's SQLSTATE class as a number); other failures use -1. "Not found" is
+// never a failure: an operation that may find nothing says so in its value (a StatusOr<bool>, an
+// empty list), so that a refusal cannot read as nothing there. Inside the run, a failure that ends
+// the run is thrown by the run's own code (stop.h), never by a table or a backend.
 // A database refusal also says, where the backend can tell, what kind of fault it was (a lock
 // held too long, a database that cannot be written, a full disk, a lost connection), so that the
 // run can say what happened in the same words on every backend.
@@ -21,7 +24,7 @@ enum class Fault : std::uint8_t {
   kConnectionLost,  // the connection to the database server is gone
 };
 
-struct Status {
+struct [[nodiscard]] Status {
   Status() = default;
   Status(int error_code, std::string error_text, Fault kind = Fault::kOther)
       : code(error_code), text(std::move(error_text)), fault(kind) {}

@@ -34,11 +34,15 @@ class RunStopped : public std::runtime_error {
 // Ends the run with `message` as it stands; `fault` says what kind of fault led to it, when known.
 [[noreturn]] void StopRun(const std::string& message, Fault fault = Fault::kOther);
 
-// Ends the run on a statement the database refused. The message is the refusal's code, then the
-// table when one is named, then the database's text, then the statement when one is given:
-// "19 NVN UNIQUE constraint failed" or "1 EMP no such column: X SELECT ...". The table named, or
-// else the one the refusal carries, goes with the stop for its context line.
+// Ends the run on a statement the database refused, with RefusalMessage's message. The table
+// named, or else the one the refusal carries, goes with the stop for its context line.
 [[noreturn]] void StopOnRefusal(const Status& refusal, std::string_view table = {},
                                 std::string_view statement = {});
+
+// The one form of a refusal's message: the refusal's code, then the table when one is named,
+// then the database's text, then the statement when one is given: "19 NVN UNIQUE constraint
+// failed" or "1 EMP no such column: X SELECT ...".
+std::string RefusalMessage(const Status& refusal, std::string_view table = {},
+                           std::string_view statement = {});
 
 }  // namespace tavir

@@ -3,6 +3,7 @@
 #include <set>
 #include <vector>
 
+#include "outside/base/status_or.h"
 #include "outside/db/schema.h"
 #include "outside/db/table.h"
 
@@ -17,9 +18,28 @@ struct NameCollector {
   void Whole(const char* name, const std::int64_t&) { names.push_back(name); }
 };
 
+// Whether the database holds a table or view of that name (a refusal when it cannot tell).
+StatusOr<bool> TableExists(Database& db, std::string_view table) {
+  const std::string sql =
+      db.Kind() == "postgresql"
+          ? "SELECT COUNT(*) FROM information_schema.tables WHERE upper(table_name) = ?"
+            " AND table_schema = ANY (current_schemas(false))"
+          : "SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'view') AND upper(name) = "
+            "?";
+  const Value name[] = {Value(table_detail::UpperName(table))};
+  std::unique_ptr<Cursor> rows;
+  if (Status e = db.Query(sql, name, rows); !e.ok()) return e;
+  if (!rows->Next()) {
+    if (Status e = rows->error(); !e.ok()) return e;
+    return false;
+  }
+  return table_detail::ValueToWhole(rows->Get(0)) > 0;
+}
+
 // The first missing part of one table, or empty. The statement selects no row, so only the
 // table's column list is read. A table that stays locked, or a connection that is lost, is said
-// as such, not as a missing table.
+// as such, not as a missing table; nor is a table that is there but whose reading the database
+// refuses: the run meets that refusal where it reads the table, and stops on it.
 template <class R>
 Status CheckTable(Database& db, bool surrogate_id) {
   std::unique_ptr<Cursor> rows;
@@ -33,6 +53,7 @@ Status CheckTable(Database& db, bool surrogate_id) {
       return locked;
     }
     if (e.fault == Fault::kConnectionLost) return e;
+    if (StatusOr<bool> there = TableExists(db, R::kTable); there.ok() && *there) return {};
     return Status::Failure(std::string("Falta la tabla ") + R::kTable + " en la base de datos");
   }
   std::set<std::string> present;

@@ -1,7 +1,9 @@
 // One payroll table with its record buffer (records.h): a Table<> sends SQL to the table, reads
 // result rows into its buffer, fetches by key, adds the buffer as a row and counts rows. Stored
 // dates become day numbers on reading and back on writing; a NULL reads as blank or 0; texts are
-// stored right-trimmed and cut to their width.
+// stored right-trimmed and cut to their width. Every operation that can fail returns its failure
+// (a Status, or a StatusOr carrying what was read), naming the table; a table never throws, and
+// "no such row" or "no more rows" is a value, never a failure.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "outside/base/stop.h"
+#include "outside/base/status.h"
+#include "outside/base/status_or.h"
 #include "outside/db/database.h"
 #include "outside/db/records.h"
 #include "outside/db/row_queue.h"
@@ -72,15 +75,16 @@ class Table {
   // While `queue` holds, added rows are kept there and written with the queue's block.
   void AddThrough(RowQueue* queue) { queue_ = queue; }
 
-  // Reads the next row of the last statement into the buffer; false at the end. A row the
-  // database cannot read (a damaged file, a failing expression) is not the end of the rows: it
-  // stops the run (RunStopped), so that a run never completes on part of its employees.
-  bool Next() {
+  // Reads the next row of the last statement into the buffer: true when there was one, false
+  // at the end. A row the database cannot read (a damaged file, a failing expression) is not the
+  // end of the rows but a failure naming this table, so that a run never completes on part of
+  // its employees.
+  StatusOr<bool> Next() {
     if (!cursor_) return false;
     if (!cursor_->Next()) {
       Status e = cursor_->error();
       cursor_.reset();
-      if (!e.ok()) StopOnRefusal(e, R::kTable);
+      if (!e.ok()) return Named(std::move(e));
       return false;
     }
     if (map_.empty()) {
@@ -100,8 +104,10 @@ class Table {
     return true;
   }
 
-  // Fetches the row whose key columns equal the buffer's key fields; false when there is none.
-  bool FetchByKey() {
+  // Fetches the row whose key columns equal the buffer's key fields into the buffer: true when
+  // there is one, false when there is none; a refusal naming this table when the database
+  // refuses the statement or its row.
+  StatusOr<bool> FetchByKey() {
     std::vector<Value> params;
     params.reserve(R::kKey.size());
     KeyCollector kc{&params};
@@ -117,11 +123,11 @@ class Table {
       return text;
     }();
     std::unique_ptr<Cursor> rows;
-    if (!db_->QuerySmall(sql, params, rows).ok()) return false;
+    if (Status e = db_->QuerySmall(sql, params, rows); !e.ok()) return Named(std::move(e));
     std::swap(rows, cursor_);
     auto saved_map = std::move(map_);
     map_.clear();
-    bool found = Next();
+    StatusOr<bool> found = Next();
     cursor_ = std::move(rows);
     map_ = std::move(saved_map);
     return found;
@@ -175,14 +181,20 @@ class Table {
     Writer w{&params, nullptr, nullptr, nullptr};
     R::Fields(w, rec);
     params.emplace_back(id);
-    return db_->Execute(sql, params);
+    return Named(db_->Execute(sql, params));
   }
 
-  // Number of rows of the table (0 when it cannot be counted).
-  long Records() {
+  // Number of rows of the table; a refusal naming this table when it cannot be counted.
+  StatusOr<long> Records() {
     std::unique_ptr<Cursor> rows;
-    if (!db_->QuerySmall(std::string("SELECT COUNT(*) FROM ") + R::kTable, {}, rows).ok()) return 0;
-    if (!rows->Next()) return 0;
+    if (Status e = db_->QuerySmall(std::string("SELECT COUNT(*) FROM ") + R::kTable, {}, rows);
+        !e.ok()) {
+      return Named(std::move(e));
+    }
+    if (!rows->Next()) {
+      if (Status e = rows->error(); !e.ok()) return Named(std::move(e));
+      return 0L;
+    }
     return static_cast<long>(table_detail::ValueToReal(rows->Get(0)));
   }
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "outside/base/dates.h"
-#include "outside/base/stop.h"
 #include "outside/base/text.h"
 #include "outside/db/sql_statement.h"
 
@@ -20,6 +19,12 @@ Value DateParam(std::int32_t day) {
   return Value(ToStoredDate(std::clamp(day, lo, hi)));
 }
 
+// The refusal with the table it concerns.
+Status Named(Status e, std::string_view table) {
+  if (!e.ok()) e.table = std::string(table);
+  return e;
+}
+
 std::int32_t CommercialSerial(std::int32_t day) {
   CivilDate c = FromDayNumber(day);
   return 360 * c.year + 30 * (c.month - 1) + (std::min(c.day, 30) - 1);
@@ -29,9 +34,7 @@ std::int32_t CommercialSerial(std::int32_t day) {
 
 PayrollRules::PayrollRules(EmployeeReads& reads, Table<EmpRecord>& emp, Table<HslRecord>& hsl,
                            Table<TagRecord>& tag)
-    : reads_(reads), db_(reads.db()), emp_(emp), hsl_(hsl), tag_(tag) {
-  LoadConceptParameters();
-}
+    : reads_(reads), db_(reads.db()), emp_(emp), hsl_(hsl), tag_(tag) {}
 
 PayrollRules::PayrollRules(Database& db, Table<EmpRecord>& emp, Table<HslRecord>& hsl,
                            Table<TagRecord>& tag)
@@ -40,26 +43,26 @@ PayrollRules::PayrollRules(Database& db, Table<EmpRecord>& emp, Table<HslRecord>
       db_(db),
       emp_(emp),
       hsl_(hsl),
-      tag_(tag) {
-  LoadConceptParameters();
-}
+      tag_(tag) {}
 
-void PayrollRules::LoadConceptParameters() {
+Status PayrollRules::LoadConceptParameters() {
+  concept_parameters_.clear();
+  last_concept_valid_ = false;
   std::unique_ptr<Cursor> rows;
   // A refused read would leave every concept without its parameters, a run of other figures.
   if (Status e = db_.Query("SELECT CONCEPTO, CLAVE, VALOR FROM VCP", {}, rows); !e.ok()) {
-    StopOnRefusal(e, "VCP");
+    return Named(std::move(e), "VCP");
   }
   while (rows->Next()) {
     std::string concepto = RTrim(table_detail::ValueToText(rows->Get(0)));
     concept_parameters_[std::move(concepto)].emplace(table_detail::ValueToText(rows->Get(1)),
                                                      table_detail::ValueToText(rows->Get(2)));
   }
-  if (Status e = rows->error(); !e.ok()) StopOnRefusal(e, "VCP");
+  return Named(rows->error(), "VCP");
 }
 
-std::string PayrollRules::LEERVSV(std::string_view key, int, std::string_view, std::string_view,
-                                  std::string_view default_value) {
+StatusOr<std::string> PayrollRules::LEERVSV(std::string_view key, int, std::string_view,
+                                            std::string_view, std::string_view default_value) {
   if (!forced_.empty()) {
     if (auto it = forced_.find(RTrimmed(key)); it != forced_.end()) return it->second;
   }
@@ -69,13 +72,14 @@ std::string PayrollRules::LEERVSV(std::string_view key, int, std::string_view, s
   if (Status e = db_.QuerySmall("SELECT VALOR FROM VSV WHERE CLAVE = ?",
                                 std::span<const Value>(&param, 1), rows);
       !e.ok()) {
-    StopOnRefusal(e, "VSV");
+    return Named(std::move(e), "VSV");
   }
   while (rows->Next()) {
     std::string value = table_detail::ValueToText(rows->Get(0));
     if (IsBlank(value)) return std::string(default_value);
     return value;
   }
+  if (Status e = rows->error(); !e.ok()) return Named(std::move(e), "VSV");
   return std::string(default_value);
 }
 
@@ -105,9 +109,9 @@ void PayrollRules::ForceParameter(std::string key, std::string value) {
 
 std::string PayrollRules::FNSQLFMT(std::string_view text) { return SqlLiteral(text); }
 
-double PayrollRules::O_SALPRO(std::string_view group, std::string_view employee,
-                              std::string_view tipo, std::string_view clase, std::int32_t first,
-                              std::int32_t last, int hours) {
+StatusOr<double> PayrollRules::O_SALPRO(std::string_view group, std::string_view employee,
+                                        std::string_view tipo, std::string_view clase,
+                                        std::int32_t first, std::int32_t last, int hours) {
   if (last < first) return 0.0;
   std::string key;
   for (std::string_view part : {RTrimmed(employee), RTrimmed(tipo), RTrimmed(clase)}) {
@@ -120,7 +124,7 @@ double PayrollRules::O_SALPRO(std::string_view group, std::string_view employee,
     paid_key_.clear();
     // A refused sum is not a sum of 0: paying on it would pay what was paid already.
     if (Status e = PaidSums(group, employee, tipo, clase, first, last); !e.ok()) {
-      StopOnRefusal(e, "ACU");
+      return Named(std::move(e), "ACU");
     }
     paid_key_ = std::move(key);
   }
@@ -189,6 +193,7 @@ Status PayrollRules::GroupConcepts(std::string_view group,
     while (groups->Next()) {
       if (TrimmedText(groups->Get(0)) == wanted) members.emplace(TrimmedText(groups->Get(1)));
     }
+    if (Status e = groups->error(); !e.ok()) return e;
     found = group_concepts_.emplace(wanted, std::move(members)).first;
   }
   concepts = &found->second;
@@ -318,8 +323,8 @@ int ColumnIndex(const Cursor& rows, std::string_view name) {
 // control equal, COALESCE(DESDE, 0) <= years, COALESCE(HASTA, 0) = 0 or years < HASTA, the lowest
 // COALESCE(DESDE, 0) and among equal ones the first added. `rows` come in the order of adding.
 // The row's number among them, or -1 when none matches.
-long PayrollRules::SeniorityRow(Cursor& rows, std::string_view table, std::string_view control,
-                                double years) {
+StatusOr<long> PayrollRules::SeniorityRow(Cursor& rows, std::string_view table,
+                                          std::string_view control, double years) {
   const int tabla = ColumnIndex(rows, "TABLA"), tipo = ColumnIndex(rows, "TIPO_CTL");
   const int desde = ColumnIndex(rows, "DESDE"), hasta = ColumnIndex(rows, "HASTA");
   if (tabla < 0 || tipo < 0 || desde < 0 || hasta < 0) return -1;
@@ -347,12 +352,14 @@ long PayrollRules::SeniorityRow(Cursor& rows, std::string_view table, std::strin
       best_from = low;
     }
   }
+  if (Status e = rows.error(); !e.ok()) return e;
   return best;
 }
 
-double PayrollRules::O_TBTAG(std::string_view table, std::string_view control, std::int32_t last,
-                             std::int32_t seniority, std::int32_t, std::int32_t, std::int32_t,
-                             std::string_view, int, double days_per_year, int) {
+StatusOr<double> PayrollRules::O_TBTAG(std::string_view table, std::string_view control,
+                                       std::int32_t last, std::int32_t seniority, std::int32_t,
+                                       std::int32_t, std::int32_t, std::string_view, int,
+                                       double days_per_year, int) {
   if (!(days_per_year > 0)) return 0.0;
   double years = (static_cast<double>(last) - seniority) / days_per_year;
   if (!(years > 0)) return 0.0;
@@ -361,13 +368,16 @@ double PayrollRules::O_TBTAG(std::string_view table, std::string_view control, s
     // The seniority table read once per run: the same row the statement below gives.
     const std::string sql = "SELECT * FROM TAG ORDER BY" + tie.substr(1);
     std::unique_ptr<Cursor> rows;
-    if (Status e = reads_.ReadRunWide(sql, rows, TagRecord::kTable); !e.ok()) StopOnRefusal(e);
-    const long found = SeniorityRow(*rows, RTrimmed(table), RTrimmed(control), years);
-    if (found < 0) return 0.0;
-    if (Status e = reads_.ReadRunWide(sql, rows, TagRecord::kTable); !e.ok()) StopOnRefusal(e);
-    for (long skip = 0; skip < found; ++skip) rows->Next();
+    if (Status e = reads_.ReadRunWide(sql, rows, TagRecord::kTable); !e.ok()) return e;
+    const StatusOr<long> found = SeniorityRow(*rows, RTrimmed(table), RTrimmed(control), years);
+    if (!found.ok()) return Named(found.status(), TagRecord::kTable);
+    if (*found < 0) return 0.0;
+    if (Status e = reads_.ReadRunWide(sql, rows, TagRecord::kTable); !e.ok()) return e;
+    for (long skip = 0; skip < *found; ++skip) rows->Next();
     tag_.Take(std::move(rows));
-    return tag_.Next() ? years : 0.0;
+    StatusOr<bool> row = tag_.Next();
+    if (!row.ok()) return row.status();
+    return *row ? years : 0.0;
   }
   // A NULL bound reads as 0 like every stored real: a NULL HASTA is no upper bound.
   std::string sql =
@@ -382,23 +392,24 @@ double PayrollRules::O_TBTAG(std::string_view table, std::string_view control, s
   // The matching row goes into the TAG buffer.
   std::unique_ptr<Cursor> rows;
   if (Status e = db_.QuerySmall(sql, params, rows); !e.ok()) {
-    e.table = TagRecord::kTable;
-    StopOnRefusal(e);
+    return Named(std::move(e), TagRecord::kTable);
   }
   tag_.Take(std::move(rows));
-  if (!tag_.Next()) return 0.0;
-  return years;
+  StatusOr<bool> row = tag_.Next();
+  if (!row.ok()) return row.status();
+  return *row ? years : 0.0;
 }
 
-int PayrollRules::O_CNSHSL() {
+StatusOr<int> PayrollRules::O_CNSHSL() {
   // NULLS LAST: PostgreSQL would otherwise put a row without a date first.
   static const EmployeeQuery kLatest = {
       "HSL", "HSL.Empleado", "*", "", {}, "HSL.F_AUMENTO DESC NULLS LAST", true};
   std::unique_ptr<Cursor> rows;
-  if (Status e = reads_.Read(kLatest, emp_.rec.EMPLEADO, rows); !e.ok()) StopOnRefusal(e);
+  if (Status e = reads_.Read(kLatest, emp_.rec.EMPLEADO, rows); !e.ok()) return e;
   hsl_.Take(std::move(rows));
-  if (!hsl_.Next()) return 1;
-  return 0;
+  StatusOr<bool> row = hsl_.Next();
+  if (!row.ok()) return row.status();
+  return *row ? 0 : 1;
 }
 
 }  // namespace tavir

@@ -1,15 +1,15 @@
 // The payroll-rules library: parameter readers and payroll functions that the run calls.
 //   LEERVSV     run parameter (VSV), or the default when missing or blank
 //   VARCPTGEN   per-concept parameter (VCP), blank when missing; served from a snapshot
-//               taken when the library is created, so a run reads consistent values
+//               taken once (LoadConceptParameters), so a run reads consistent values
 //   FNSQLFMT    a text as a safe SQL literal
 //   O_SALPRO    paid amounts (or hours) of a concept grouping over a date range (ACU)
 //   O_FCHCOMERCIAL  a date moved by commercial (30-day month) days
 //   O_TBTAG     seniority-table lookup into the TAG buffer
 //   O_CNSHSL    current salary row of the employee into the HSL buffer
-// A statement the database refuses stops the run (StopOnRefusal, naming the table): read as
-// "nothing found" it would give a default parameter, a paid sum of 0 or no salary row, and so a
-// wrong amount paid without a word.
+// A statement the database refuses is returned as a failure naming the table, never as "nothing
+// found": read so, it would give a default parameter, a paid sum of 0 or no salary row, and so a
+// wrong amount paid without a word. The run stops on it (state/run_reads.h).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "outside/base/status_or.h"
 #include "outside/db/database.h"
 #include "outside/db/employee_reads.h"
 #include "outside/db/table.h"
@@ -38,32 +39,39 @@ class PayrollRules {
   PayrollRules(const PayrollRules&) = delete;
   PayrollRules& operator=(const PayrollRules&) = delete;
 
-  std::string LEERVSV(std::string_view key, int byte, std::string_view description,
-                      std::string_view type, std::string_view default_value);
+  // Takes the snapshot of VCP that VARCPTGEN answers from; a refusal naming VCP.
+  Status LoadConceptParameters();
+
+  StatusOr<std::string> LEERVSV(std::string_view key, int byte, std::string_view description,
+                                std::string_view type, std::string_view default_value);
   // The value stays valid as long as the rules (the snapshot does not change).
   const std::string& VARCPTGEN(std::string_view concepto, std::string_view no1,
                                std::string_view no2, std::string_view key, int byte);
   static std::string FNSQLFMT(std::string_view text);
-  double O_SALPRO(std::string_view group, std::string_view employee, std::string_view tipo,
-                  std::string_view clase, std::int32_t first, std::int32_t last, int hours);
+  StatusOr<double> O_SALPRO(std::string_view group, std::string_view employee,
+                            std::string_view tipo, std::string_view clase, std::int32_t first,
+                            std::int32_t last, int hours);
   static std::int32_t O_FCHCOMERCIAL(std::int32_t day, std::int32_t n, std::string_view sign);
-  double O_TBTAG(std::string_view table, std::string_view control, std::int32_t last,
-                 std::int32_t seniority, std::int32_t anniversary, std::int32_t first,
-                 std::int32_t end, std::string_view limit, int pagvac, double days_per_year,
-                 int trace);
-  int O_CNSHSL();
+  // The years of seniority when a row of the table applies (the row then in the TAG buffer),
+  // else 0.
+  StatusOr<double> O_TBTAG(std::string_view table, std::string_view control, std::int32_t last,
+                           std::int32_t seniority, std::int32_t anniversary, std::int32_t first,
+                           std::int32_t end, std::string_view limit, int pagvac,
+                           double days_per_year, int trace);
+  // 0 with the latest salary row in the HSL buffer; 1 when the employee has none.
+  StatusOr<int> O_CNSHSL();
 
   // From now on LEERVSV, and VARCPTGEN for every concept, answer `value` for `key` (an
   // explanation switches the trace on this way without touching VSV or VCP).
   void ForceParameter(std::string key, std::string value);
 
  private:
-  void LoadConceptParameters();
   // The concepts of a grouping, from the groupings read once per run; the refusal when they
   // cannot be read.
   Status GroupConcepts(std::string_view group, const std::unordered_set<std::string>*& concepts);
-  static long SeniorityRow(Cursor& rows, std::string_view table, std::string_view control,
-                           double years);
+  // The number of the first applying row of the seniority table among `rows`, -1 when none.
+  static StatusOr<long> SeniorityRow(Cursor& rows, std::string_view table, std::string_view control,
+                                     double years);
   // The paid hours and amount of a grouping's concepts; the refusal when the sum cannot be made.
   Status PaidSums(std::string_view group, std::string_view employee, std::string_view tipo,
                   std::string_view clase, std::int32_t first, std::int32_t last);

@@ -237,7 +237,7 @@ TEST(ReportDevice, LowerCaseDiscoDoesNotRedirectToAFile) {
   };
   app.t.PRT.rec.TIPO_NOM = p.tipo;
   app.t.PRT.rec.CLASE_NOM = p.clase;
-  ASSERT_TRUE(app.t.PRT.FetchByKey());
+  ASSERT_TRUE(testing::Read(app.t.PRT.FetchByKey()));
   app.GLO.TIPO_NOM = p.tipo;
   app.GLO.CLASE_NOM = p.clase;
   app.GLO.ANO = p.ano;

@@ -11,6 +11,7 @@
 
 #include "run/tavir.h"
 #include "state/context.h"
+#include "support/db_fixture.h"
 #include "support/e2e.h"
 #include "support/pdf_text.h"
 
@@ -163,7 +164,7 @@ TEST(ClerkProgress, EndsAtOneHundredPercent) {
   App app(db.db(), options, nullptr, out, err, true);
   app.t.PRT.rec.TIPO_NOM = "Q";
   app.t.PRT.rec.CLASE_NOM = "1";
-  ASSERT_TRUE(app.t.PRT.FetchByKey());
+  ASSERT_TRUE(testing::Read(app.t.PRT.FetchByKey()));
   app.GLO.TIPO_NOM = "Q";
   app.GLO.CLASE_NOM = "1";
   app.GLO.ANO = "2024";

@@ -19,6 +19,10 @@ std::string ValueText(const Value& value) {
   return "NULL";
 }
 
+void FailOnRefusal(const Status& refusal) {
+  ADD_FAILURE() << "refused: " << refusal.code << " " << refusal.table << " " << refusal.text;
+}
+
 DbFixture::DbFixture() {
   std::string pattern = (std::filesystem::temp_directory_path() / "tavir-db-XXXXXX").string();
   if (!mkdtemp(pattern.data())) {

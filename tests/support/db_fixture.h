@@ -17,11 +17,24 @@
 #include <string>
 #include <vector>
 
+#include "outside/base/status_or.h"
 #include "outside/db/database.h"
 
 namespace tavir::testing {
 
 using RowList = std::vector<std::vector<std::string>>;
+
+// Fails the current test with the refusal's code and text.
+void FailOnRefusal(const Status& refusal);
+
+// The value of a table's read (a row, a row by key, a count); a refusal fails the current test
+// (ADD_FAILURE, with the database's message) and reads as `T{}`, so that no check passes on it.
+template <class T>
+T Read(const StatusOr<T>& read) {
+  if (read.ok()) return *read;
+  FailOnRefusal(read.status());
+  return T{};
+}
 
 // A value as the fixture shows it: "NULL", a number's shortest fixed form, or the text.
 std::string ValueText(const Value& value);

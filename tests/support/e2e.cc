@@ -167,6 +167,22 @@ void E2eDb::BreakSalaryHistoryOf(const std::string& employee) {
       "FROM HSL_DATOS;");
 }
 
+void E2eDb::BreakReadsOf(const std::string& table) {
+  Exec("ALTER TABLE " + table + " RENAME TO " + table + "_DATOS;");
+  if (backend_ == "sqlite") {
+    // The constant is worked out before the first row is looked for: refused on an empty table.
+    Exec("CREATE VIEW " + table + " AS SELECT * FROM " + table +
+         "_DATOS WHERE abs(-9223372036854775807 - length('x')) > 0;");
+    return;
+  }
+  // A condition on no column is tested once, before any row: refused on an empty table too.
+  Exec(
+      "CREATE OR REPLACE FUNCTION tavir_rechazar() RETURNS BOOLEAN AS $$ BEGIN RAISE EXCEPTION "
+      "'lectura rechazada'; END $$ LANGUAGE plpgsql;"
+      "CREATE VIEW " +
+      table + " AS SELECT *, ctid FROM " + table + "_DATOS WHERE (SELECT tavir_rechazar());");
+}
+
 RunResult RunTavir(const std::vector<std::string>& args, bool as_other_user,
                    const std::vector<std::string>& env) {
   RunResult result;

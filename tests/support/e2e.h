@@ -57,6 +57,10 @@ class E2eDb {
   // HSL_DATOS) whose date cannot be read for `employee`, so the read of that employee's rows is
   // refused on either backend.
   void BreakSalaryHistoryOf(const std::string& employee);
+  // Makes every read of `table` refused, with or without rows: the table becomes a view of its
+  // rows (kept as <table>_DATOS) whose condition the database cannot compute (an integer
+  // overflow in SQLite, a raised exception in PostgreSQL). Its writes are not meant to work.
+  void BreakReadsOf(const std::string& table);
 
  private:
   std::string backend_;

@@ -14,6 +14,7 @@
 #include "outside/db/database.h"
 #include "outside/db/schema.h"
 #include "outside/db/table.h"
+#include "support/db_fixture.h"
 #include "support/servers.h"
 
 namespace tavir {
@@ -103,7 +104,7 @@ class PostgresDatabaseTest : public ::testing::Test {
     db_.reset();
     Status error;
     if (auto db = OpenPostgres(uri_, error))
-      db->Execute("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+      (void)db->Execute("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
   }
 
   // A new connection working in the test's schema.
@@ -111,7 +112,9 @@ class PostgresDatabaseTest : public ::testing::Test {
     Status error;
     auto db = OpenPostgres(uri_, error);
     EXPECT_TRUE(db) << error.text;
-    if (db && !schema_.empty()) db->Execute("SET search_path TO " + schema_);
+    if (db && !schema_.empty()) {
+      EXPECT_TRUE(db->Execute("SET search_path TO " + schema_).ok());
+    }
     return db;
   }
 
@@ -278,7 +281,7 @@ TEST_F(PostgresDatabaseTest, RecordsRoundTripThroughTheTableLayer) {
   ASSERT_TRUE(e.ok()) << e.text;
   emp.Clear();
   emp.rec.EMPLEADO = "E7   ";
-  ASSERT_TRUE(emp.FetchByKey());
+  ASSERT_TRUE(testing::Read(emp.FetchByKey()));
   EXPECT_EQ(emp.rec.APELLIDO, "Nunez");
   EXPECT_EQ(emp.rec.Estado, "");
   EXPECT_EQ(emp.rec.F_CAMBIO, 80000);
@@ -286,10 +289,10 @@ TEST_F(PostgresDatabaseTest, RecordsRoundTripThroughTheTableLayer) {
   EXPECT_TRUE(emp.bad_dates().empty());
   ASSERT_TRUE(
       emp.Send("SELECT * FROM EMP WHERE EMPLEADO = ?", std::vector<Value>{std::string("E7")}).ok());
-  ASSERT_TRUE(emp.Next());
+  ASSERT_TRUE(testing::Read(emp.Next()));
   EXPECT_EQ(emp.rec.F_CAMBIO, 80000);
-  EXPECT_FALSE(emp.Next());
-  EXPECT_EQ(emp.Records(), 1);
+  EXPECT_FALSE(testing::Read(emp.Next()));
+  EXPECT_EQ(testing::Read(emp.Records()), 1);
   ASSERT_TRUE(db_->Commit().ok());
 }
 
@@ -362,7 +365,7 @@ TEST_F(PostgresDatabaseTest, RefusalCarriesCodeAndServerText) {
 TEST_F(PostgresDatabaseTest, LoginFailureNeverShowsThePassword) {
   const std::string role = "h2_login_" + std::to_string(getpid());
   const std::string good = "Good-h2-Secret";
-  db_->Execute("DROP ROLE IF EXISTS " + role);
+  (void)db_->Execute("DROP ROLE IF EXISTS " + role);
   ASSERT_TRUE(db_->Execute("CREATE ROLE " + role + " LOGIN PASSWORD '" + good + "'").ok());
   Status error;
   auto ok = OpenPostgres(WithUser(uri_, role + ":" + good + "@", ""), error);
@@ -381,7 +384,7 @@ TEST_F(PostgresDatabaseTest, LoginFailureNeverShowsThePassword) {
     EXPECT_NE(error.text.find(RedactDatabaseSpec(uri)), std::string::npos) << error.text;
     EXPECT_EQ(error.text.find(wrong), std::string::npos) << error.text;
   }
-  db_->Execute("DROP ROLE IF EXISTS " + role);
+  (void)db_->Execute("DROP ROLE IF EXISTS " + role);
 }
 
 }  // namespace

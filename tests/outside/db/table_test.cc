@@ -24,7 +24,7 @@ TEST(Tables, AddStoresTextsTrimmedAndCutToWidth) {
   ASSERT_TRUE(emp.Add().ok());
   EXPECT_EQ(f.Rows("SELECT EMPLEADO, length(APELLIDO), NOMBRE, length(Estado) FROM EMP"),
             (RowList{{"E1", "30", "ñandú ñandú ñandú ñandú ñandú", "0"}}));
-  EXPECT_EQ(emp.Records(), 1);
+  EXPECT_EQ(testing::Read(emp.Records()), 1);
   // A second row with the same key is refused with the database's code and text.
   Status dup = emp.Add();
   EXPECT_NE(dup.code, 0);
@@ -42,15 +42,15 @@ TEST(Tables, DatesGoBothWays) {
 
   f.Exec("INSERT INTO EMP (EMPLEADO, F_ANTIGUEDAD, F_CAMBIO) VALUES ('E2', '', '2024-02-29')");
   ASSERT_TRUE(emp.Send("SELECT * FROM EMP ORDER BY EMPLEADO").ok());
-  ASSERT_TRUE(emp.Next());
+  ASSERT_TRUE(testing::Read(emp.Next()));
   EXPECT_EQ(emp.rec.F_ANTIGUEDAD, ToDayNumber(2001, 3, 31));
   EXPECT_EQ(emp.rec.F_CAMBIO, 0);
-  ASSERT_TRUE(emp.Next());
+  ASSERT_TRUE(testing::Read(emp.Next()));
   EXPECT_EQ(emp.rec.EMPLEADO, "E2");
   EXPECT_EQ(emp.rec.F_ANTIGUEDAD, 0);
   EXPECT_EQ(emp.rec.F_CAMBIO, ToDayNumber(2024, 2, 29));
-  EXPECT_FALSE(emp.Next());
-  EXPECT_FALSE(emp.Next());
+  EXPECT_FALSE(testing::Read(emp.Next()));
+  EXPECT_FALSE(testing::Read(emp.Next()));
   EXPECT_TRUE(emp.bad_dates().empty());
 }
 
@@ -61,10 +61,10 @@ TEST(Tables, BadStoredDateReadsZeroAndIsNoted) {
       "INSERT INTO HSL (Empleado, F_AUMENTO, SALARIO) VALUES ('E1', 37000, 20);");
   Table<HslRecord> hsl(f.db());
   ASSERT_TRUE(hsl.Send("SELECT * FROM HSL ORDER BY SALARIO").ok());
-  ASSERT_TRUE(hsl.Next());
+  ASSERT_TRUE(testing::Read(hsl.Next()));
   EXPECT_EQ(hsl.rec.F_AUMENTO, 0);
   EXPECT_EQ(hsl.rec.SALARIO, 10);
-  ASSERT_TRUE(hsl.Next());
+  ASSERT_TRUE(testing::Read(hsl.Next()));
   EXPECT_EQ(hsl.rec.F_AUMENTO, 0);
   EXPECT_EQ(hsl.bad_dates(), std::vector<std::string>{"HSL.F_AUMENTO"});
 }
@@ -76,7 +76,7 @@ TEST(Tables, NullsReadBlankOrZero) {
   hsl.rec.SALARIO = 99;
   hsl.rec.F_AUMENTO = 99;
   ASSERT_TRUE(hsl.Send("SELECT * FROM HSL").ok());
-  ASSERT_TRUE(hsl.Next());
+  ASSERT_TRUE(testing::Read(hsl.Next()));
   EXPECT_EQ(hsl.rec.SALARIO, 0);
   EXPECT_EQ(hsl.rec.F_AUMENTO, 0);
 
@@ -85,7 +85,7 @@ TEST(Tables, NullsReadBlankOrZero) {
   Table<EmpRecord> emp(f.db());
   emp.rec.ATRIB1 = "stale";
   ASSERT_TRUE(emp.Send("SELECT 'E9  ' AS EMPLEADO, NULL AS apellido").ok());
-  ASSERT_TRUE(emp.Next());
+  ASSERT_TRUE(testing::Read(emp.Next()));
   EXPECT_EQ(emp.rec.EMPLEADO, "E9");
   EXPECT_EQ(emp.rec.APELLIDO, "");
   EXPECT_EQ(emp.rec.ATRIB1, "");
@@ -103,11 +103,11 @@ TEST(Tables, FetchByKeyFindsTheRowOfTheKeyFields) {
   cpr.rec.ANO = "2024";
   cpr.rec.MES = "3";
   cpr.rec.PRD = "2";
-  ASSERT_TRUE(cpr.FetchByKey());
+  ASSERT_TRUE(testing::Read(cpr.FetchByKey()));
   EXPECT_EQ(cpr.rec.F_INICIO, ToDayNumber(2024, 3, 16));
   EXPECT_EQ(cpr.rec.CODNOV, "B");
   cpr.rec.PRD = "3";
-  EXPECT_FALSE(cpr.FetchByKey());
+  EXPECT_FALSE(testing::Read(cpr.FetchByKey()));
 }
 
 TEST(Tables, FetchByKeyKeepsTheOpenStatement) {
@@ -117,12 +117,12 @@ TEST(Tables, FetchByKeyKeepsTheOpenStatement) {
       " ('002', 'Horas extra', 1.5), ('003', 'Bono', 2)");
   Table<CptRecord> cpt(f.db());
   ASSERT_TRUE(cpt.Send("SELECT * FROM CPT ORDER BY CONCEPTO").ok());
-  ASSERT_TRUE(cpt.Next());
+  ASSERT_TRUE(testing::Read(cpt.Next()));
   EXPECT_EQ(cpt.rec.CONCEPTO, "001");
   cpt.rec.CONCEPTO = "003";
-  ASSERT_TRUE(cpt.FetchByKey());
+  ASSERT_TRUE(testing::Read(cpt.FetchByKey()));
   EXPECT_EQ(cpt.rec.DESCRIPCION, "Bono");
-  ASSERT_TRUE(cpt.Next());
+  ASSERT_TRUE(testing::Read(cpt.Next()));
   EXPECT_EQ(cpt.rec.CONCEPTO, "002");
   EXPECT_EQ(cpt.rec.FCTBSC, 1.5);
 }
@@ -141,11 +141,11 @@ TEST(Tables, EachStatementMapsItsOwnColumns) {
         cpt.Send(std::string("SELECT CONCEPTO, DESCRIPCION, FCTBSC FROM CPT WHERE CONCEPTO = ") +
                  code)
             .ok());
-    ASSERT_TRUE(cpt.Next());
+    ASSERT_TRUE(testing::Read(cpt.Next()));
     EXPECT_EQ(cpt.rec.DESCRIPCION, round % 2 == 0 ? "Sueldo" : "Horas extra");
     ASSERT_TRUE(
         cpt.Send(std::string("SELECT FCTBSC, CONCEPTO FROM CPT WHERE CONCEPTO = ") + code).ok());
-    ASSERT_TRUE(cpt.Next());
+    ASSERT_TRUE(testing::Read(cpt.Next()));
     EXPECT_EQ(cpt.rec.CONCEPTO, round % 2 == 0 ? "001" : "002");
     EXPECT_EQ(cpt.rec.FCTBSC, round % 2 == 0 ? 1 : 1.5);
     EXPECT_EQ(cpt.rec.DESCRIPCION, "");  // not a column of this statement
@@ -158,13 +158,13 @@ TEST(Tables, RefusedSendAndCounts) {
   Status e = ogr.Send("SELECT * FROM OGR WHERE NOSUCH = 1");
   EXPECT_NE(e.code, 0);
   EXPECT_EQ(e.text, "no such column: NOSUCH");
-  EXPECT_FALSE(ogr.Next());
-  EXPECT_EQ(ogr.Records(), 0);
+  EXPECT_FALSE(testing::Read(ogr.Next()));
+  EXPECT_EQ(testing::Read(ogr.Records()), 0);
   ogr.rec.AGRUPACION = "G";
   ogr.rec.EMPLEADO = "E1";
   ASSERT_TRUE(ogr.Add().ok());
   ASSERT_TRUE(ogr.Add().ok());
-  EXPECT_EQ(ogr.Records(), 2);
+  EXPECT_EQ(testing::Read(ogr.Records()), 2);
   ogr.Clear();
   EXPECT_EQ(ogr.rec.AGRUPACION, "");
 }

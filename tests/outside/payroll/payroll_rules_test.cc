@@ -12,6 +12,7 @@ namespace tavir {
 namespace {
 
 using testing::DbFixture;
+using testing::Read;
 
 // The library over a fresh database with the rows of the test; built after the rows are in, as
 // the run builds it at its start.
@@ -25,6 +26,7 @@ struct RulesFixture {
   explicit RulesFixture(const std::string& sql) {
     f.Exec(sql);
     rules = std::make_unique<PayrollRules>(f.db(), emp, hsl, tag);
+    EXPECT_TRUE(rules->LoadConceptParameters().ok());
   }
 };
 
@@ -45,7 +47,8 @@ TEST(PayrollRules, LeervsvReadsTheExactKeyOrTheDefault) {
       {"Frt:Missing", "0", "0"}, {"Frt:Deb", "N", "N"},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(r.rules->LEERVSV(c.key, 0, "Depuracion", "Alfanumerica", c.default_value), c.value)
+    EXPECT_EQ(Read(r.rules->LEERVSV(c.key, 0, "Depuracion", "Alfanumerica", c.default_value)),
+              c.value)
         << c.key;
   }
   EXPECT_EQ(r.f.One("SELECT COUNT(*) FROM VSV"), "4") << "LEERVSV writes nothing";
@@ -117,14 +120,14 @@ TEST(PayrollRules, OSalproSumsTheGroupsConceptsOverTheDays) {
       " ('E1', 'N', 'Q', '004', '2024-01-10', 40000, 1);");  // a concept in no grouping
   PayrollRules& p = *r.rules;
   const std::int32_t jan1 = Day(2024, 1, 1), jan31 = Day(2024, 1, 31);
-  EXPECT_EQ(p.O_SALPRO("G1  ", "E1", "N", "Q", jan1, jan31, 0), 150.5);
-  EXPECT_EQ(p.O_SALPRO("G1", "E1  ", "N   ", "Q   ", jan1, jan31, 1), 15.25);
-  EXPECT_EQ(p.O_SALPRO("G2", "E1", "N", "Q", jan1, jan31, 0), 1000);
-  EXPECT_EQ(p.O_SALPRO("G1", "E1", "N", "Q", jan31, jan31, 0), 50.5);
-  EXPECT_EQ(p.O_SALPRO("G1", "E1", "N", "Q", 0, Day(2023, 12, 31), 0), 7);
-  EXPECT_EQ(p.O_SALPRO("G1", "E1", "N", "Q", jan31, jan1, 0), 0);
-  EXPECT_EQ(p.O_SALPRO("G9", "E1", "N", "Q", jan1, jan31, 0), 0);
-  EXPECT_EQ(p.O_SALPRO("G1", "E9", "N", "Q", jan1, jan31, 0), 0);
+  EXPECT_EQ(Read(p.O_SALPRO("G1  ", "E1", "N", "Q", jan1, jan31, 0)), 150.5);
+  EXPECT_EQ(Read(p.O_SALPRO("G1", "E1  ", "N   ", "Q   ", jan1, jan31, 1)), 15.25);
+  EXPECT_EQ(Read(p.O_SALPRO("G2", "E1", "N", "Q", jan1, jan31, 0)), 1000);
+  EXPECT_EQ(Read(p.O_SALPRO("G1", "E1", "N", "Q", jan31, jan31, 0)), 50.5);
+  EXPECT_EQ(Read(p.O_SALPRO("G1", "E1", "N", "Q", 0, Day(2023, 12, 31), 0)), 7);
+  EXPECT_EQ(Read(p.O_SALPRO("G1", "E1", "N", "Q", jan31, jan1, 0)), 0);
+  EXPECT_EQ(Read(p.O_SALPRO("G9", "E1", "N", "Q", jan1, jan31, 0)), 0);
+  EXPECT_EQ(Read(p.O_SALPRO("G1", "E9", "N", "Q", jan1, jan31, 0)), 0);
 }
 
 TEST(PayrollRules, OFchcomercialMovesByThirtyDayMonths) {
@@ -187,15 +190,16 @@ TEST(PayrollRules, OTbtagPicksTheFirstRowByLowerBound) {
   for (const Case& c : kCases) {
     r.tag.Clear();
     std::int32_t last = hire + static_cast<std::int32_t>(c.years * 365);
-    double got = r.rules->O_TBTAG(c.table, c.control, last, hire, 0, hire, last, "X", 0, 365, 0);
+    double got =
+        Read(r.rules->O_TBTAG(c.table, c.control, last, hire, 0, hire, last, "X", 0, 365, 0));
     EXPECT_EQ(got, c.result) << c.table << "|" << c.control << " y=" << c.years;
     EXPECT_EQ(r.tag.rec.PORCENTAJE, c.percent) << c.table << "|" << c.control << " y=" << c.years;
   }
   // Fractions of a year count.
-  double part = r.rules->O_TBTAG("ANT", "A", hire + 100, hire, 0, 0, 0, "", 0, 365, 0);
+  double part = Read(r.rules->O_TBTAG("ANT", "A", hire + 100, hire, 0, 0, 0, "", 0, 365, 0));
   EXPECT_DOUBLE_EQ(part, 100.0 / 365);
   EXPECT_EQ(r.tag.rec.PORCENTAJE, 10);
-  EXPECT_EQ(r.rules->O_TBTAG("ANT", "A", hire + 1000, hire, 0, 0, 0, "", 0, 0, 0), 0);
+  EXPECT_EQ(Read(r.rules->O_TBTAG("ANT", "A", hire + 1000, hire, 0, 0, 0, "", 0, 0, 0)), 0);
 }
 
 TEST(PayrollRules, OCnshslTakesTheLatestSalaryRow) {
@@ -205,13 +209,13 @@ TEST(PayrollRules, OCnshslTakesTheLatestSalaryRow) {
       " ('E1', NULL, 1), ('E2', '2025-01-01', 999);");
   r.emp.rec.EMPLEADO = "E1";
   r.hsl.Clear();
-  EXPECT_EQ(r.rules->O_CNSHSL(), 0);
+  EXPECT_EQ(Read(r.rules->O_CNSHSL()), 0);
   EXPECT_EQ(r.hsl.rec.SALARIO, 250) << "on a tie the row added last";
   EXPECT_EQ(r.hsl.rec.F_AUMENTO, Day(2024, 1, 1));
 
   r.emp.rec.EMPLEADO = "E3";
   r.hsl.Clear();
-  EXPECT_EQ(r.rules->O_CNSHSL(), 1);
+  EXPECT_EQ(Read(r.rules->O_CNSHSL()), 1);
   EXPECT_EQ(r.hsl.rec.SALARIO, 0);
 }
 
