@@ -1,107 +1,15 @@
 #include "employees/procesar_empleado.h"
 
-#include "methods/calc_pago.h"
-#include "methods/calc_periodo_rtr.h"
-#include "methods/calc_promedio.h"
-#include "methods/calc_valor_rtr.h"
-#include "output/detail_line.h"
-#include "output/novelty_writer.h"
+#include "employees/procesar_concepto.h"
+#include "methods/salaries.h"
 #include "outside/base/decimal.h"
 #include "outside/base/stop.h"
 #include "outside/desk/progress.h"
-#include "state/concept_param.h"
 #include "state/run_reads.h"
+#include "state/trace_labels.h"
 #include "state/trace_log.h"
 
 namespace tavir {
-namespace {
-
-// Every 100 steps (employees and concepts) the progress display gets the chance to catch up.
-void YieldStep(RunState& rs) {
-  rs.W.CntYield += 1;
-  if (rs.W.CntYield >= 100) {
-    if (rs.progress) rs.progress->Yield();
-    rs.W.CntYield = 0;
-  }
-}
-
-std::string Emp(App& app) { return app.t.EMP.rec.EMPLEADO; }
-
-// The concept in hand: its row of the list into RTR, its trace switch and first trace lines, and
-// the report row's figures and the day counts cleared.
-void StartConcept(RunState& rs, App& app) {
-  rs.RTR = rs.RTR_LIST[static_cast<std::size_t>(rs.W.IdxCpt - 1)];
-  YieldStep(rs);
-  rs.FRT.DEBUG = static_cast<std::uint8_t>(ParseWhole(ConceptParam(rs, app, "Frt:Debug")) & 0xFF);
-  if (rs.RUN.Debug) {
-    WriteTrace(app, " EMPLEADO " + Emp(app) + " Rtr:Concepto " + rs.RTR.CONCEPTO + " Frt:Debug " +
-                        TraceInt(rs.FRT.DEBUG));
-  }
-  if (rs.FRT.DEBUG) {
-    WriteTrace(app, " Inicia Concepto " + rs.RTR.CONCEPTO + " Empleado " + app.t.EMP.rec.APELLIDO);
-  }
-  rs.W.w_DA = rs.W.w_DD = 0;
-  RtrRecord& r = rs.RTR;
-  r.HORANTCPT = r.HORACTCPT = r.HORPGDCPT = r.VLRPGDCPT = r.VLRTTLCPT = r.VLRRETCPT = r.SLRANT =
-      r.SLRACT = 0;
-}
-
-// The daily salaries before and after the change (hourly salary times hours per day, plus the
-// average basis) and the hourly ones the report shows.
-void SetDailySalaries(RunState& rs, App& app) {
-  RtrRecord& r = rs.RTR;
-  const double hrs_dia = app.t.TNM.rec.Hrs_Dia;
-  rs.W.SlrDiaAnt = rs.LOC.SLRHORANT * hrs_dia + rs.W.Promedio;
-  rs.W.SlrDiaAct = rs.LOC.SLRHORACT * hrs_dia + rs.W.Promedio;
-  r.SLRANT = SafeDivide(rs.W.SlrDiaAnt, hrs_dia);
-  r.SLRACT = SafeDivide(rs.W.SlrDiaAct, hrs_dia);
-  if (rs.FRT.DEBUG) {
-    WriteTrace(app, " SlrDiaAnt$ " + TraceReal(rs.W.SlrDiaAnt) + " SlrDiaAct$ " +
-                        TraceReal(rs.W.SlrDiaAct) + " rtr:SlrAnt " + TraceReal(r.SLRANT) +
-                        " rtr:SlrAct " + TraceReal(r.SLRACT));
-  }
-}
-
-void ProcessConcept(RunState& rs, App& app, bool& end_employee) {
-  StartConcept(rs, app);
-  rs.FRT.NPAG = Fixed(ConceptParam(rs, app, "Frt:Npag"), 1);
-  if (rs.FRT.NPAG == "S") {
-    if (rs.FRT.DEBUG) {
-      WriteTrace(
-          app, " Concepto no Liquidado " + rs.RTR.CONCEPTO + " por " + " Frt:Npag " + rs.FRT.NPAG);
-    }
-    return;
-  }
-  rs.W.Promedio = 0;
-  rs.FRT.TIPCLD = Fixed(ConceptParam(rs, app, "Frt:TipCld"), 1);
-  rs.FRT.PROMEDIO = Fixed(ConceptParam(rs, app, "Frt:promedio"), 12);
-  if (SameCode(rs.FRT.PROMEDIO, "S")) {
-    rs.FRT.AGRPROMEDIO = Fixed(ConceptParam(rs, app, "Frt:Agrpromedio"), 4);
-    if (IsBlank(rs.FRT.AGRPROMEDIO)) return;
-    CalcPromedio(rs, app);
-  }
-  SetDailySalaries(rs, app);
-  CalcPago(rs, app);
-  rs.FRT.TPRTR = Fixed(ConceptParam(rs, app, "Frt:TpRtr"), 12);
-  CalcPeriodoRtr(rs, app);
-  switch (CalcValorRtr(rs, app)) {
-    case RetroAnswer::kEndEmployee:
-      end_employee = true;
-      return;
-    case RetroAnswer::kSkip:
-      return;
-    case RetroAnswer::kGoOn:
-      break;
-  }
-  if (!PrepareConceptNovelty(rs, app)) {
-    end_employee = true;
-    return;
-  }
-  PrintDetailLine(rs, app);
-  WriteConceptNovelties(rs, app);
-}
-
-}  // namespace
 
 void MostrarProgreso(RunState& rs, App& app) {
   rs.RUN.Done += 1;
@@ -137,27 +45,21 @@ void BuscarSlr(RunState& rs, App& app) {
     StopOnRefusal(e);
   }
   hsl.Take(std::move(rows));
+  // The salary before the change: the last row before it.
   while (NextRow(hsl)) {
     if (hsl.rec.F_AUMENTO >= emp.F_CAMBIO) break;
-    rs.LOC.SLRHORANT = SafeDivide(hsl.rec.SALARIO, per_hour);
+    rs.LOC.SLRHORANT = HourlySalary(hsl.rec.SALARIO, per_hour);
   }
   hsl.Clear();
   rs.W.RetCnsHSL = ValueOrStop(app.rules.O_CNSHSL());
-  if (rs.W.RetCnsHSL == 0) rs.LOC.SLRHORACT = SafeDivide(hsl.rec.SALARIO, per_hour);
+  if (rs.W.RetCnsHSL == 0) rs.LOC.SLRHORACT = HourlySalary(hsl.rec.SALARIO, per_hour);
   if (rs.RUN.Debug) {
-    WriteTrace(app, " empleado " + emp.EMPLEADO + " loc:SlrHorAnt " + TraceReal(rs.LOC.SLRHORANT) +
-                        " loc:SlrHorAct " + TraceReal(rs.LOC.SLRHORACT) + " loc:SinFAum " +
-                        rs.RUN.SinFAum + " loc:fecha " + TraceDate(rs.RUN.Fecha));
+    WriteTrace(app, trace::kEmpleadoLower + emp.EMPLEADO + trace::kLocSlrHorAnt +
+                        TraceReal(rs.LOC.SLRHORANT) + trace::kLocSlrHorAct +
+                        TraceReal(rs.LOC.SLRHORACT) + trace::kLocSinFAum + rs.RUN.SinFAum +
+                        trace::kLocFecha + TraceDate(rs.RUN.Fecha));
   }
-  // An employee without a change date has no salary change under any rule.
-  if (emp.F_CAMBIO <= 0) return;
-  if (Upper(rs.RUN.SinFAum) == "S") {
-    rs.W.ChgSal = 1;
-  } else if (rs.RUN.Fecha > 0) {
-    if (emp.F_CAMBIO == rs.RUN.Fecha) rs.W.ChgSal = 1;
-  } else if (rs.RPT.FCHINI <= emp.F_CAMBIO && emp.F_CAMBIO <= rs.RPT.FCHFNL) {
-    rs.W.ChgSal = 1;
-  }
+  if (SalaryChangeCounts(emp.F_CAMBIO, rs.RUN.SinFAum, rs.RUN.Fecha, rs.RPT)) rs.W.ChgSal = 1;
 }
 
 namespace {
@@ -172,11 +74,11 @@ void EmployeeSteps(RunState& rs, App& app) {
   rs.LOC.HRSRETCPT = 0;
   rs.W.ChgSal = 0;
   if (rs.RUN.Debug) {
-    WriteTrace(app, " empleado " + emp.EMPLEADO + " ChgSal# " + TraceInt(rs.W.ChgSal));
+    WriteTrace(app, trace::kEmpleadoLower + emp.EMPLEADO + trace::kChgSal + TraceInt(rs.W.ChgSal));
   }
   BuscarSlr(rs, app);
   if (rs.RUN.Debug) {
-    WriteTrace(app, " empleado Despues de BuscarSlr " + emp.EMPLEADO + " ChgSal# " +
+    WriteTrace(app, trace::kEmpleadoAfterBuscarSlr + emp.EMPLEADO + trace::kChgSal +
                         TraceInt(rs.W.ChgSal));
   }
   if (rs.W.ChgSal == 0) return;
@@ -188,14 +90,12 @@ void EmployeeSteps(RunState& rs, App& app) {
   app.GLO.W_F_CAMBIO = emp.F_CAMBIO;
   const auto n = static_cast<std::int32_t>(rs.RTR_LIST.size());
   if (rs.RUN.Debug) {
-    WriteTrace(app, " EMPLEADO " + emp.EMPLEADO + " RECORDS(RTR) " + TraceInt(n) +
-                        " FECHA CAMBIO " + TraceDate(app.GLO.W_F_CAMBIO));
+    WriteTrace(app, trace::kEmpleadoUpper + emp.EMPLEADO + trace::kRecordsRtr + TraceInt(n) +
+                        trace::kFechaCambioUpper + TraceDate(app.GLO.W_F_CAMBIO));
   }
   for (rs.W.IdxCpt = 1; rs.W.IdxCpt <= n; ++rs.W.IdxCpt) {
-    bool end_employee = false;
     rs.at_concept = RTrim(rs.RTR_LIST[static_cast<std::size_t>(rs.W.IdxCpt - 1)].CONCEPTO);
-    ProcessConcept(rs, app, end_employee);
-    if (end_employee) break;
+    if (ProcesarConcepto(rs, app) == ConceptEnd::kEndEmployee) break;
   }
   rs.at_concept.clear();
 }

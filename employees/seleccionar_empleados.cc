@@ -8,6 +8,7 @@
 #include "outside/base/stop.h"
 #include "outside/desk/clipboard.h"
 #include "state/run_reads.h"
+#include "state/trace_labels.h"
 #include "state/trace_log.h"
 
 namespace tavir {
@@ -172,7 +173,7 @@ void SelectByPayroll(RunState& rs, App& app) {
   if (Upper(rs.RUN.IncRet) != "S") statement.TrimEnd().Text(" And EMP.Estado = ").Param(" ");
   statement.TrimEnd().Text(" ORDER BY EMP.APELLIDO").CutTo(kFilterWidth);
   filter = statement.shown();
-  if (rs.RUN.Debug) WriteTrace(app, " loc:filter " + RTrim(filter));
+  if (rs.RUN.Debug) WriteTrace(app, trace::kLocFilter + RTrim(filter));
   auto& emp = app.t.EMP;
   statement.TrimEnd();
   if (Status e = emp.Send(statement); !e.ok()) {

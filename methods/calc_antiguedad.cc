@@ -1,67 +1,75 @@
 #include "methods/calc_antiguedad.h"
 
 #include "methods/day_counts.h"
-#include "methods/verificar_emr.h"
 #include "outside/base/decimal.h"
-#include "state/concept_param.h"
-#include "state/run_reads.h"
-#include "state/trace_log.h"
+#include "outside/base/text.h"
+#include "outside/payroll/payroll_rules.h"
+#include "state/trace_labels.h"
 
 namespace tavir {
 
-void CalcAntiguedad(RunState& rs, App& app) {
-  FrtRecord& f = rs.FRT;
-  WorkVars& w = rs.W;
-  const EmpRecord& emp = app.t.EMP.rec;
-  w.w_TAnt = 0;
-  f.FCTINT = ParseReal(ConceptParam(rs, app, "FRT:FctInt"));
-  if (!(f.FCTINT > 0)) f.FCTINT = 100;
-  f.TABLAANTG = Cut(ConceptParam(rs, app, "FRT:TablaAntg"), 4);
-  if (IsBlank(f.TABLAANTG)) return;
-  f.TIPO_CTL = Cut(ConceptParam(rs, app, "FRT:Tipo_ctl"), 4);
-  w.FchAntig = emp.F_ANTIGUEDAD;
-  w.FchCumpl = emp.F_ANTIGUEDAD;
-  w.FIniAntig = f.FINIRTR;
-  w.FFinAntig = f.FFINRTR;
-  f.DIASANO = ParseDivided(ConceptParam(rs, app, "FRT:DiasAno"), 2);
-  if (!(f.DIASANO > 0)) f.DIASANO = 365;
-  if (f.DEBUG) {
-    WriteTrace(app, " Buscar Antiguedad del " + TraceDate(w.FIniAntig) + " al " +
-                        TraceDate(f.FFINRTR) + " Dias Ano " + TraceReal(f.DIASANO) +
-                        " Tabla Antiguedad " + " Antiguedad Vigente " +
-                        TraceDate(emp.F_ANTIGUEDAD));
+bool AntiguedadStart::table() const { return !IsBlank(TABLAANTG); }
+
+bool AntiguedadStart::earlier_jobs() const { return SameText(VEREMR, "S"); }
+
+AntiguedadStart CalcAntiguedadStart(const ConceptParams& params, std::int32_t finirtr,
+                                    std::int32_t ffinrtr, std::int32_t hire, bool debug) {
+  AntiguedadStart s;
+  s.FCTINT = ParseReal(params.Get("FRT:FctInt"));
+  if (!(s.FCTINT > 0)) s.FCTINT = 100;
+  s.TABLAANTG = Cut(params.Get("FRT:TablaAntg"), 4);
+  if (!s.table()) return s;
+  s.TIPO_CTL = Cut(params.Get("FRT:Tipo_ctl"), 4);
+  s.FchAntig = hire;
+  s.FchCumpl = hire;
+  s.FIniAntig = finirtr;
+  s.FFinAntig = ffinrtr;
+  s.DIASANO = ParseDivided(params.Get("FRT:DiasAno"), 2);
+  if (!(s.DIASANO > 0)) s.DIASANO = 365;
+  if (debug) {
+    // The table's name is not written after its label: the procedure's line as it stands.
+    s.trace.push_back(trace::kBuscarAntiguedadDel + TraceDate(s.FIniAntig) + trace::kAl +
+                      TraceDate(ffinrtr) + trace::kDiasAno + TraceReal(s.DIASANO) +
+                      trace::kTablaAntiguedad + trace::kAntiguedadVigente + TraceDate(hire));
   }
-  w.DiasRetiros = 0;
-  f.VEREMR = Cut(ConceptParam(rs, app, "FRT:VerEMR"), 4);
-  if (SameText(f.VEREMR, "S")) VerificarEMR(rs, app);
-  if (f.DEBUG) {
-    WriteTrace(app, " Dias Trabajados por Multiples Retiros " + TraceReal(w.DiasRetiros) +
-                        " FRT:VerEMR " + RTrim(f.VEREMR));
+  s.VEREMR = Cut(params.Get("FRT:VerEMR"), 4);
+  return s;
+}
+
+AntiguedadDates CalcAntiguedadDates(const ConceptParams& params, const AntiguedadStart& start,
+                                    double dias_retiros, std::string_view tipcld,
+                                    std::int32_t ffinrtr, std::int32_t wpagvac, bool debug) {
+  AntiguedadDates d;
+  if (debug) {
+    d.trace.push_back(trace::kDiasMultiplesRetiros + TraceReal(dias_retiros) + trace::kFrtVerEmr +
+                      RTrim(start.VEREMR));
   }
-  const std::int32_t dias = TruncateToInt(w.DiasRetiros);
-  if (IsCommercialCalendar(f.TIPCLD)) {
-    w.FchAntig = PayrollRules::O_FCHCOMERCIAL(TruncateToInt(w.FchAntig), dias, "-");
-    w.FchCumpl = PayrollRules::O_FCHCOMERCIAL(TruncateToInt(w.FchCumpl), dias, "-");
+  const std::int32_t dias = TruncateToInt(dias_retiros);
+  if (IsCommercialCalendar(tipcld)) {
+    d.FchAntig = PayrollRules::O_FCHCOMERCIAL(TruncateToInt(start.FchAntig), dias, "-");
+    d.FchCumpl = PayrollRules::O_FCHCOMERCIAL(TruncateToInt(start.FchCumpl), dias, "-");
   } else {
-    w.FchAntig -= w.DiasRetiros;
-    w.FchCumpl -= w.DiasRetiros;
+    d.FchAntig = start.FchAntig - dias_retiros;
+    d.FchCumpl = start.FchCumpl - dias_retiros;
   }
-  f.TPLIMITE = Cut(ConceptParam(rs, app, "FRT:Tplimite"), 4);
-  if (f.DEBUG) {
-    WriteTrace(app, " Dias de Antiguedad del " + TraceDate(w.FchAntig) + " al " +
-                        TraceDate(f.FFINRTR) + " Cumplimiento " + TraceDate(w.FchCumpl) +
-                        " Tabla ant: " + f.TABLAANTG + " Tipo_ctl: " + f.TIPO_CTL +
-                        " F_FINAL: " + TraceDate(f.FFINRTR) + " F_ini$: " + TraceDate(w.FIniAntig) +
-                        " F_Fin$: " + TraceDate(w.FFinAntig) + " Tplimite: " + f.TPLIMITE +
-                        " wPagVac# " + TraceInt(w.wPagVac) +
-                        " FRT:diasAno: " + TraceReal(f.DIASANO));
+  d.TPLIMITE = Cut(params.Get("FRT:Tplimite"), 4);
+  if (debug) {
+    d.trace.push_back(trace::kDiasDeAntiguedadDel + TraceDate(d.FchAntig) + trace::kAl +
+                      TraceDate(ffinrtr) + trace::kCumplimiento + TraceDate(d.FchCumpl) +
+                      trace::kTablaAnt + start.TABLAANTG + trace::kTipoCtl + start.TIPO_CTL +
+                      trace::kFFinal + TraceDate(ffinrtr) + trace::kFIniAntig +
+                      TraceDate(start.FIniAntig) + trace::kFFinAntig + TraceDate(start.FFinAntig) +
+                      trace::kTplimite + d.TPLIMITE + trace::kWPagVac + TraceInt(wpagvac) +
+                      trace::kFrtDiasAno + TraceReal(start.DIASANO));
   }
-  const double result = ValueOrStop(app.rules.O_TBTAG(
-      RTrim(f.TABLAANTG), RTrim(f.TIPO_CTL), f.FFINRTR, TruncateToInt(w.FchAntig),
-      TruncateToInt(w.FchCumpl), TruncateToInt(w.FIniAntig), TruncateToInt(w.FFinAntig), f.TPLIMITE,
-      w.wPagVac & 0xFF, f.DIASANO, f.DEBUG));
-  w.w_TAnt = TruncateToInt(result);
-  if (f.DEBUG) WriteTrace(app, " w_TAnt# " + TraceInt(w.w_TAnt));
+  return d;
+}
+
+Antiguedad CalcAntiguedad(double years, bool debug) {
+  Antiguedad a;
+  a.w_TAnt = TruncateToInt(years);
+  if (debug) a.trace.push_back(trace::kWTAnt + TraceInt(a.w_TAnt));
+  return a;
 }
 
 }  // namespace tavir

@@ -2,57 +2,55 @@
 
 #include "methods/day_counts.h"
 #include "outside/base/decimal.h"
-#include "state/concept_param.h"
-#include "state/run_reads.h"
-#include "state/trace_log.h"
+#include "outside/payroll/payroll_rules.h"
+#include "state/trace_labels.h"
 
 namespace tavir {
 
-void CalcPago(RunState& rs, App& app) {
-  FrtRecord& f = rs.FRT;
-  WorkVars& w = rs.W;
-  const EmpRecord& emp = app.t.EMP.rec;
-  w.PagoHoras = w.PagoValor = rs.RTR.HORPGDCPT = rs.RTR.VLRPGDCPT = 0;
-  f.AGRPAGO = Fixed(ConceptParam(rs, app, "Frt:AgrPago"), 4);
-  if (IsBlank(f.AGRPAGO)) return;
-  f.DIASPAGO = ParseWhole(ConceptParam(rs, app, "Frt:DiasPago"));
-  if (f.DIASPAGO <= 0) f.DIASPAGO = 30;
-  f.FFINPAGO = ParseWhole(ConceptParam(rs, app, "Frt:FFinPago"));
-  f.FPAGOCPR = Cut(ConceptParam(rs, app, "Frt:FPagoCpr"), 4);
-  if (f.FFINPAGO <= 0) f.FFINPAGO = app.GLO.W_F_CAMBIO;
+PagoWindow CalcPagoWindow(const ConceptParams& params, std::string_view tipcld, std::int32_t cambio,
+                          std::int32_t hire, const RptRecord& rpt, bool debug) {
+  PagoWindow w;
+  w.AGRPAGO = Fixed(params.Get("Frt:AgrPago"), 4);
+  if (!w.paid()) return w;
+  w.DIASPAGO = ParseWhole(params.Get("Frt:DiasPago"));
+  if (w.DIASPAGO <= 0) w.DIASPAGO = 30;
+  w.FFINPAGO = ParseWhole(params.Get("Frt:FFinPago"));
+  w.FPAGOCPR = Cut(params.Get("Frt:FPagoCpr"), 4);
+  if (w.FFINPAGO <= 0) w.FFINPAGO = cambio;
 
   // A window of exactly DIASPAGO days, both ends counted.
-  w.FchFin = f.FFINPAGO;
-  w.FchIni = static_cast<double>(f.FFINPAGO) - f.DIASPAGO + 1;
-  if (IsCommercialCalendar(f.TIPCLD)) {
-    w.FchIni = PayrollRules::O_FCHCOMERCIAL(f.FFINPAGO, f.DIASPAGO, "-");
+  w.FchFin = w.FFINPAGO;
+  w.FchIni = static_cast<double>(w.FFINPAGO) - w.DIASPAGO + 1;
+  if (IsCommercialCalendar(tipcld)) {
+    w.FchIni = PayrollRules::O_FCHCOMERCIAL(w.FFINPAGO, w.DIASPAGO, "-");
   }
-  if (f.DEBUG) {
-    WriteTrace(app, " f_ini$ " + TraceDate(w.FchIni) + " Frt:FPagoCpr " + f.FPAGOCPR +
-                        " Rpt:FchIni " + TraceDate(rs.RPT.FCHINI) + " Rpt:FchFnl " +
-                        TraceDate(rs.RPT.FCHFNL) + " emp:f_antiguedad " +
-                        TraceDate(emp.F_ANTIGUEDAD));
+  if (debug) {
+    w.trace.push_back(trace::kFIni + TraceDate(w.FchIni) + trace::kFrtFPagoCpr + w.FPAGOCPR +
+                      trace::kRptFchIni + TraceDate(rpt.FCHINI) + trace::kRptFchFnl +
+                      TraceDate(rpt.FCHFNL) + trace::kEmpFAntiguedad + TraceDate(hire));
   }
-  if (Upper(RTrim(f.FPAGOCPR)) == "S") {
-    w.FchFin = rs.RPT.FCHFNL;
-    w.FchIni = rs.RPT.FCHINI;
+  if (Upper(RTrim(w.FPAGOCPR)) == "S") {
+    w.FchFin = rpt.FCHFNL;
+    w.FchIni = rpt.FCHINI;
   }
-  if (w.FchIni < emp.F_ANTIGUEDAD) w.FchIni = emp.F_ANTIGUEDAD;
-  const auto ini = TruncateToInt(w.FchIni), fin = TruncateToInt(w.FchFin);
-  w.PagoHoras = ValueOrStop(
-      app.rules.O_SALPRO(f.AGRPAGO, emp.EMPLEADO, emp.TIPO_NOM, emp.CLASE_NOM, ini, fin, 1), "ACU");
-  w.PagoValor = ValueOrStop(
-      app.rules.O_SALPRO(f.AGRPAGO, emp.EMPLEADO, emp.TIPO_NOM, emp.CLASE_NOM, ini, fin, 0), "ACU");
-  rs.RTR.HORPGDCPT = w.PagoHoras;
-  rs.RTR.VLRPGDCPT = w.PagoValor;
-  if (f.DEBUG) {
-    WriteTrace(app, " Pago Valor " + TraceReal(w.PagoValor) + " Pago en Horas " +
-                        TraceReal(w.PagoHoras) + " Fecha Inicial " + TraceDate(w.FchIni) +
-                        " Fecha Final " + TraceDate(w.FchFin) + " Frt:AgrPago " + f.AGRPAGO +
-                        " Rtr:Concepto " + rs.RTR.CONCEPTO + " Rtr:VlrPgdCpt " +
-                        TraceReal(rs.RTR.VLRPGDCPT) + " rtr:HorPgdCpt " +
-                        TraceReal(rs.RTR.HORPGDCPT) + " Frt:FPagoCpr " + f.FPAGOCPR);
+  if (w.FchIni < hire) w.FchIni = hire;
+  return w;
+}
+
+Pago CalcPago(const PagoWindow& window, double hours, double value, std::string_view concepto,
+              bool debug) {
+  Pago p;
+  p.PagoHoras = hours;
+  p.PagoValor = value;
+  if (debug) {
+    p.trace.push_back(trace::kPagoValor + TraceReal(value) + trace::kPagoEnHoras +
+                      TraceReal(hours) + trace::kFechaInicial + TraceDate(window.FchIni) +
+                      trace::kFechaFinal + TraceDate(window.FchFin) + trace::kFrtAgrPago +
+                      window.AGRPAGO + trace::kRtrConcepto + std::string(concepto) +
+                      trace::kRtrVlrPgdCpt + TraceReal(value) + trace::kRtrHorPgdCpt +
+                      TraceReal(hours) + trace::kFrtFPagoCpr + window.FPAGOCPR);
   }
+  return p;
 }
 
 }  // namespace tavir

@@ -1,61 +1,59 @@
 #include "methods/calc_periodo_rtr.h"
 
 #include "methods/day_counts.h"
-#include "methods/verificar_vacaciones.h"
 #include "outside/base/decimal.h"
-#include "state/concept_param.h"
-#include "state/trace_log.h"
+#include "state/trace_labels.h"
 
 namespace tavir {
-namespace {
 
-bool IsVacationType(const std::string& tprtr) {
-  // Trailing blanks are ignored, leading blanks count: " V" is not a vacation type.
+bool IsVacationType(std::string_view tprtr) {
   const std::string code = Upper(RTrim(tprtr));
   return code == "V" || code == "VU" || code == "VN" || code == "BV";
 }
 
-}  // namespace
+bool RetroWindow::from_history() const { return Upper(RTrim(VERFECHVA)) == "S"; }
 
-void CalcPeriodoRtr(RunState& rs, App& app) {
-  FrtRecord& f = rs.FRT;
-  WorkVars& w = rs.W;
-  f.VERFECHVA = Cut(ConceptParam(rs, app, "Frt:VerFecHVA"), 4);
-  f.FFINRTR = ParseWhole(ConceptParam(rs, app, "Frt:FFinRtr"));
-  if (f.FFINRTR <= 0) f.FFINRTR = rs.RPT.FCHFNL;
-  f.FINIRTR = ParseWhole(ConceptParam(rs, app, "Frt:FIniRtr"));
-  if (f.FINIRTR <= 0) f.FINIRTR = rs.RPT.FCHINI;
-  w.FchIni = f.FINIRTR;
-  w.FchFin = f.FFINRTR;
-  if (f.DEBUG) {
-    WriteTrace(app, " Fecha Inicial " + TraceDate(w.FchIni) + " Fecha Final " +
-                        TraceDate(w.FchFin) + " Fecha Cambio " + TraceDate(app.GLO.W_F_CAMBIO) +
-                        " Frt:TpRtr " + f.TPRTR + " Frt:VerFecHVA " + f.VERFECHVA);
+RetroWindow CalcPeriodoRtr(const ConceptParams& params, std::string_view tprtr,
+                           const RptRecord& rpt, std::int32_t cambio, bool debug) {
+  RetroWindow w;
+  w.VERFECHVA = Cut(params.Get("Frt:VerFecHVA"), 4);
+  w.FFINRTR = ParseWhole(params.Get("Frt:FFinRtr"));
+  if (w.FFINRTR <= 0) w.FFINRTR = rpt.FCHFNL;
+  w.FINIRTR = ParseWhole(params.Get("Frt:FIniRtr"));
+  if (w.FINIRTR <= 0) w.FINIRTR = rpt.FCHINI;
+  w.FchIni = w.FINIRTR;
+  w.FchFin = w.FFINRTR;
+  if (debug) {
+    w.trace.push_back(trace::kFechaInicial + TraceDate(w.FchIni) + trace::kFechaFinal +
+                      TraceDate(w.FchFin) + trace::kFechaCambio + TraceDate(cambio) +
+                      trace::kFrtTpRtr + std::string(tprtr) + trace::kFrtVerFecHVA + w.VERFECHVA);
   }
-  if (IsVacationType(f.TPRTR)) {
-    f.VALFVAC = Cut(ConceptParam(rs, app, "Frt:ValFVac"), 4);
-    f.VERFSALR = Cut(ConceptParam(rs, app, "Frt:VerFSalR"), 4);
-    if (Upper(RTrim(f.VERFECHVA)) == "S") {
-      VerificarHVA(rs, app);
-    } else {
-      VerificarVAC(rs, app);
-    }
-    if (w.fvac == 0) return;
+  w.vacation = IsVacationType(tprtr);
+  if (w.vacation) {
+    w.VALFVAC = Cut(params.Get("Frt:ValFVac"), 4);
+    w.VERFSALR = Cut(params.Get("Frt:VerFSalR"), 4);
   }
-  const std::int32_t cambio = app.GLO.W_F_CAMBIO;
-  const std::int32_t ini = TruncateToInt(w.FchIni), fin = TruncateToInt(w.FchFin);
-  if (IsCommercialCalendar(f.TIPCLD)) {
-    w.w_DA = CommercialDifference(ini, cambio);
-    w.w_DD = CommercialDifference(cambio, fin) + 1;
+  return w;
+}
+
+RetroDays ContarDiasRtr(double ini_day, double fin_day, std::int32_t cambio,
+                        std::string_view tipcld, bool debug) {
+  RetroDays d;
+  const std::int32_t ini = TruncateToInt(ini_day), fin = TruncateToInt(fin_day);
+  if (IsCommercialCalendar(tipcld)) {
+    d.w_DA = CommercialDifference(ini, cambio);
+    d.w_DD = CommercialDifference(cambio, fin) + 1;
   } else {
-    w.w_DA = static_cast<double>(cambio) - ini;
-    w.w_DD = static_cast<double>(fin) - cambio + 1;
+    d.w_DA = static_cast<double>(cambio) - ini;
+    d.w_DD = static_cast<double>(fin) - cambio + 1;
   }
-  if (f.DEBUG) {
-    WriteTrace(app, " Dias Despues " + TraceReal(w.w_DD) + " Dias Antes " + TraceReal(w.w_DA) +
-                        " Fecha Inicial " + TraceDate(w.FchIni) + " Fecha Final " +
-                        TraceDate(w.FchFin) + " Fecha Cambio " + TraceDate(cambio));
+  if (debug) {
+    d.trace.push_back(trace::kDiasDespues + TraceReal(d.w_DD) + trace::kDiasAntes +
+                      TraceReal(d.w_DA) + trace::kFechaInicial + TraceDate(ini_day) +
+                      trace::kFechaFinal + TraceDate(fin_day) + trace::kFechaCambio +
+                      TraceDate(cambio));
   }
+  return d;
 }
 
 }  // namespace tavir

@@ -16,7 +16,7 @@ void PrintDetailLine(RunState& rs, App& app) {
   }
   if (rs.lines) rs.lines->Write(app.t.EMP.rec.EMPLEADO, rs);
   if (rs.kept_lines) rs.kept_lines->Keep(app.t.EMP.rec.EMPLEADO, rs);
-  if (app.line_watch) app.line_watch->Keep(app.t.EMP.rec.EMPLEADO, rs);
+  if (app.observer) app.observer->LinePrinted(app.t.EMP.rec.EMPLEADO, rs);
 }
 
 }  // namespace tavir

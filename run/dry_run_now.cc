@@ -10,13 +10,27 @@ namespace tavir {
 
 namespace {
 
-// Keeps the run's state at each printed line, for the explanation.
-class SnapshotKeeper : public PrintedLineKeeper {
+// Watches the dry run: keeps its novelties, and with the trace its trace lines and its state at
+// each printed line with that line's formula and novelties, for the explanation.
+class DryRunWatch : public RunObserver {
  public:
-  SnapshotKeeper(App& app, std::vector<ConceptSnapshot>& out) : app_(app), out_(out) {}
-  // Where the run puts each concept's formula for this keeper.
-  std::vector<FormulaUsed>* formulas() { return &formulas_; }
-  void Keep(const std::string& empleado, const RunState& rs) override {
+  DryRunWatch(App& app, DryRunCapture& capture, bool trace)
+      : app_(app), capture_(capture), trace_(trace) {}
+
+  bool KeepsTrace() const override { return trace_; }
+  void TraceLine(const std::string& line) override {
+    if (trace_) capture_.trace.push_back(line);
+  }
+  void FormulaApplied(const FormulaUsed& formula) override {
+    if (trace_) formula_ = formula;
+  }
+  // A concept's novelties follow its printed line: they are that line's.
+  void NoveltyAdded(const NvnRecord& n) override {
+    capture_.novelties.push_back(n);
+    if (trace_ && !capture_.printed.empty()) capture_.printed.back().novelties.push_back(n);
+  }
+  void LinePrinted(const std::string& empleado, const RunState& rs) override {
+    if (!trace_) return;
     std::string row;
     AppendLinesCsvRow(row, empleado, rs);
     std::vector<PrintedLine> line;
@@ -28,14 +42,15 @@ class SnapshotKeeper : public PrintedLineKeeper {
     s.HRSRETCPT = rs.LOC.HRSRETCPT;
     s.tag_percent = app_.t.TAG.rec.PORCENTAJE;
     // The line is printed right after its concept's value: the last formula is its own.
-    if (!formulas_.empty()) s.formula = formulas_.back();
-    out_.push_back(std::move(s));
+    s.formula = formula_;
+    capture_.printed.push_back(std::move(s));
   }
 
  private:
   App& app_;
-  std::vector<ConceptSnapshot>& out_;
-  std::vector<FormulaUsed> formulas_;
+  DryRunCapture& capture_;
+  bool trace_;
+  FormulaUsed formula_;
 };
 
 }  // namespace
@@ -63,14 +78,9 @@ bool DryRunNow(Database& db, const PeriodRequest& period, RunOptions o, bool tra
   // Where the preview says where its files are: of no interest here.
   std::ostringstream said;
   App app(db, o, nullptr, said, err, false);
-  SnapshotKeeper snapshots(app, capture.printed);
-  if (trace) {
-    app.rules.ForceParameter("Frt:Debug", "1");
-    app.trace_capture = &capture.trace;
-    app.line_watch = &snapshots;
-    app.formula_capture = snapshots.formulas();
-  }
-  app.novelty_capture = &capture.novelties;
+  DryRunWatch watch(app, capture, trace);
+  if (trace) app.rules.ForceParameter("Frt:Debug", "1");
+  app.observer = &watch;
   if (Status positioned = PositionPeriod(app, period); !positioned.ok()) {
     err << positioned.text << '\n';
     // A refused read stops the dry run as it stops a run.

@@ -9,129 +9,33 @@
 #include "outside/base/dates.h"
 #include "outside/base/decimal.h"
 #include "outside/base/text.h"
+#include "state/run_records.h"
+#include "state/trace_labels.h"
 
 namespace tavir {
 namespace {
-
-struct Label {
-  const char* text;   // as the trace writes it, blanks included
-  const char* words;  // what it is, in words
-};
-
-// The trace's labels and their meaning.
-constexpr std::array<Label, 89> kLabels = {{
-    {" SlrDiaAnt$ ", "salario diario anterior"},
-    {" SlrDiaAct$ ", "salario diario actual"},
-    {" rtr:SlrAnt ", "salario hora anterior"},
-    {" rtr:SlrAct ", "salario hora actual"},
-    {" loc:SlrHorAnt ", "salario hora anterior"},
-    {" loc:SlrHorAct ", "salario hora actual"},
-    {" loc:SinFAum ", "sin fecha de aumento"},
-    {" loc:fecha ", "fecha de último salario (Frt:Fecha)"},
-    {" ChgSal# ", "cambio de salario"},
-    {" w_DA$ ", "días antes del cambio"},
-    {" w_DD$ ", "días después del cambio"},
-    {" Dias Antes ", "días antes del cambio"},
-    {" Dias Despues ", "días después del cambio"},
-    {" Fecha Inicial ", "desde"},
-    {" Fecha Final ", "hasta"},
-    {" Fecha Cambio ", "fecha de cambio"},
-    {" FECHA CAMBIO ", "fecha de cambio"},
-    {" Frt:TpRtr - No esta en la lista ", "tipo no listado"},
-    {" Frt:TpRtr ", "tipo de cálculo"},
-    {" Frt:Factor ", "factor"},
-    {" Frt:VerFecHVA ", "ver vacaciones históricas"},
-    {" Frt:FPagoCpr ", "pago por calendario de la retroactividad"},
-    {" Frt:AgrPago ", "agrupación de lo pagado"},
-    {" Frt:ValFVac ", "validar fecha de vacaciones"},
-    {" Frt:VerFSalR ", "ver fecha de salida"},
-    {" Frt:FIniRtr ", "inicio de la retroactividad"},
-    {" Frt:FFinRtr ", "fin de la retroactividad"},
-    {" Frt:Npag ", "no pagar"},
-    {" Frt:Debug ", "traza"},
-    {" Rpt:FchIni ", "retroactividad desde"},
-    {" Rpt:FchFnl ", "retroactividad hasta"},
-    {" Rpt:DiaIni ", "período de pago desde"},
-    {" Rpt:DiaFin ", "período de pago hasta"},
-    {" emp:f_antiguedad ", "fecha de ingreso"},
-    {" f_ini$ ", "inicio del pago"},
-    {" Pago Valor ", "valor pagado"},
-    {" Pago en Horas ", "horas pagadas"},
-    {" Rtr:VlrPgdCpt ", "valor pagado"},
-    {" rtr:HorPgdCpt ", "horas pagadas"},
-    {" Rtr:Concepto ", "concepto"},
-    {" RTR:Concepto ", "concepto"},
-    {" Rtr:Descripcion ", "descripcion"},
-    {" rtr:FctBsc ", "factor básico"},
-    {" Rtr:HorAntCpt ", "horas antes"},
-    {" rtr:HorActCpt ", "horas después"},
-    {" Rtr:VlrTtlCpt ", "total debido"},
-    {" Valor Total ", "total debido"},
-    {" Valor Pagado ", "valor pagado"},
-    {" Valor Retrocactivo ", "reajuste"},
-    {" Horas pagadas ", "horas pagadas"},
-    {" VALOR ACTUAL ", "total debido"},
-    {" SALARIO DIA ACTUAL ", "salario diario actual"},
-    {" VALOR PAGADO ", "valor pagado"},
-    {" SALARIO DIA ANTER  ", "salario diario anterior"},
-    {" Valor pagado actual ", "valor pagado por día y días después"},
-    {" total pago ", "pagado en la ventana"},
-    {" horas total pagadas ", "horas pagadas"},
-    {" TNM:Hrs_Dia ", "horas por día"},
-    {" Slr_Act_Dia ", "salario diario actual"},
-    {" Dias Promedio ", "días del promedio"},
-    {" Antiguedad ", "fecha de ingreso"},
-    {" divisor ", "divisor"},
-    {" Promedio Dividido ", "promedio por día"},
-    {" Promedio ", "suma del promedio"},
-    {" fvac$ ", "vacaciones en la ventana"},
-    {" FchSalVac$ ", "salida a vacaciones"},
-    {" FchRegVac$ ", "último día de vacaciones"},
-    {" HVA:F_Reg_R ", "regreso"},
-    {" HVA:F_Sal_R ", "salida"},
-    {" FILTRADO HVA ", "consulta de vacaciones históricas"},
-    {" FILTRADO VAC ", "consulta de vacaciones"},
-    {" Buscar Antiguedad del ", "antigüedad del"},
-    {" Dias de Antiguedad del ", "antigüedad contada del"},
-    {" al ", "al"},
-    {" Dias Ano ", "días por año"},
-    {" Tabla Antiguedad ", "tabla de antigüedad"},
-    {" Antiguedad Vigente ", "ingreso vigente"},
-    {" Dias Trabajados por Multiples Retiros ", "días de empleos anteriores"},
-    {" FRT:VerEMR ", "ver empleos anteriores"},
-    {" Cumplimiento ", "aniversario"},
-    {" Tabla ant: ", "tabla"},
-    {" Tipo_ctl: ", "control"},
-    {" w_TAnt# ", "años de antigüedad"},
-    {" ValorObase$ ", "componente de otra base"},
-    {" ValorDespues$ ", "valor diario después"},
-    {" ValorAntes$ ", "valor diario antes"},
-    {" DIASPER$ ", "días del período"},
-    {" Inicia Concepto ", "inicia el concepto"},
-    {" Empleado ", "empleado"},
-}};
 
 // A trace line as "words: value" pairs; a text the table does not know stays as it is.
 std::string InWords(const std::string& line) {
   std::vector<std::pair<std::string, std::string>> parts;
   std::size_t at = 0;
   std::string pending;
-  auto label_at = [&line](std::size_t i) -> const Label* {
-    const Label* best = nullptr;
-    for (const Label& l : kLabels) {
-      const std::string_view t = l.text;
-      if (line.compare(i, t.size(), t) == 0 && (!best || t.size() > std::strlen(best->text))) {
+  auto label_at = [&line](std::size_t i) -> const trace::LabelWords* {
+    const trace::LabelWords* best = nullptr;
+    for (const trace::LabelWords& l : trace::kWords) {
+      const std::string_view t = l.label;
+      if (line.compare(i, t.size(), t) == 0 && (!best || t.size() > std::strlen(best->label))) {
         best = &l;
       }
     }
     return best;
   };
   while (at < line.size()) {
-    if (const Label* l = label_at(at)) {
+    if (const trace::LabelWords* l = label_at(at)) {
       if (!parts.empty()) parts.back().second = RTrim(pending);
       pending.clear();
       parts.emplace_back(l->words, "");
-      at += std::strlen(l->text);
+      at += std::strlen(l->label);
       continue;
     }
     pending += line[at++];
@@ -241,8 +145,8 @@ void ExplainSalaries(const ExplainFacts& f, const std::vector<std::string>& empl
   }
   if (f.salaries.empty()) out << "  (ninguna fila: salario 0)\n";
   out << "Salario hora anterior "
-      << ShownValue(TraceValue(employee_trace, " loc:SlrHorAnt "), f.style) << ", actual "
-      << ShownValue(TraceValue(employee_trace, " loc:SlrHorAct "), f.style) << '\n';
+      << ShownValue(TraceValue(employee_trace, trace::kLocSlrHorAnt), f.style) << ", actual "
+      << ShownValue(TraceValue(employee_trace, trace::kLocSlrHorAct), f.style) << '\n';
 }
 
 // The rule that decided whether the change counts, with its figures.
@@ -250,8 +154,8 @@ void ExplainChangeRule(const ExplainFacts& f, const std::vector<std::string>& se
                        const std::vector<std::string>& employee_trace, bool counts,
                        std::ostream& out) {
   auto D = [&f](std::int32_t day) { return tavir::D(day, f.style); };
-  const std::string sin_faum = TraceValue(employee_trace, " loc:SinFAum ");
-  const std::string fecha = TraceValue(employee_trace, " loc:fecha ");
+  const std::string sin_faum = TraceValue(employee_trace, trace::kLocSinFAum);
+  const std::string fecha = TraceValue(employee_trace, trace::kLocFecha);
   out << "Fecha de cambio (EMP.F_CAMBIO) " << D(f.emp.F_CAMBIO) << ": ";
   if (f.emp.F_CAMBIO <= 0) {
     out << "sin fecha de cambio no hay cambio de salario";
@@ -260,8 +164,8 @@ void ExplainChangeRule(const ExplainFacts& f, const std::vector<std::string>& se
   } else if (!fecha.empty()) {
     out << "Frt:Fecha es " << fecha << ", el cambio cuenta solo en esa fecha";
   } else {
-    out << "cuenta si cae en la retroactividad del " << TraceValue(setup, " Rpt:FchIni ") << " al "
-        << TraceValue(setup, " Rpt:FchFnl ");
+    out << "cuenta si cae en la retroactividad del " << TraceValue(setup, trace::kRptFchIni)
+        << " al " << TraceValue(setup, trace::kRptFchFnl);
   }
   out << (counts ? " -> el cambio cuenta\n" : " -> el cambio no cuenta\n");
 }
@@ -304,43 +208,38 @@ void ExplainPrinted(const ExplainFacts& f, const ConceptSnapshot& s, std::ostrea
   out << "  " << ResultLine(l, f.style) << '\n';
 }
 
-void ExplainNovelties(const ExplainFacts& f, const ConceptSnapshot& s, std::size_t& next,
-                      std::ostream& out) {
+// The novelties the run added for the concept's line, in their order.
+void ExplainNovelties(const ExplainFacts& f, const ConceptSnapshot& s, std::ostream& out) {
   auto N = [&f](double v) { return tavir::N(v, f.style); };
   if (!(s.line.VLRRETCPT > 0)) {
     out << "  Sin novedad: el reajuste redondeado es 0\n";
     return;
   }
-  // The concept's novelties follow one another in the order the run added them.
-  bool any = false;
-  while (next < f.novelties.size() && SameText(f.novelties[next].EMPLEADO, f.emp.EMPLEADO) &&
-         f.novelties[next].VALOR == s.line.VLRRETCPT) {
-    const NvnRecord& n = f.novelties[next++];
+  for (const NvnRecord& n : s.novelties) {
     out << "  Novedad escrita: concepto " << RTrim(n.CONCEPTO) << ", valor " << N(n.VALOR)
-        << ", horas " << N(n.HORAS) << (RTrim(n.OPERACION) == "5" ? " (novedad de acumulado)" : "")
-        << '\n';
-    any = true;
+        << ", horas " << N(n.HORAS)
+        << (RTrim(n.OPERACION) == kOperationAccumulation ? " (novedad de acumulado)" : "") << '\n';
   }
-  if (!any) out << "  Sin novedad\n";
+  if (s.novelties.empty()) out << "  Sin novedad\n";
 }
 
 // Why a concept without a printed line has none, from its trace.
 void ExplainSkipped(const std::vector<std::string>& lines, std::ostream& out) {
   for (const std::string& l : lines) {
-    if (l.find(" Concepto no Liquidado ") != std::string::npos) {
+    if (l.find(trace::kConceptoNoLiquidado) != std::string::npos) {
       out << "  Sin línea ni novedad: el concepto no se liquida (Frt:Npag S)\n";
       return;
     }
   }
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-    if (it->find(" Valor Retrocactivo ") != std::string::npos) {
-      out << "  Sin línea ni novedad: el reajuste " << TraceValue({*it}, " Valor Retrocactivo ")
-          << " (total " << TraceValue({*it}, " Valor Total ") << " - pagado "
-          << TraceValue({*it}, " Valor Pagado ") << ") no es mayor que 0\n";
+    if (it->find(trace::kValorRetroactivo) != std::string::npos) {
+      out << "  Sin línea ni novedad: el reajuste " << TraceValue({*it}, trace::kValorRetroactivo)
+          << " (total " << TraceValue({*it}, trace::kValorTotal) << " - pagado "
+          << TraceValue({*it}, trace::kValorPagado) << ") no es mayor que 0\n";
       return;
     }
   }
-  const std::string code = Upper(TraceValue(lines, " Frt:TpRtr "));
+  const std::string code = Upper(TraceValue(lines, trace::kFrtTpRtr));
   if (code == "VN" || code == "BV") {
     out << "  Sin línea ni novedad: el tipo " << code
         << " sin valor pagado en la ventana termina el empleado (sus conceptos siguientes "
@@ -364,18 +263,18 @@ void WriteExplanation(const ExplainFacts& f, std::ostream& out) {
   if (f.emp_found) out << " (" << RTrim(f.emp.APELLIDO) << " " << RTrim(f.emp.NOMBRE) << ")";
   out << ", período " << f.period << '\n';
   // The trace in three parts: the run's setup, the employee's own lines, one part per concept.
-  const std::string concept_start = " EMPLEADO " + empleado + " Rtr:Concepto ";
+  const std::string concept_start = trace::kEmpleadoUpper + empleado + trace::kRtrConcepto;
   std::vector<std::string> setup, employee;
   std::vector<std::pair<std::string, std::vector<std::string>>> concepts;
   bool seen_employee = false;
   for (const std::string& line : f.trace) {
     if (line.rfind(concept_start, 0) == 0) {
-      concepts.emplace_back(TraceValue({line}, " Rtr:Concepto "), std::vector<std::string>{});
+      concepts.emplace_back(TraceValue({line}, trace::kRtrConcepto), std::vector<std::string>{});
     } else if (!concepts.empty()) {
       concepts.back().second.push_back(line);
-    } else if (line.rfind(" empleado " + empleado + " ", 0) == 0 ||
-               line.rfind(" empleado Despues de BuscarSlr " + empleado + " ", 0) == 0 ||
-               line.rfind(" EMPLEADO " + empleado + " ", 0) == 0) {
+    } else if (line.rfind(trace::kEmpleadoLower + empleado + " ", 0) == 0 ||
+               line.rfind(trace::kEmpleadoAfterBuscarSlr + empleado + " ", 0) == 0 ||
+               line.rfind(trace::kEmpleadoUpper + empleado + " ", 0) == 0) {
       employee.push_back(line);
       seen_employee = true;
     } else if (!seen_employee) {
@@ -393,19 +292,19 @@ void WriteExplanation(const ExplainFacts& f, std::ostream& out) {
     return;
   }
   ExplainSalaries(f, employee, out);
-  const bool counts = TraceValue({employee.back()}, " ChgSal# ") == "1" ||
+  const bool counts = TraceValue({employee.back()}, trace::kChgSal) == "1" ||
                       std::any_of(employee.begin(), employee.end(), [](const std::string& l) {
-                        return l.find("Despues de BuscarSlr") != std::string::npos &&
-                               l.find(" ChgSal# 1") != std::string::npos;
+                        return l.rfind(trace::kEmpleadoAfterBuscarSlr, 0) == 0 &&
+                               l.find(std::string(trace::kChgSal) + "1") != std::string::npos;
                       });
   ExplainChangeRule(f, setup, employee, counts, out);
   if (!counts) {
     out << "No hay novedad: sin cambio de salario que cuente no se liquida ningún concepto\n";
     return;
   }
-  std::size_t next_novelty = 0, next_printed = 0;
+  std::size_t next_printed = 0;
   for (const auto& [concepto, lines] : concepts) {
-    out << "Concepto " << concepto << " (tipo " << RTrim(TraceValue(lines, " Frt:TpRtr "))
+    out << "Concepto " << concepto << " (tipo " << RTrim(TraceValue(lines, trace::kFrtTpRtr))
         << "):\n  Paso a paso:\n";
     for (const std::string& l : lines)
       out << "    - " << ShownDecimals(InWords(l), f.style) << '\n';
@@ -413,7 +312,7 @@ void WriteExplanation(const ExplainFacts& f, std::ostream& out) {
         SameCode(f.printed[next_printed].line.CONCEPTO, concepto)) {
       const ConceptSnapshot& s = f.printed[next_printed++];
       ExplainPrinted(f, s, out);
-      ExplainNovelties(f, s, next_novelty, out);
+      ExplainNovelties(f, s, out);
     } else {
       ExplainSkipped(lines, out);
     }

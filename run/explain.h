@@ -24,9 +24,10 @@ struct ConceptSnapshot {
   PrintedLine line;
   FrtRecord FRT;
   WorkVars W;
-  double HRSRETCPT = 0;    // hours of the novelty
-  double tag_percent = 0;  // TAG:PORCENTAJE (seniority types)
-  FormulaUsed formula;     // the type code's formula as the run used it for this line
+  double HRSRETCPT = 0;              // hours of the novelty
+  double tag_percent = 0;            // TAG:PORCENTAJE (seniority types)
+  FormulaUsed formula;               // the type code's formula as the run used it for this line
+  std::vector<NvnRecord> novelties;  // the novelties the run added for this line, in order
 };
 
 struct ExplainFacts {
@@ -35,10 +36,9 @@ struct ExplainFacts {
   bool emp_found = false;
   std::vector<HslRecord> salaries;  // the employee's HSL rows by date
   double hrs_dia = 0, dias_mes = 0;
-  std::vector<std::string> trace;  // the dry run's trace lines
-  std::vector<ConceptSnapshot> printed;
-  std::vector<NvnRecord> novelties;
-  NumberStyle style = ReportStyle();  // of the figures and dates said
+  std::vector<std::string> trace;        // the dry run's trace lines
+  std::vector<ConceptSnapshot> printed;  // each with its own novelties
+  NumberStyle style = ReportStyle();     // of the figures and dates said
 };
 
 void WriteExplanation(const ExplainFacts& facts, std::ostream& out);

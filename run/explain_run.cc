@@ -85,28 +85,26 @@ void CompareWithRun(Database& db, const JournalRun& run, const std::string& empl
 int ExplainEmployee(Database& db, const PeriodRequest& period, const JournalRun* run,
                     const std::string& empleado, const std::string& concepto, std::ostream& out,
                     std::ostream& err, const NumberStyle& style) {
+  ExplainFacts facts;
+  facts.period = PeriodText(period);
+  if (Status e = ReadEmployee(db, period, empleado, facts); !e.ok()) {
+    err << RefusalMessage(e, e.table) << '\n';
+    return static_cast<int>(RunOutcome::kStopped);
+  }
+  // An employee that is not there cannot be explained: a mistyped code is not "no novelty".
+  if (!facts.emp_found) {
+    err << "No hay un empleado " << RTrim(empleado) << " en EMP de " << db.DisplayName() << '\n';
+    return static_cast<int>(RunOutcome::kNotStarted);
+  }
+  facts.style = style;
   RunOptions options;
   options.only_employee = empleado;
   options.only_concept = concepto;
   DryRunCapture capture;
   if (!DryRunNow(db, period, options, true, capture, err)) return 1;
   if (capture.outcome != RunOutcome::kCompleted) return static_cast<int>(capture.outcome);
-
-  ExplainFacts facts;
-  facts.period = RTrim(period.tipo) + " " + RTrim(period.clase) + " " + RTrim(period.ano) + "/" +
-                 RTrim(period.mes) + "/" + RTrim(period.prd);
-  if (Status e = ReadEmployee(db, period, empleado, facts); !e.ok()) {
-    err << RefusalMessage(e, e.table) << '\n';
-    return static_cast<int>(RunOutcome::kStopped);
-  }
-  if (!facts.emp_found) {
-    err << "No hay un empleado " << RTrim(empleado) << " en EMP de " << db.DisplayName() << '\n';
-    return 1;
-  }
-  facts.style = style;
   facts.trace = std::move(capture.trace);
   facts.printed = std::move(capture.printed);
-  facts.novelties = std::move(capture.novelties);
   WriteExplanation(facts, out);
   if (run != nullptr) CompareWithRun(db, *run, empleado, concepto, capture.lines, style, out);
   return 0;

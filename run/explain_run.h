@@ -15,8 +15,9 @@
 namespace tavir {
 
 // The explanation for `period` (of `run` when it is not null) on `out`, its figures in `style`;
-// the exit status as `tavir run` gives it (0 explained, 1 the period cannot be run or there is no
-// such employee, or the dry run's own status), the reason on `err` when it is not 0.
+// the exit status as `tavir run` gives it (0 explained, 1 the period cannot be run or EMP has no
+// such employee, 3 a read refused, or the dry run's own status), the reason on `err` when it is
+// not 0.
 int ExplainEmployee(Database& db, const PeriodRequest& period, const JournalRun* run,
                     const std::string& empleado, const std::string& concepto, std::ostream& out,
                     std::ostream& err, const NumberStyle& style = ReportStyle());

@@ -122,10 +122,13 @@ std::vector<std::string> RunJournal::NoveltyConcepts(RunState& rs) {
   };
   // Modes 1 and 2 write every concept's novelty under the type's retroactive concept, mode 3
   // under the concept itself; an accumulation novelty goes under the concept's "Frt:CptAcu".
-  if (rs.LOC.TIPOLIQ == 1 || rs.LOC.TIPOLIQ == 2) add(app_.t.PRT.rec.Cpt_Ret);
+  if (rs.LOC.TIPOLIQ == ConceptMode::kGroupUnderRetroConcept ||
+      rs.LOC.TIPOLIQ == ConceptMode::kRetroConceptOnly) {
+    add(app_.t.PRT.rec.Cpt_Ret);
+  }
   const RtrRecord saved = rs.RTR;
   for (const RtrRecord& row : rs.RTR_LIST) {
-    if (rs.LOC.TIPOLIQ == 3) add(row.CONCEPTO);
+    if (rs.LOC.TIPOLIQ == ConceptMode::kGroupUnderOwnConcepts) add(row.CONCEPTO);
     rs.RTR = row;
     if (Upper(RTrim(ConceptParam(rs, app_, "Frt:AfecACU"))) == "S") {
       add(ConceptParam(rs, app_, "Frt:CptAcu"));
@@ -152,11 +155,11 @@ std::string RunJournal::EmployeeSelection(const RunState& rs, std::vector<Value>
 PostingScope RunJournal::Scope(RunState& rs) {
   PostingScope scope;
   scope.run = run_;
-  scope.tipo = RTrim(app_.GLO.TIPO_NOM);
-  scope.clase = RTrim(app_.GLO.CLASE_NOM);
-  scope.ano = RTrim(app_.GLO.ANO);
-  scope.mes = RTrim(app_.GLO.MES);
-  scope.prd = RTrim(app_.GLO.PRD);
+  scope.tipo = RTrim(app_.GLO.period.tipo);
+  scope.clase = RTrim(app_.GLO.period.clase);
+  scope.ano = RTrim(app_.GLO.period.ano);
+  scope.mes = RTrim(app_.GLO.period.mes);
+  scope.prd = RTrim(app_.GLO.period.prd);
   scope.window_first = rs.RPT.FCHINI;
   scope.window_last = rs.RPT.FCHFNL;
   scope.concepts = NoveltyConcepts(rs);
@@ -240,16 +243,16 @@ void RunJournal::FillRow(const RunState& rs, const char* status) {
   const PrtRecord& prt = app_.t.PRT.rec;
   r = JrnRecord{};
   r.ACTION = kActionRun;
-  r.TIPO_NOM = app_.GLO.TIPO_NOM;
-  r.CLASE_NOM = app_.GLO.CLASE_NOM;
-  r.ANO = app_.GLO.ANO;
-  r.MES = app_.GLO.MES;
-  r.PRD = app_.GLO.PRD;
+  r.TIPO_NOM = app_.GLO.period.tipo;
+  r.CLASE_NOM = app_.GLO.period.clase;
+  r.ANO = app_.GLO.period.ano;
+  r.MES = app_.GLO.period.mes;
+  r.PRD = app_.GLO.period.prd;
   r.CPT_RET = prt.Cpt_Ret;
   r.AGRUP_CPT = prt.Agrup_CPT;
   r.EMP_GROUP = prt.AGRUPACION;
   r.EMP_GROUP_DATA = prt.DATO;
-  r.MODE = rs.LOC.TIPOLIQ;
+  r.MODE = static_cast<std::int64_t>(rs.LOC.TIPOLIQ);
   r.USER_NAME = app_.GLO.USUARIO;
   r.HOST = HostName();
   r.VERSION = TAVIR_VERSION;
@@ -300,11 +303,11 @@ void RunJournal::Complete(const RunState& rs, std::int64_t last_id) {
   }
   const std::vector<Value> params = {Value(run_),
                                      Value(last_id),
-                                     Value(RTrim(app_.GLO.TIPO_NOM)),
-                                     Value(RTrim(app_.GLO.CLASE_NOM)),
-                                     Value(RTrim(app_.GLO.ANO)),
-                                     Value(RTrim(app_.GLO.MES)),
-                                     Value(RTrim(app_.GLO.PRD))};
+                                     Value(RTrim(app_.GLO.period.tipo)),
+                                     Value(RTrim(app_.GLO.period.clase)),
+                                     Value(RTrim(app_.GLO.period.ano)),
+                                     Value(RTrim(app_.GLO.period.mes)),
+                                     Value(RTrim(app_.GLO.period.prd))};
   // Keys above the highest one at the start are this run's: an older range reaching there
   // names rows that were deleted before their keys were used again.
   const std::vector<Value> trim = {Value(run_), Value(last_id)};

@@ -55,7 +55,7 @@ bool Before(const Period& a, const Period& b) {
 std::string Shown(const Period& p) { return RTrim(p[0]) + "/" + RTrim(p[1]) + "/" + RTrim(p[2]); }
 
 std::string TypeAndClass(const App& app) {
-  return "del tipo " + RTrim(app.GLO.TIPO_NOM) + " y la clase " + RTrim(app.GLO.CLASE_NOM);
+  return "del tipo " + RTrim(app.GLO.period.tipo) + " y la clase " + RTrim(app.GLO.period.clase);
 }
 
 std::string NotInCalendar(const App& app, const Period& wanted, std::vector<Period> calendar) {
@@ -81,12 +81,12 @@ std::string NotInCalendar(const App& app, const Period& wanted, std::vector<Peri
 
 PeriodCheck ResolvePeriod(App& app, std::string& message) {
   auto& cpr = app.t.CPR;
-  const Value params[] = {Value(RTrim(app.GLO.TIPO_NOM)), Value(RTrim(app.GLO.CLASE_NOM))};
+  const Value params[] = {Value(RTrim(app.GLO.period.tipo)), Value(RTrim(app.GLO.period.clase))};
   if (Status e = cpr.Send("SELECT * FROM CPR WHERE TIPO_NOM = ? AND CLASE_NOM = ?", params);
       !e.ok()) {
     StopOnRefusal(e, CprRecord::kTable);
   }
-  const Period wanted = {app.GLO.ANO, app.GLO.MES, app.GLO.PRD};
+  const Period wanted = {app.GLO.period.ano, app.GLO.period.mes, app.GLO.period.prd};
   std::vector<Period> calendar, loose;
   bool found_exact = false;
   while (NextRow(cpr)) {
@@ -107,9 +107,9 @@ PeriodCheck ResolvePeriod(App& app, std::string& message) {
   cpr.Clear();
   if (found_exact) return PeriodCheck::kFound;
   if (loose.size() == 1) {
-    app.GLO.ANO = loose[0][0];
-    app.GLO.MES = loose[0][1];
-    app.GLO.PRD = loose[0][2];
+    app.GLO.period.ano = loose[0][0];
+    app.GLO.period.mes = loose[0][1];
+    app.GLO.period.prd = loose[0][2];
     return PeriodCheck::kFound;
   }
   if (loose.size() > 1) {

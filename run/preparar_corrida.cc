@@ -3,6 +3,7 @@
 #include "outside/base/stop.h"
 #include "run/terminar_corrida.h"
 #include "state/run_reads.h"
+#include "state/trace_labels.h"
 #include "state/trace_log.h"
 
 namespace tavir {
@@ -12,8 +13,8 @@ namespace {
 void FetchPeriod(App& app, const std::string& ano, const std::string& mes, const std::string& prd) {
   auto& cpr = app.t.CPR;
   cpr.Clear();
-  cpr.rec.TIPO_NOM = app.GLO.TIPO_NOM;
-  cpr.rec.CLASE_NOM = app.GLO.CLASE_NOM;
+  cpr.rec.TIPO_NOM = app.GLO.period.tipo;
+  cpr.rec.CLASE_NOM = app.GLO.period.clase;
   cpr.rec.ANO = ano;
   cpr.rec.MES = mes;
   cpr.rec.PRD = prd;
@@ -37,8 +38,9 @@ void StopMessage(RunState& rs, App& app, const std::string& caption, const std::
 
 bool PrepararCorrida(RunState& rs, App& app) {
   const PrtRecord& prt = app.t.PRT.rec;
-  rs.LOC.TIPOLIQ = 0;
-  if (rs.RUN.Debug) WriteTrace(app, "Cpt_Ret " + prt.Cpt_Ret + " Agrup_CPT " + prt.Agrup_CPT);
+  rs.LOC.TIPOLIQ = ConceptMode::kNone;
+  if (rs.RUN.Debug)
+    WriteTrace(app, trace::kCptRet + prt.Cpt_Ret + trace::kAgrupCpt + prt.Agrup_CPT);
 
   if (!IsBlank(prt.Cpt_Ret)) {
     auto& cpt = app.t.CPT;
@@ -50,20 +52,20 @@ bool PrepararCorrida(RunState& rs, App& app) {
     }
     if (!IsBlank(prt.Agrup_CPT)) {
       CargarConceptosGrupo(rs, app);
-      rs.LOC.TIPOLIQ = 1;
+      rs.LOC.TIPOLIQ = ConceptMode::kGroupUnderRetroConcept;
     } else {
       rs.RTR = ConceptRow(prt.Cpt_Ret, cpt.rec);
       rs.AddConcept(rs.RTR);
-      rs.LOC.TIPOLIQ = 2;
+      rs.LOC.TIPOLIQ = ConceptMode::kRetroConceptOnly;
     }
   } else if (!IsBlank(prt.Agrup_CPT)) {
     CargarConceptosGrupo(rs, app);
-    rs.LOC.TIPOLIQ = 3;
+    rs.LOC.TIPOLIQ = ConceptMode::kGroupUnderOwnConcepts;
   }
 
   auto& tnm = app.t.TNM;
   tnm.Clear();
-  tnm.rec.TIPO_NOM = app.GLO.TIPO_NOM;
+  tnm.rec.TIPO_NOM = app.GLO.period.tipo;
   if (!FetchRow(tnm)) {
     StopMessage(rs, app, "Envio Generado", "Tipo de Nomina no Definido");
     return false;
@@ -79,17 +81,17 @@ bool PrepararCorrida(RunState& rs, App& app) {
   FetchPeriod(app, prt.ANO_FIN, prt.MES_FIN, prt.PRD_FIN);
   rs.RPT.FCHFNL = app.t.CPR.rec.F_FIN;
   if (rs.RUN.Debug) {
-    WriteTrace(app, " Rpt:FchIni " + TraceDate(rs.RPT.FCHINI) + " Rpt:FchFnl " +
-                        TraceDate(rs.RPT.FCHFNL) + " loc:tpfil " + RTrim(rs.LOC.TPFIL) +
-                        " PRT:Nomina " + RTrim(prt.Nomina));
+    WriteTrace(app, trace::kRptFchIni + TraceDate(rs.RPT.FCHINI) + trace::kRptFchFnl +
+                        TraceDate(rs.RPT.FCHFNL) + trace::kLocTpfil + RTrim(rs.LOC.TPFIL) +
+                        trace::kPrtNomina + RTrim(prt.Nomina));
   }
-  FetchPeriod(app, app.GLO.ANO, app.GLO.MES, app.GLO.PRD);
+  FetchPeriod(app, app.GLO.period.ano, app.GLO.period.mes, app.GLO.period.prd);
   rs.RPT.DIAINI = app.t.CPR.rec.F_INICIO;
   rs.RPT.DIAFIN = app.t.CPR.rec.F_FIN;
   rs.W.NumNov = 1;
   if (rs.RUN.Debug) {
-    WriteTrace(
-        app, " Rpt:DiaIni " + TraceDate(rs.RPT.DIAINI) + " Rpt:DiaFin " + TraceDate(rs.RPT.DIAFIN));
+    WriteTrace(app, trace::kRptDiaIni + TraceDate(rs.RPT.DIAINI) + trace::kRptDiaFin +
+                        TraceDate(rs.RPT.DIAFIN));
   }
   return true;
 }
@@ -117,9 +119,9 @@ void CargarConceptosGrupo(RunState& rs, App& app) {
     rs.RTR = ConceptRow(cad.rec.CONCEPTO, cpt.rec);
     rs.AddConcept(rs.RTR);
     if (rs.RUN.Debug) {
-      WriteTrace(app, " RTR:Concepto " + rs.RTR.CONCEPTO + " Rtr:Descripcion " +
-                          rs.RTR.DESCRIPCION + " rtr:FctBsc " + TraceReal(rs.RTR.FCTBSC) +
-                          " loc:tipoLiq " + TraceInt(rs.LOC.TIPOLIQ));
+      WriteTrace(app, trace::kRtrConceptoList + rs.RTR.CONCEPTO + trace::kRtrDescripcion +
+                          rs.RTR.DESCRIPCION + trace::kRtrFctBsc + TraceReal(rs.RTR.FCTBSC) +
+                          trace::kLocTipoLiq + TraceInt(static_cast<int>(rs.LOC.TIPOLIQ)));
     }
   }
 }

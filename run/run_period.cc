@@ -79,11 +79,7 @@ Status PositionPeriod(App& app, const PeriodRequest& request) {
   if (!found.ok()) return Refused(app, found.status(), NomRecord::kTable);
   if (!*found) nom.Clear();
 
-  app.GLO.TIPO_NOM = request.tipo;
-  app.GLO.CLASE_NOM = request.clase;
-  app.GLO.ANO = request.ano;
-  app.GLO.MES = request.mes;
-  app.GLO.PRD = request.prd;
+  app.GLO.period = request;
   app.GLO.EMPRESA = request.empresa;
   app.GLO.USUARIO = request.usuario;
   app.GLO.DRIVERPEGAR = app.db.ConcatOperator();

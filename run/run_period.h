@@ -8,11 +8,12 @@
 #include "outside/base/number_style.h"
 #include "run/tavir.h"
 #include "state/context.h"
+#include "state/payroll_period.h"
 
 namespace tavir {
 
-struct PeriodRequest {
-  std::string tipo, clase, ano, mes, prd;
+// A period to run, with who runs it (GLO:EMPRESA, GLO:USUARIO).
+struct PeriodRequest : PayrollPeriod {
   std::string empresa, usuario;
 };
 

@@ -47,7 +47,8 @@ struct RunResources {
 };
 
 std::string PeriodKey(const App& app) {
-  return PeriodLockKey(app.GLO.TIPO_NOM, app.GLO.CLASE_NOM, app.GLO.ANO, app.GLO.MES, app.GLO.PRD);
+  return PeriodLockKey(app.GLO.period.tipo, app.GLO.period.clase, app.GLO.period.ano,
+                       app.GLO.period.mes, app.GLO.period.prd);
 }
 
 // The highest novelty ID before the run, so that a stopped run can take back its own novelties
@@ -73,9 +74,12 @@ std::int64_t LastNoveltyId(Database& db) {
 // before it could read it, and so before adding any).
 void TakeBackNovelties(App& app, std::optional<std::int64_t> last_id) {
   if (!last_id) return;
-  std::vector<Value> params = {
-      Value(*last_id),           Value(RTrim(app.GLO.TIPO_NOM)), Value(RTrim(app.GLO.CLASE_NOM)),
-      Value(RTrim(app.GLO.ANO)), Value(RTrim(app.GLO.MES)),      Value(RTrim(app.GLO.PRD))};
+  std::vector<Value> params = {Value(*last_id),
+                               Value(RTrim(app.GLO.period.tipo)),
+                               Value(RTrim(app.GLO.period.clase)),
+                               Value(RTrim(app.GLO.period.ano)),
+                               Value(RTrim(app.GLO.period.mes)),
+                               Value(RTrim(app.GLO.period.prd))};
   (void)app.db.Execute(
       "DELETE FROM NVN WHERE ID > ? AND TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ?"
       " AND PRD = ?",
@@ -123,12 +127,13 @@ void MostrarVistaPrevia(RunState& rs, App& app, RunResources& res) {
   rs.RUN.Print = ShowPreview(app, *res.report, res.preview_dir, app.options.lines_csv).print;
 }
 
-// Steps 2 to 9: the starting status, the tables, the concept list and the run parameters. False
+// The run's setup: the starting status, the tables, the concept list and the run parameters. False
 // when the run must end here (a setup check failed; its message was shown).
 bool PrepareRun(RunState& rs, App& app) {
   // The run counts as cancelled until every employee has been processed.
-  rs.RUN.Status = 2;
-  app.GLOBALREQUEST = app.GLOBALRESPONSE = 0;
+  rs.RUN.Status = RunStatus::kCancelled;
+  app.GLOBALREQUEST = 0;
+  app.GLOBALRESPONSE = RunStatus::kNone;
   rs.RTR_LIST.clear();
   AbrirTablas(rs, app);
   if (Status e = app.rules.LoadConceptParameters(); !e.ok()) StopOnRefusal(e, "VCP");
@@ -164,8 +169,8 @@ bool PrepareRun(RunState& rs, App& app) {
   return true;
 }
 
-// Steps 10 to 14: the device choice and the printer set up for it. False when no device was
-// chosen, or an output it asks for cannot be had (said).
+// The device choice and the printer set up for it. False when no device was chosen, or an output
+// it asks for cannot be had (said).
 bool ChooseDevice(RunState& rs, App& app) {
   Status chosen = app.choose_device ? app.choose_device(app.DVX)
                                     : app.desk.ChooseDevice(app.DVX, app.options.device);
@@ -174,8 +179,9 @@ bool ChooseDevice(RunState& rs, App& app) {
     TerminarCorrida(rs, app);
     return false;
   }
-  rs.RUN.Status = 2;
-  app.GLOBALREQUEST = app.GLOBALRESPONSE = 0;
+  rs.RUN.Status = RunStatus::kCancelled;
+  app.GLOBALREQUEST = 0;
+  app.GLOBALRESPONSE = RunStatus::kNone;
   SetUpPrinter(app);
   // An output that cannot be had is said now, before any employee, not after the commit.
   std::string caption;
@@ -187,7 +193,7 @@ bool ChooseDevice(RunState& rs, App& app) {
   return true;
 }
 
-// Steps 15 to 17: the report's title texts, the progress total and the progress display.
+// The report's title texts, the progress total and the progress display.
 void OpenProgress(RunState& rs, App& app, RunResources& res) {
   rs.LOC.FILTER.clear();
   rs.LOC.TITINF = Fixed("Novedades de Retroactividad ", 60);
@@ -208,7 +214,7 @@ void OpenProgress(RunState& rs, App& app, RunResources& res) {
   rs.progress = res.progress;
 }
 
-// Steps 18 to 21: the report opened with the chosen font and orientation, its pages going to the
+// The report opened with the chosen font and orientation, its pages going to the
 // run's private folder; and the detail-line export when asked for.
 void OpenReport(RunState& rs, App& app, RunResources& res) {
   res.placed = MetafilesInPlace(app);
@@ -235,7 +241,7 @@ void OpenReport(RunState& rs, App& app, RunResources& res) {
   }
 }
 
-// Steps 24 to 29, once the novelties are committed: the last page, the metafile export, the
+// Once the novelties are committed: the last page, the metafile export, the
 // preview and the printing.
 void FinishReport(RunState& rs, App& app, RunResources& res) {
   EndReport(rs, app, *res.report, res.placed.get());
@@ -308,15 +314,15 @@ RunOutcome RunSteps(RunState& rs, App& app, RunResources& res, RunJournal& journ
   if (const Status& error = res.report->Error(); !error.ok()) {
     StopRun("No se pudo escribir el reporte: " + error.text);
   }
-  rs.RUN.Status = 1;
+  rs.RUN.Status = RunStatus::kCompleted;
   journal.Complete(rs, last_id);
   EndTransaction(app, res);
   DeliverReport(rs, app, res);
   return RunOutcome::kCompleted;
 }
 
-// Step 1: the report, the progress display and the preview prepared; nothing shown yet. False
-// when the private folder of the pages cannot be made (said).
+// Before anything else: the report, the progress display and the preview prepared; nothing shown
+// yet. False when the private folder of the pages cannot be made (said).
 bool PrepareResources(RunState& rs, App& app, RunResources& res) {
   rs.RUN.Print = true;
   res.work_dir = MakePrivateTempDir("tavir-pages");
@@ -336,10 +342,11 @@ bool PrepareResources(RunState& rs, App& app, RunResources& res) {
 bool LockPeriod(App& app) {
   if (app.db.TryLockPeriod(PeriodKey(app))) return true;
   app.boxes.Show("En Parametros", "Ya hay una Generación de Retroactivo en curso para el período " +
-                                      RTrim(app.GLO.TIPO_NOM) + " " + RTrim(app.GLO.CLASE_NOM) +
-                                      " " + RTrim(app.GLO.ANO) + "/" + RTrim(app.GLO.MES) + "/" +
-                                      RTrim(app.GLO.PRD));
-  app.GLOBALRESPONSE = 2;
+                                      RTrim(app.GLO.period.tipo) + " " +
+                                      RTrim(app.GLO.period.clase) + " " +
+                                      RTrim(app.GLO.period.ano) + "/" + RTrim(app.GLO.period.mes) +
+                                      "/" + RTrim(app.GLO.period.prd));
+  app.GLOBALRESPONSE = RunStatus::kCancelled;
   return false;
 }
 
@@ -348,11 +355,11 @@ bool LockPeriod(App& app) {
 // wait ran out. A dry run posts nothing.
 bool LockPosting(App& app, RunOutcome& outcome) {
   if (app.options.dry_run) return true;
-  const Status e = app.db.LockPosting(PostingLockKey(app.GLO.TIPO_NOM, app.GLO.CLASE_NOM),
+  const Status e = app.db.LockPosting(PostingLockKey(app.GLO.period.tipo, app.GLO.period.clase),
                                       !IsBlank(app.t.PRT.rec.AGRUPACION));
   if (e.ok()) return true;
   app.boxes.Show("", CannotStart(e, app));
-  app.GLOBALRESPONSE = 2;
+  app.GLOBALRESPONSE = RunStatus::kCancelled;
   outcome = static_cast<RunOutcome>(CannotStartStatus(e));
   return false;
 }
@@ -368,7 +375,7 @@ bool CheckPeriod(App& app) {
       app.boxes.Show("En Parametros", message);
       break;
   }
-  app.GLOBALRESPONSE = 2;
+  app.GLOBALRESPONSE = RunStatus::kCancelled;
   return false;
 }
 
@@ -391,7 +398,7 @@ bool BeginRun(App& app, RunResources& res, RunOutcome& outcome) {
     (void)app.db.Rollback();
   }
   app.boxes.Show("", CannotStart(e, app));
-  app.GLOBALRESPONSE = 2;
+  app.GLOBALRESPONSE = RunStatus::kCancelled;
   outcome = static_cast<RunOutcome>(CannotStartStatus(e));
   return false;
 }
@@ -424,7 +431,7 @@ RunOutcome EndStoppedRun(RunState& rs, App& app, RunResources& res, RunJournal& 
   // back, and the trace rows that explain the stop stay.
   EndWithoutNovelties(rs, app, res, journal, last_id, kRunStopped);
   app.boxes.Show("", StoppedNothingWritten(stop.fault(), app));
-  app.GLOBALRESPONSE = 2;
+  app.GLOBALRESPONSE = RunStatus::kCancelled;
   return RunOutcome::kStopped;
 }
 
@@ -434,7 +441,7 @@ RunOutcome EndStoppedBeforeRun(RunState& rs, App& app, const RunStopped& stop) {
   app.boxes.Show("", stop.what());
   if (stop.refusal()) app.boxes.Show("", WhereStopped(rs, stop));
   app.boxes.Show("", StoppedNothingWritten(stop.fault(), app));
-  app.GLOBALRESPONSE = 2;
+  app.GLOBALRESPONSE = RunStatus::kCancelled;
   return RunOutcome::kStopped;
 }
 
@@ -444,7 +451,7 @@ RunOutcome EndCancelledRun(RunState& rs, App& app, RunResources& res, RunJournal
                            std::optional<std::int64_t> last_id) {
   EndWithoutNovelties(rs, app, res, journal, last_id, kRunCancelled);
   app.boxes.Show("", "Corrida cancelada: no se escribió nada en la base de datos");
-  app.GLOBALRESPONSE = 2;
+  app.GLOBALRESPONSE = RunStatus::kCancelled;
   return RunOutcome::kCancelled;
 }
 

@@ -8,7 +8,7 @@ void AbrirTablas(RunState& rs, App&) { rs.RUN.TablesOpen = 1; }
 
 void TerminarCorrida(RunState& rs, App& app) {
   if (rs.RUN.TablesOpen == 1) rs.RUN.TablesOpen = 0;
-  app.GLOBALRESPONSE = static_cast<std::uint8_t>(rs.RUN.Status);
+  app.GLOBALRESPONSE = rs.RUN.Status;
 }
 
 }  // namespace tavir

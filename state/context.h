@@ -24,12 +24,12 @@
 #include "outside/desk/printer.h"
 #include "outside/desk/terminal_desk.h"
 #include "outside/payroll/payroll_rules.h"
-#include "state/formula_used.h"
+#include "state/payroll_period.h"
+#include "state/run_observer.h"
+#include "state/run_records.h"
 #include "state/test_pause.h"
 
 namespace tavir {
-
-class PrintedLineKeeper;
 
 // The payroll tables of the run, each with its record buffer, named as the run names them.
 struct PayrollTables {
@@ -42,7 +42,7 @@ struct PayrollTables {
 
 // The GLO globals of the payroll application that the run reads and writes.
 struct Globals {
-  std::string TIPO_NOM, CLASE_NOM, ANO, MES, PRD;
+  PayrollPeriod period;  // GLO:TIPO_NOM, GLO:CLASE_NOM, GLO:ANO, GLO:MES, GLO:PRD
   std::string EMPRESA, USUARIO;
   std::string DRIVERPEGAR = "||";
   std::int32_t FECHA = 0, HORA = 0;
@@ -141,9 +141,10 @@ struct App {
   PayrollRules rules;
   Globals GLO;
   DeviceGlobals DVX;
-  std::uint8_t GLOBALREQUEST = 0, GLOBALRESPONSE = 0;
-  RunDesk& desk;        // the run's dialogs
-  MessageBoxes& boxes;  // the desk's message boxes
+  std::uint8_t GLOBALREQUEST = 0;               // the request to the caller; the run makes none (0)
+  RunStatus GLOBALRESPONSE = RunStatus::kNone;  // how the run ended, for its caller
+  RunDesk& desk;                                // the run's dialogs
+  MessageBoxes& boxes;                          // the desk's message boxes
   Printer printer;
   RunOptions options;
   std::istream* in;   // the terminal a person answers on, or null
@@ -162,11 +163,8 @@ struct App {
   // A dry run on a database that cannot be written: the novelties and trace rows are counted and
   // shown but not sent, since the database would refuse them and a dry run keeps none.
   bool writes_withheld = false;
-  // When set, trace lines go here instead of RRU, and each novelty added is copied here.
-  std::vector<std::string>* trace_capture = nullptr;
-  std::vector<NvnRecord>* novelty_capture = nullptr;
-  PrintedLineKeeper* line_watch = nullptr;              // also sees every printed line when set
-  std::vector<FormulaUsed>* formula_capture = nullptr;  // each concept's formula, when set
+  // Told what the run reports as it goes (trace lines, novelties, lines, formulas), when set.
+  RunObserver* observer = nullptr;
   std::int64_t journal_run = 0;  // the run's number in the run journal (0: none yet, or dry)
 };
 

@@ -165,11 +165,11 @@ TEST(ClerkProgress, EndsAtOneHundredPercent) {
   app.t.PRT.rec.TIPO_NOM = "Q";
   app.t.PRT.rec.CLASE_NOM = "1";
   ASSERT_TRUE(testing::Read(app.t.PRT.FetchByKey()));
-  app.GLO.TIPO_NOM = "Q";
-  app.GLO.CLASE_NOM = "1";
-  app.GLO.ANO = "2024";
-  app.GLO.MES = "07";
-  app.GLO.PRD = "1";
+  app.GLO.period.tipo = "Q";
+  app.GLO.period.clase = "1";
+  app.GLO.period.ano = "2024";
+  app.GLO.period.mes = "07";
+  app.GLO.period.prd = "1";
   EXPECT_EQ(TAVIR(app), RunOutcome::kCompleted) << err.str();
   const std::string shown = err.str();
   EXPECT_NE(shown.find("66%"), std::string::npos) << shown;  // two of three rows read

@@ -119,6 +119,60 @@ TEST_P(Explain, SaysWhyThereIsNoNoveltyAndWhenTheDataChanged) {
       << changed.out;
 }
 
+// Two concepts of the employee in a row with the same adjustment: each one's novelty is said under
+// that concept, in both modes that list a grouping's concepts (each novelty under its own concept,
+// or both under the retroactive concept). R100 and R200 are both DS: 600 each.
+TEST_P(Explain, EachConceptGetsItsOwnNoveltyWhenTheirAdjustmentsAreEqual) {
+  db().Exec(kBasePayroll);
+  db().Exec(ConceptParams("R100", {{"Frt:TpRtr", "DS"}}) +
+            ConceptParams("R200", {{"Frt:TpRtr", "DS"}}) +
+            "INSERT INTO CPT (CONCEPTO, DESCRIPCION, FCTBSC) VALUES ('R200', 'Otro', 1);"
+            "INSERT INTO CAD (AGRUPACION, CONCEPTO) VALUES ('GRT', 'R100'), ('GRT', 'R200');");
+  struct Case {
+    const char* mode;
+    const char* prt;
+    const char* first;   // the novelty said under R100
+    const char* second;  // and under R200
+  };
+  const Case kCases[] = {
+      {"each under its own", "UPDATE PRT SET Cpt_Ret = '', Agrup_CPT = 'GRT'",
+       "Novedad escrita: concepto R100, valor 600, horas 240",
+       "Novedad escrita: concepto R200, valor 600, horas 240"},
+      {"both under the retro concept", "UPDATE PRT SET Cpt_Ret = 'R100', Agrup_CPT = 'GRT'",
+       "Novedad escrita: concepto R100, valor 600, horas 240",
+       "Novedad escrita: concepto R100, valor 600, horas 240"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.mode);
+    db().Exec(c.prt);
+    RunResult ex = RunTavir({"explain", "--db", db().uri(), "--tipo", "Q", "--clase", "1", "--ano",
+                             "2024", "--mes", "07", "--prd", "1", "--empleado", "E1"});
+    ASSERT_EQ(ex.status, 0) << ex.err;
+    const std::size_t r100 = ex.out.find("Concepto R100 "), r200 = ex.out.find("Concepto R200 ");
+    ASSERT_NE(r100, std::string::npos) << ex.out;
+    ASSERT_NE(r200, std::string::npos) << ex.out;
+    ASSERT_LT(r100, r200) << ex.out;
+    const std::string first = ex.out.substr(r100, r200 - r100), second = ex.out.substr(r200);
+    EXPECT_NE(first.find(c.first), std::string::npos) << ex.out;
+    EXPECT_EQ(first.find("Novedad escrita", first.find(c.first) + 1), std::string::npos)
+        << "one novelty under R100\n"
+        << ex.out;
+    EXPECT_NE(second.find(c.second), std::string::npos) << ex.out;
+    EXPECT_EQ(ex.out.find("Sin novedad"), std::string::npos) << ex.out;
+  }
+}
+
+// An employee that EMP does not hold is answered with status 1 and a message, not explained.
+TEST_P(Explain, AnUnknownEmployeeIsAnError) {
+  db().Exec(kBasePayroll);
+  db().Exec(ConceptParams("R100", {{"Frt:TpRtr", "DS"}}));
+  RunResult ex = RunTavir({"explain", "--db", db().uri(), "--tipo", "Q", "--clase", "1", "--ano",
+                           "2024", "--mes", "07", "--prd", "1", "--empleado", "E9"});
+  EXPECT_EQ(ex.status, 1) << ex.out;
+  EXPECT_NE(ex.err.find("No hay un empleado E9 en EMP"), std::string::npos) << ex.err;
+  EXPECT_EQ(ex.out.find("Explicación"), std::string::npos) << ex.out;
+}
+
 TAVIR_E2E_BACKENDS(Explain);
 
 }  // namespace
