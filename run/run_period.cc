@@ -18,7 +18,11 @@ namespace {
 std::string TypesHeld(Table<PrtRecord>& prt, const std::string& tipo) {
   if (!prt.Send("SELECT * FROM PRT ORDER BY TIPO_NOM, CLASE_NOM").ok()) return "";
   std::vector<std::pair<std::string, std::vector<std::string>>> types;
-  for (StatusOr<bool> more = prt.Next(); more.ok() && *more; more = prt.Next()) {
+  for (;;) {
+    // A list that cannot be read whole is left out of the message, which says what it can.
+    StatusOr<bool> row = prt.Next();
+    if (!row.ok()) return "";
+    if (!*row) break;
     const std::string t = RTrim(prt.rec.TIPO_NOM);
     if (types.empty() || types.back().first != t) types.push_back({t, {}});
     types.back().second.push_back(RTrim(prt.rec.CLASE_NOM));
