@@ -132,7 +132,7 @@ class ConceptSteps {
   // CalcPago.
   void Paid() {
     w_.PagoHoras = w_.PagoValor = r_.HORPGDCPT = r_.VLRPGDCPT = 0;
-    const PagoWindow window =
+    PagoWindow window =
         CalcPagoWindow(params_, f_.TIPCLD, Cambio(), emp_.F_ANTIGUEDAD, rs_.RPT, f_.DEBUG);
     f_.AGRPAGO = window.AGRPAGO;
     if (!window.paid()) return;
@@ -152,7 +152,7 @@ class ConceptSteps {
 
   // CalcPeriodoRtr: the window, the vacations of the vacation types, the day counts.
   void RetroWindowAndDays() {
-    const RetroWindow window = CalcPeriodoRtr(params_, f_.TPRTR, rs_.RPT, Cambio(), f_.DEBUG);
+    RetroWindow window = CalcPeriodoRtr(params_, f_.TPRTR, rs_.RPT, Cambio(), f_.DEBUG);
     f_.VERFECHVA = window.VERFECHVA;
     f_.FFINRTR = window.FFINRTR;
     f_.FINIRTR = window.FINIRTR;
@@ -160,8 +160,8 @@ class ConceptSteps {
     w_.FchFin = window.FchFin;
     Trace(window.trace);
     if (window.vacation) {
-      f_.VALFVAC = window.VALFVAC;
-      f_.VERFSALR = window.VERFSALR;
+      f_.VALFVAC = std::move(window.VALFVAC);
+      f_.VERFSALR = std::move(window.VERFSALR);
       Vacations(window.from_history());
       if (w_.fvac == 0) return;
     }
@@ -276,7 +276,7 @@ class ConceptSteps {
   // then holds 0 too).
   double SeniorityPercent() {
     w_.w_TAnt = 0;
-    const AntiguedadStart start =
+    AntiguedadStart start =
         CalcAntiguedadStart(params_, f_.FINIRTR, f_.FFINRTR, emp_.F_ANTIGUEDAD, f_.DEBUG);
     f_.FCTINT = start.FCTINT;
     f_.TABLAANTG = start.TABLAANTG;
@@ -297,11 +297,11 @@ class ConceptSteps {
     w_.DiasRetiros = 0;
     f_.VEREMR = start.VEREMR;
     if (start.earlier_jobs()) VerificarEMR();
-    const AntiguedadDates dates = CalcAntiguedadDates(params_, start, w_.DiasRetiros, f_.TIPCLD,
-                                                      f_.FFINRTR, w_.wPagVac, f_.DEBUG);
+    AntiguedadDates dates = CalcAntiguedadDates(params_, start, w_.DiasRetiros, f_.TIPCLD,
+                                                f_.FFINRTR, w_.wPagVac, f_.DEBUG);
     w_.FchAntig = dates.FchAntig;
     w_.FchCumpl = dates.FchCumpl;
-    f_.TPLIMITE = dates.TPLIMITE;
+    f_.TPLIMITE = std::move(dates.TPLIMITE);
     Trace(dates.trace);
     const double years = ValueOrStop(app_.rules.O_TBTAG(
         RTrim(f_.TABLAANTG), RTrim(f_.TIPO_CTL), f_.FFINRTR, TruncateToInt(w_.FchAntig),
@@ -394,40 +394,42 @@ class ConceptSteps {
 
   // PrepareConceptNovelty: false for a concept mode other than 1 to 3.
   bool ChooseNovelty() {
-    const NoveltyChoice choice =
+    NoveltyChoice choice =
         PrepareConceptNovelty(params_, rs_.LOC.TIPOLIQ, app_.t.PRT.rec.Cpt_Ret, r_.CONCEPTO);
-    f_.NVADICIONAL = choice.NVADICIONAL;
-    f_.AFECACU = choice.AFECACU;
-    rs_.LOC.OPERACION = choice.OPERACION;
+    f_.NVADICIONAL = std::move(choice.NVADICIONAL);
+    f_.AFECACU = std::move(choice.AFECACU);
+    rs_.LOC.OPERACION = std::move(choice.OPERACION);
     rs_.NvAnoAcu = Fixed("", 4);
     rs_.NvMesAcu = Fixed("", 2);
     rs_.NvPerAcu = Fixed("", 2);
     if (!choice.ok) return false;
-    rs_.LOC.CPTO = choice.CPTO;
+    rs_.LOC.CPTO = std::move(choice.CPTO);
     return true;
   }
 
   // The ordinary novelty and, when configured, the accumulation novelty.
   void WriteNovelties() {
-    WriteNovelty(rs_, app_, Novelty());
+    Novelty();
+    WriteNovelty(rs_, app_);
     if (Upper(f_.AFECACU) != "S") return;
-    const Accumulation acc = AccumulationOf(params_);
-    f_.ANOACU = acc.ANOACU;
-    f_.MESACU = acc.MESACU;
-    f_.PERACU = acc.PERACU;
-    f_.CPTACU = acc.CPTACU;
+    Accumulation acc = AccumulationOf(params_);
+    f_.ANOACU = std::move(acc.ANOACU);
+    f_.MESACU = std::move(acc.MESACU);
+    f_.PERACU = std::move(acc.PERACU);
+    f_.CPTACU = std::move(acc.CPTACU);
     if (!acc.wanted) return;
     rs_.NvAnoAcu = f_.ANOACU;
     rs_.NvMesAcu = f_.MESACU;
     rs_.NvPerAcu = f_.PERACU;
     rs_.LOC.OPERACION = kOperationAccumulation;
     rs_.LOC.CPTO = f_.CPTACU;
-    WriteNovelty(rs_, app_, Novelty());
+    Novelty();
+    WriteNovelty(rs_, app_);
     rs_.LOC.CPTO = Fixed(app_.t.PRT.rec.Cpt_Ret, 4);
   }
 
-  // The NVN row of the novelty the run state holds now.
-  NvnRecord Novelty() const {
+  // The NVN row of the novelty the run state holds now, into the NVN buffer.
+  void Novelty() {
     NoveltyFigures n;
     n.period = &app_.GLO.period;
     n.emp = &emp_;
@@ -442,7 +444,7 @@ class ConceptSteps {
     n.ano_acu = rs_.NvAnoAcu;
     n.mes_acu = rs_.NvMesAcu;
     n.per_acu = rs_.NvPerAcu;
-    return NoveltyRecord(n);
+    NoveltyRecord(n, app_.t.NVN.rec);
   }
 
   RunState& rs_;

@@ -37,8 +37,7 @@ Accumulation AccumulationOf(const ConceptParams& params) {
   return a;
 }
 
-NvnRecord NoveltyRecord(const NoveltyFigures& f) {
-  NvnRecord n;
+void NoveltyRecord(const NoveltyFigures& f, NvnRecord& n) {
   const EmpRecord& emp = *f.emp;
   n.TIPO_NOM = f.period->tipo;
   n.CLASE_NOM = f.period->clase;
@@ -67,7 +66,6 @@ NvnRecord NoveltyRecord(const NoveltyFigures& f) {
   n.ATRIB4 = emp.ATRIB4;
   n.ATRIB7 = emp.ATRIB7;
   n.ATRIB8 = emp.ATRIB8;
-  return n;
 }
 
 }  // namespace tavir

@@ -48,7 +48,7 @@ struct NoveltyFigures {
   std::string_view ano_acu, mes_acu, per_acu;  // the accumulation's period, blank otherwise
 };
 
-// The NVN row of a novelty.
-NvnRecord NoveltyRecord(const NoveltyFigures& f);
+// The NVN row of a novelty, into `n` (every field; a buffer reused row after row keeps its room).
+void NoveltyRecord(const NoveltyFigures& f, NvnRecord& n);
 
 }  // namespace tavir

@@ -21,10 +21,10 @@ void ShowNoveltyRefusal(RunState& rs, App& app, const Status& refusal) {
   if (rs.failed_novelties++ == 0) rs.failed_novelty_fault = refusal.fault;
 }
 
-void WriteNovelty(RunState& rs, App& app, const NvnRecord& n) {
-  if (!Payable(n)) return;
+void WriteNovelty(RunState& rs, App& app) {
   auto& nvn = app.t.NVN;
-  nvn.rec = n;
+  const NvnRecord& n = nvn.rec;
+  if (!Payable(n)) return;
   if (app.writes_withheld) {
     // A dry run on a database that cannot be written: counted as the add it would be.
     if (app.observer) app.observer->NoveltyAdded(n);

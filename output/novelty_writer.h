@@ -10,9 +10,10 @@
 
 namespace tavir {
 
-// Adds the novelty `n` (numbered W:NumNov) when it is payable; a refused add is reported, counted
-// in RunState::failed_novelties, and the run goes on (the number is used up all the same).
-void WriteNovelty(RunState& rs, App& app, const NvnRecord& n);
+// Adds the novelty in the NVN buffer (numbered W:NumNov) when it is payable; a refused add is
+// reported, counted in RunState::failed_novelties, and the run goes on (the number is used up all
+// the same).
+void WriteNovelty(RunState& rs, App& app);
 // Says that the database refused a novelty and counts it (the run then takes back its novelties).
 void ShowNoveltyRefusal(RunState& rs, App& app, const Status& refusal);
 

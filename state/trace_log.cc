@@ -16,8 +16,4 @@ void WriteTrace(App& app, const std::string& line) {
   (void)rru.Add();
 }
 
-void WriteTrace(App& app, const TraceLines& lines) {
-  for (const std::string& line : lines) WriteTrace(app, line);
-}
-
 }  // namespace tavir

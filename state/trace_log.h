@@ -15,7 +15,9 @@ namespace tavir {
 // Adds one trace line (cut to 1500 characters). A failed add is ignored: tracing never changes
 // what the run does.
 void WriteTrace(App& app, const std::string& line);
-// Adds the lines in their order.
-void WriteTrace(App& app, const TraceLines& lines);
+// Adds the lines in their order (most often none: the switch was off).
+inline void WriteTrace(App& app, const TraceLines& lines) {
+  for (const std::string& line : lines) WriteTrace(app, line);
+}
 
 }  // namespace tavir

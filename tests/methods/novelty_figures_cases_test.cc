@@ -80,7 +80,9 @@ TEST(NoveltyFigures, TheRowOfANovelty) {
   f.ano_acu = "2024";
   f.mes_acu = "08";
   f.per_acu = "2";
-  const NvnRecord n = NoveltyRecord(f);
+  NvnRecord n;
+  n.ATRIB2 = "left over from the row before";
+  NoveltyRecord(f, n);
   EXPECT_EQ(n.TIPO_NOM + n.CLASE_NOM + n.ANO + n.MES + n.PRD,
             "Q1202407"
             "1");
