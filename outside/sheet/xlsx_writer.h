@@ -1,0 +1,28 @@
+// Tables as an Excel workbook (.xlsx, written with libxlsxwriter), one sheet per table, laid out
+// for a clerk: the Spanish headers in bold on a frozen first row with a filter, numbers as
+// numbers shown by their kind (money to its unit, hours to hundredths), dates as dates, a totals
+// row in bold under the rows, and every column as wide as its widest value. Texts are written as
+// texts (never as formulas), in the text format, and guarded against formulas (formula_guard.h);
+// the totals are figures, not formulas. Printed, a sheet is landscape, one page wide, with the
+// header row on every page.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "outside/base/status.h"
+#include "outside/sheet/table.h"
+
+namespace tavir::sheet {
+
+// Writes the workbook to `path`, replacing it whole (sheet_file.h), readable by its owner only;
+// `title` is the workbook's title property. A failure names the file and why; an existing file
+// is then left as it was.
+Status WriteXlsx(const std::string& path, const std::string& title,
+                 const std::vector<Table>& tables);
+
+// The width (in characters, as a spreadsheet counts them) that column `column` of `table` is
+// given: its widest value as shown, or its header's longest word, at most 60.
+double ColumnWidth(const Table& table, std::size_t column);
+
+}  // namespace tavir::sheet
