@@ -107,6 +107,7 @@ struct WorkbookCloser {
 // The formats of one workbook: per kind, for a row and for the totals row.
 struct Formats {
   lxw_format* header = nullptr;
+  lxw_format* number_header = nullptr;  // right-aligned over its figures
   lxw_format* row[7] = {};
   lxw_format* total[7] = {};
   lxw_format* day = nullptr;
@@ -121,6 +122,13 @@ Formats MakeFormats(lxw_workbook* book) {
   format_set_align(f.header, LXW_ALIGN_VERTICAL_TOP);
   format_set_bottom(f.header, LXW_BORDER_THIN);
   format_set_bg_color(f.header, 0xE8EEF4);
+  f.number_header = workbook_add_format(book);
+  format_set_bold(f.number_header);
+  format_set_text_wrap(f.number_header);
+  format_set_align(f.number_header, LXW_ALIGN_VERTICAL_TOP);
+  format_set_align(f.number_header, LXW_ALIGN_RIGHT);
+  format_set_bottom(f.number_header, LXW_BORDER_THIN);
+  format_set_bg_color(f.number_header, 0xE8EEF4);
   for (int k = 0; k < 7; ++k) {
     const Kind kind = static_cast<Kind>(k);
     f.row[k] = workbook_add_format(book);
@@ -183,7 +191,8 @@ lxw_error WriteSheet(lxw_workbook* book, const Table& t, std::size_t index, cons
   }
   for (lxw_col_t c = 0; c < columns; ++c) {
     const std::string header = GuardedText(t.columns[c].header);
-    if (lxw_error e = worksheet_write_string(ws, 0, c, header.c_str(), f.header)) return e;
+    lxw_format* format = IsNumeric(t.columns[c].kind) ? f.number_header : f.header;
+    if (lxw_error e = worksheet_write_string(ws, 0, c, header.c_str(), format)) return e;
   }
   lxw_row_t r = 1;
   for (const std::vector<Cell>& row : t.rows) {
@@ -243,16 +252,20 @@ Status WriteWorkbook(const std::string& temporary, const std::string& path,
 
 double ColumnWidth(const Table& table, std::size_t column) {
   const Column& col = table.columns[column];
-  std::size_t widest = LongestWord(col.header);
+  std::size_t figures = 0, texts = LongestWord(col.header);
   for (const std::vector<Cell>& row : table.rows) {
-    if (column < row.size()) widest = std::max(widest, CellChars(col, row[column]));
+    if (column >= row.size()) continue;
+    std::size_t& widest = col.kind == Kind::kText ? texts : figures;
+    widest = std::max(widest, CellChars(col, row[column]));
   }
   if (!table.total_label.empty()) {
-    if (column == 0) widest = std::max(widest, Chars(table.total_label));
-    if (col.total) widest = std::max(widest, FigureChars(col.kind, ColumnTotal(table, column)));
+    if (column == 0) texts = std::max(texts, Chars(table.total_label));
+    if (col.total) figures = std::max(figures, FigureChars(col.kind, ColumnTotal(table, column)));
   }
-  // Room for the filter's button beside the header and a little air.
-  return std::min(kMaxWidth, static_cast<double>(widest) + 3);
+  // A width counts digits; letters of a proportional face are a tenth wider on the average
+  // (capitals more). Then room for the filter's button beside the header and a little air.
+  const double widest = std::max(static_cast<double>(figures), std::ceil(texts * 1.1));
+  return std::min(kMaxWidth, widest + 3);
 }
 
 Status WriteXlsx(const std::string& path, const std::string& title,

@@ -22,7 +22,8 @@ Status WriteXlsx(const std::string& path, const std::string& title,
                  const std::vector<Table>& tables);
 
 // The width (in characters, as a spreadsheet counts them) that column `column` of `table` is
-// given: its widest value as shown, or its header's longest word, at most 60.
+// given: its widest value as shown (a text's letters counted a tenth wider than digits) or its
+// header's longest word, with 3 characters of air, at most 60.
 double ColumnWidth(const Table& table, std::size_t column);
 
 }  // namespace tavir::sheet
