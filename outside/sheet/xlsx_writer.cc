@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
+#include "outside/base/files.h"
 #include "outside/sheet/formula_guard.h"
 #include "outside/sheet/sheet_file.h"
 
@@ -273,6 +276,26 @@ Status WriteXlsx(const std::string& path, const std::string& title,
   return ReplaceFile(path, [&](const std::string& temporary) {
     return WriteWorkbook(temporary, path, title, tables);
   });
+}
+
+}  // namespace tavir::sheet
+
+namespace tavir::sheet {
+
+Status XlsxBytes(const std::string& title, const std::vector<Table>& tables, std::string& bytes) {
+  const std::string dir = MakePrivateTempDir("tavir-planilla");
+  if (dir.empty())
+    return Status::Failure("No se puede crear una carpeta temporal para la planilla");
+  const std::string path = dir + "/planilla.xlsx";
+  Status written = WriteXlsx(path, title, tables);
+  if (written.ok()) {
+    std::optional<std::uintmax_t> size = FileSize(path);
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!size || bytes.size() != *size) written = Status::Failure("No se pudo leer la planilla");
+  }
+  RemoveTree(dir);
+  return written;
 }
 
 }  // namespace tavir::sheet

@@ -21,6 +21,10 @@ namespace tavir::sheet {
 Status WriteXlsx(const std::string& path, const std::string& title,
                  const std::vector<Table>& tables);
 
+// The same workbook's bytes, for a download: written in a private temporary folder and read
+// back. A failure says why.
+Status XlsxBytes(const std::string& title, const std::vector<Table>& tables, std::string& bytes);
+
 // The width (in characters, as a spreadsheet counts them) that column `column` of `table` is
 // given: its widest value as shown (a text's letters counted a tenth wider than digits) or its
 // header's longest word, with 3 characters of air, at most 60.

@@ -141,3 +141,22 @@ TEST(CalcReadsExports, SpanishCsvHoldsNumbersAndNoFormula) {
 
 }  // namespace
 }  // namespace tavir::sheet
+
+namespace tavir::sheet {
+namespace {
+
+// The page's download: the same workbook as bytes, leaving no file behind.
+TEST(XlsxBytes, GivesTheWorkbookOfTheTables) {
+  std::string bytes;
+  ASSERT_TRUE(XlsxBytes("Prueba", {Hostile()}, bytes).ok());
+  ASSERT_GT(bytes.size(), 1000u);
+  EXPECT_EQ(bytes.substr(0, 2), "PK");
+  testing::ScratchDir dir;
+  const std::string copy = dir.File("descarga.xlsx");
+  testing::WriteWholeFile(copy, bytes);
+  EXPECT_NE(testing::XlsxPart(copy, "xl/worksheets/sheet1.xml").find("Total General"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavir::sheet

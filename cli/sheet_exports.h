@@ -1,0 +1,29 @@
+// The exports of the journal's commands (show, diff, runs) for spreadsheets and print: a
+// workbook (--xlsx ARCHIVO), a CSV for a spreadsheet set up for Spanish (--csv-es ARCHIVO) and a
+// picture of the run (--grafico ARCHIVO.svg), each written whole or not at all.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "outside/sheet/table.h"
+
+namespace tavir {
+
+struct ExportFiles {
+  std::string xlsx;     // the workbook; empty: none
+  std::string csv_es;   // the Spanish CSV of the first table; empty: none
+  std::string picture;  // the SVG picture; empty: none
+  bool any() const { return !xlsx.empty() || !csv_es.empty() || !picture.empty(); }
+};
+
+// Writes the files asked for: the tables as the workbook's sheets under `title`, the first table
+// as the CSV, `svg` as the picture (a command without a picture passes ""; asking for one is
+// then refused before anything is written). Each file written is named on `out`. False, said on
+// `err` with the file and why, when one cannot be written (the others asked for are written).
+bool WriteExports(const ExportFiles& files, const std::string& title,
+                  const std::vector<sheet::Table>& tables, const std::string& svg,
+                  std::ostream& out, std::ostream& err);
+
+}  // namespace tavir
