@@ -1,6 +1,9 @@
 #include "cli/sheet_exports.h"
 
+#include <CLI/CLI.hpp>
+
 #include "outside/base/files.h"
+#include "outside/report/paper.h"
 #include "outside/sheet/sheet_file.h"
 #include "outside/sheet/spanish_csv.h"
 #include "outside/sheet/xlsx_writer.h"
@@ -10,6 +13,10 @@ namespace tavir {
 bool WriteExports(const ExportFiles& files, const std::string& title,
                   const std::vector<sheet::Table>& tables, const std::string& svg,
                   std::ostream& out, std::ostream& err) {
+  if (!files.picture.empty() && svg.empty()) {
+    err << "Este comando no dibuja un gráfico\n";
+    return false;
+  }
   bool ok = true;
   auto said = [&](const Status& written, const std::string& what, const std::string& path) {
     if (!written.ok()) {
@@ -36,6 +43,39 @@ bool WriteExports(const ExportFiles& files, const std::string& title,
          "Gráfico (SVG)", files.picture);
   }
   return ok;
+}
+
+}  // namespace tavir
+
+namespace tavir {
+
+void AddExportOptions(CLI::App& command, ExportFiles& files, bool picture) {
+  command.add_option("--xlsx", files.xlsx, "Escribe además una planilla Excel en ARCHIVO (XLSX)")
+      ->type_name("ARCHIVO");
+  command
+      .add_option("--csv-es", files.csv_es,
+                  "Escribe además una planilla en ARCHIVO (CSV con ';' y coma decimal)")
+      ->type_name("ARCHIVO");
+  if (picture) {
+    command.add_option("--grafico", files.picture, "Dibuja además un gráfico en ARCHIVO (SVG)")
+        ->type_name("ARCHIVO.svg");
+  }
+}
+
+void AddPaperOption(CLI::App& command, std::string& paper) {
+  command
+      .add_option("--papel", paper,
+                  "Papel del reporte: carta, oficio, a4 o propio (14 x 11 pulgadas, por omisión)")
+      ->type_name("PAPEL")
+      ->transform(CLI::Validator(
+          [](std::string& name) -> std::string {
+            const report::Paper* p = report::FindPaper(name);
+            if (p == nullptr)
+              return "papel desconocido: " + name + " (" + report::PaperNames() + ")";
+            name = p->name;
+            return "";
+          },
+          "", "papel"));
 }
 
 }  // namespace tavir

@@ -9,6 +9,10 @@
 
 #include "outside/sheet/table.h"
 
+namespace CLI {
+class App;
+}
+
 namespace tavir {
 
 struct ExportFiles {
@@ -25,5 +29,18 @@ struct ExportFiles {
 bool WriteExports(const ExportFiles& files, const std::string& title,
                   const std::vector<sheet::Table>& tables, const std::string& svg,
                   std::ostream& out, std::ostream& err);
+
+}  // namespace tavir
+
+namespace tavir {
+
+// Adds --xlsx ARCHIVO and --csv-es ARCHIVO (and with `picture`, --grafico ARCHIVO.svg) to a
+// command.
+void AddExportOptions(CLI::App& command, ExportFiles& files, bool picture);
+
+// Adds --papel PAPEL (carta, oficio, a4 or propio; outside/report/paper.h) to a command: another
+// name is refused with the names there are, and the name is kept as the paper's own ("A4" as
+// "a4").
+void AddPaperOption(CLI::App& command, std::string& paper);
 
 }  // namespace tavir

@@ -343,7 +343,10 @@ std::string ComparisonPictureSvg(const std::vector<PrintedLine>& before,
     d.Bar(kBarX, d.y - 28, a, 12, c.before < 0 ? kNegative : kBefore);
     d.Bar(kBarX, d.y - 15, b, 12, c.after < 0 ? kNegative : kAfter);
     std::string figures = GroupedAmount(c.before) + " → " + GroupedAmount(c.after);
-    if (c.after != c.before) figures += "  (" + GroupedAmount(c.after - c.before) + ")";
+    if (c.after != c.before) {
+      figures += "  (" + std::string(c.after > c.before ? "+" : "") +
+                 GroupedAmount(c.after - c.before) + ")";
+    }
     d.Text(kWidth - kMargin, d.y - 11, figures, 12, "end", c.after != c.before);
     desc += " " + c.code + " " + c.description + ": " + GroupedAmount(c.before) + " y " +
             GroupedAmount(c.after) + ".";

@@ -85,12 +85,17 @@ sheet::Table DiffTable(const RunDiff& diff, const std::string& before, const std
     const bool has_before = c.kind != LineChange::Kind::kAdded;
     const bool has_after = c.kind != LineChange::Kind::kRemoved;
     for (const LineAmount& a : kLineAmounts) {
+      // A changed line's figure that changed is marked on its "after" side.
+      const bool changed =
+          c.kind == LineChange::Kind::kChanged && c.before.*a.field != c.after.*a.field;
       row.push_back(has_before ? Cell::Number(c.before.*a.field) : Cell::Blank());
-      row.push_back(has_after ? Cell::Number(c.after.*a.field) : Cell::Blank());
+      row.push_back(!has_after ? Cell::Blank()
+                    : changed  ? Cell::Marked(c.after.*a.field)
+                               : Cell::Number(c.after.*a.field));
     }
     const double was = has_before ? c.before.VLRRETCPT : 0;
     const double is = has_after ? c.after.VLRRETCPT : 0;
-    row.push_back(Cell::Number(is - was));
+    row.push_back(is != was ? Cell::Marked(is - was) : Cell::Number(is - was));
   }
   return t;
 }

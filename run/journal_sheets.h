@@ -17,8 +17,8 @@ namespace tavir {
 sheet::Table RunsTable(const std::vector<JournalRun>& runs);
 
 // The changed lines of a comparison, one row each: what changed, the employee and concept, each
-// amount before and after (a side without the line left blank) and the adjustment's difference,
-// with a totals row of the adjustments. `before` and `after` name the sides ("corrida 3",
+// amount before and after (a side without the line left blank; each figure of a changed line
+// that changed marked), and the adjustment's difference, with a totals row of the adjustments. `before` and `after` name the sides ("corrida 3",
 // "ahora").
 sheet::Table DiffTable(const RunDiff& diff, const std::string& before, const std::string& after);
 

@@ -34,10 +34,12 @@ struct Cell {
   std::string text;
   double number = 0;
   bool empty = false;
+  bool marked = false;  // stands out in a workbook (a figure that changed); a CSV has no marks
 
   static Cell Text(std::string t) { return Cell{std::move(t), 0, false}; }
   static Cell Number(double v) { return Cell{"", v, false}; }
   static Cell Blank() { return Cell{"", 0, true}; }
+  static Cell Marked(double v) { return Cell{"", v, false, true}; }
 };
 
 struct Table {

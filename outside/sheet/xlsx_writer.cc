@@ -18,6 +18,9 @@ namespace {
 
 constexpr double kMaxWidth = 60;
 constexpr std::size_t kMaxSheetName = 31;
+// The widest sheet (in characters) printed one page wide: on a landscape Letter or A4 page about
+// 130 characters fit at the spreadsheet's own size, so a wider sheet would print under 7 points.
+constexpr double kFitWidth = 170;
 // The longest text a cell holds, in bytes (Excel's limit is 32,767 characters).
 constexpr std::size_t kMaxCellText = 32767;
 
@@ -112,6 +115,7 @@ struct Formats {
   lxw_format* header = nullptr;
   lxw_format* number_header = nullptr;  // right-aligned over its figures
   lxw_format* row[7] = {};
+  lxw_format* marked[7] = {};  // a light fill and bold: a figure that changed
   lxw_format* total[7] = {};
   lxw_format* day = nullptr;
   lxw_format* total_label = nullptr;
@@ -125,6 +129,8 @@ Formats MakeFormats(lxw_workbook* book) {
   format_set_align(f.header, LXW_ALIGN_VERTICAL_TOP);
   format_set_bottom(f.header, LXW_BORDER_THIN);
   format_set_bg_color(f.header, 0xE8EEF4);
+  // A text stands one indent from the figure that ends at its left.
+  format_set_indent(f.header, 1);
   f.number_header = workbook_add_format(book);
   format_set_bold(f.number_header);
   format_set_text_wrap(f.number_header);
@@ -136,10 +142,16 @@ Formats MakeFormats(lxw_workbook* book) {
     const Kind kind = static_cast<Kind>(k);
     f.row[k] = workbook_add_format(book);
     format_set_num_format(f.row[k], NumberFormat(kind));
+    if (kind == Kind::kText) format_set_indent(f.row[k], 1);
+    f.marked[k] = workbook_add_format(book);
+    format_set_num_format(f.marked[k], NumberFormat(kind));
+    format_set_bold(f.marked[k]);
+    format_set_bg_color(f.marked[k], 0xFFF0B3);
     f.total[k] = workbook_add_format(book);
     format_set_num_format(f.total[k], NumberFormat(kind));
     format_set_bold(f.total[k]);
     format_set_top(f.total[k], LXW_BORDER_THIN);
+    if (kind == Kind::kText) format_set_indent(f.total[k], 1);
   }
   f.day = workbook_add_format(book);
   format_set_num_format(f.day, "dd/mm/yyyy");
@@ -150,7 +162,7 @@ Formats MakeFormats(lxw_workbook* book) {
 lxw_error WriteCell(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, const Column& column,
                     const Cell& cell, const Formats& f, bool total) {
   const int k = static_cast<int>(column.kind);
-  lxw_format* format = total ? f.total[k] : f.row[k];
+  lxw_format* format = total ? f.total[k] : cell.marked ? f.marked[k] : f.row[k];
   if (cell.empty) return total ? worksheet_write_blank(ws, r, c, format) : LXW_NO_ERROR;
   if (IsNumeric(column.kind)) {
     if (!std::isfinite(cell.number)) return worksheet_write_blank(ws, r, c, format);
@@ -179,8 +191,10 @@ lxw_error WriteSheet(lxw_workbook* book, const Table& t, std::size_t index, cons
   if (columns == 0) return LXW_NO_ERROR;
   // The header row is as tall as its most wrapped header.
   int header_lines = 1;
+  double sheet_width = 0;
   for (lxw_col_t c = 0; c < columns; ++c) {
     const double width = ColumnWidth(t, c);
+    sheet_width += width;
     worksheet_set_column(ws, c, c, width, nullptr);
     const double chars = static_cast<double>(Chars(t.columns[c].header)) + 1;
     header_lines = std::max(header_lines, static_cast<int>(std::ceil(chars / width)));
@@ -194,7 +208,7 @@ lxw_error WriteSheet(lxw_workbook* book, const Table& t, std::size_t index, cons
   }
   for (lxw_col_t c = 0; c < columns; ++c) {
     const std::string header = GuardedText(t.columns[c].header);
-    lxw_format* format = IsNumeric(t.columns[c].kind) ? f.number_header : f.header;
+    lxw_format* format = t.columns[c].kind == Kind::kText ? f.header : f.number_header;
     if (lxw_error e = worksheet_write_string(ws, 0, c, header.c_str(), format)) return e;
   }
   lxw_row_t r = 1;
@@ -220,7 +234,8 @@ lxw_error WriteSheet(lxw_workbook* book, const Table& t, std::size_t index, cons
   worksheet_freeze_panes(ws, 1, 0);
   worksheet_set_landscape(ws);
   worksheet_repeat_rows(ws, 0, 0);
-  worksheet_fit_to_pages(ws, 1, 0);
+  // A sheet too wide to print one page wide at a legible size goes on across as many pages.
+  worksheet_fit_to_pages(ws, static_cast<std::uint16_t>(std::ceil(sheet_width / kFitWidth)), 0);
   return LXW_NO_ERROR;
 }
 
@@ -266,8 +281,11 @@ double ColumnWidth(const Table& table, std::size_t column) {
     if (col.total) figures = std::max(figures, FigureChars(col.kind, ColumnTotal(table, column)));
   }
   // A width counts digits; letters of a proportional face are a tenth wider on the average
-  // (capitals more). Then room for the filter's button beside the header and a little air.
-  const double widest = std::max(static_cast<double>(figures), std::ceil(texts * 1.1));
+  // (capitals more), and a text stands one indent in. Then room for the filter's button beside
+  // the header and a little air.
+  const double widest =
+      std::max(static_cast<double>(figures), col.kind == Kind::kText ? std::ceil(texts * 1.1) + 1
+                                                                     : std::ceil(texts * 1.1));
   return std::min(kMaxWidth, widest + 3);
 }
 

@@ -3,8 +3,9 @@
 // numbers shown by their kind (money to its unit, hours to hundredths), dates as dates, a totals
 // row in bold under the rows, and every column as wide as its widest value. Texts are written as
 // texts (never as formulas), in the text format, and guarded against formulas (formula_guard.h);
-// the totals are figures, not formulas. Printed, a sheet is landscape, one page wide, with the
-// header row on every page.
+// the totals are figures, not formulas; a marked figure stands out in bold on a light fill.
+// Printed, a sheet is landscape with the header row on every page, one page wide unless it is
+// too wide to print so legibly (then as many pages across as it needs).
 #pragma once
 
 #include <string>

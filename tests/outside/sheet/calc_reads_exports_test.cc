@@ -119,9 +119,9 @@ TEST(CalcReadsExports, XlsxHoldsNumbersTextsTotalsAndNoFormula) {
   EXPECT_NE(sheet.find("<autoFilter ref=\"A1:F8\"/>"), std::string::npos) << sheet;
   const Table t = Hostile();
   // Each width is its widest text and 3 characters of air: the totals label and the guarded link
-  // (their letters a tenth wider than digits), a header's word ("anterior", "pagadas"), the total
-  // "1,240,842" and a date with its time.
-  const double kWidths[] = {15, 39, 9, 8, 9, 16};
+  // (their letters a tenth wider than digits, and an indent), a header's word ("anterior",
+  // "pagadas"), the total "1,240,842" and a date with its time.
+  const double kWidths[] = {16, 40, 9, 8, 9, 16};
   for (std::size_t c = 0; c < 6; ++c) EXPECT_EQ(ColumnWidth(t, c), kWidths[c] + 3) << c;
 }
 
