@@ -92,7 +92,12 @@ int ExportRun(Database& db, const JournalRun& run, const ExportFiles& files, std
   const std::string name = "Corrida " + std::to_string(run.id);
   const std::string title = name + ": " + PeriodText(run.rec);
   const std::string svg = files.picture.empty() ? "" : RunPictureSvg(lines, title);
-  return WriteExports(files, title, {LinesTable(lines, name)}, svg, out, err) ? 0 : 1;
+  return WriteExports(
+             files, title,
+             {LinesTable(lines, name), ConceptTotalsTable(lines), EmployeeTotalsTable(lines)}, svg,
+             out, err)
+             ? 0
+             : 1;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "output/lines_sheet.h"
 
+#include <map>
+
 #include "outside/base/text.h"
 
 namespace tavir {
@@ -36,6 +38,69 @@ sheet::Table LinesTable(const std::vector<PrintedLine>& lines, const std::string
       row.push_back(Cell::Text(RTrim(*text)));
     }
     for (const LineAmount& a : kLineAmounts) row.push_back(Cell::Number(l.*a.field));
+  }
+  return t;
+}
+
+namespace {
+
+// The columns of a totals table after its texts: the lines, then the summed amounts.
+void AddSumColumns(sheet::Table& t) {
+  t.columns.push_back({"Líneas", Kind::kCount, true});
+  for (const LineAmount& a : kLineAmounts) {
+    if (a.total) t.columns.push_back({a.header, a.kind, true});
+  }
+}
+
+// Adds a line into a totals row that holds the texts first (`texts` of them).
+void AddInto(std::vector<Cell>& row, std::size_t texts, const PrintedLine& l) {
+  std::size_t i = texts;
+  row[i++].number += 1;
+  for (const LineAmount& a : kLineAmounts) {
+    if (a.total) row[i++].number += l.*a.field;
+  }
+}
+
+std::vector<Cell> EmptyRow(std::vector<Cell> texts, std::size_t columns) {
+  texts.resize(columns, Cell::Number(0));
+  return texts;
+}
+
+}  // namespace
+
+sheet::Table ConceptTotalsTable(const std::vector<PrintedLine>& lines) {
+  sheet::Table t;
+  t.name = "Por concepto";
+  t.total_label = "Total General";
+  t.columns = {{"Concepto", Kind::kText, false}, {"Descripción", Kind::kText, false}};
+  AddSumColumns(t);
+  std::map<std::string, std::vector<Cell>> rows;
+  for (const PrintedLine& l : lines) {
+    const std::string code = RTrim(l.CONCEPTO);
+    auto [it, added] = rows.try_emplace(Upper(code));
+    if (added) {
+      it->second = EmptyRow({Cell::Text(code), Cell::Text(RTrim(l.DESCRIPCION))}, t.columns.size());
+    }
+    AddInto(it->second, 2, l);
+  }
+  for (auto& [code, row] : rows) t.rows.push_back(std::move(row));
+  return t;
+}
+
+sheet::Table EmployeeTotalsTable(const std::vector<PrintedLine>& lines) {
+  sheet::Table t;
+  t.name = "Por empleado";
+  t.total_label = "Total General";
+  t.columns = {{"Empleado", Kind::kText, false}, {"Apellidos y nombre", Kind::kText, false}};
+  AddSumColumns(t);
+  std::map<std::string, std::size_t> at;
+  for (const PrintedLine& l : lines) {
+    const std::string code = RTrim(l.EMPLEADO);
+    auto [it, added] = at.try_emplace(code, t.rows.size());
+    if (added) {
+      t.rows.push_back(EmptyRow({Cell::Text(code), Cell::Text(RTrim(l.APENMB))}, t.columns.size()));
+    }
+    AddInto(t.rows[it->second], 2, l);
   }
   return t;
 }

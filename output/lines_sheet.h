@@ -15,6 +15,11 @@ namespace tavir {
 // The table of `lines`, named `name` (the sheet's tab: "Corrida 3").
 sheet::Table LinesTable(const std::vector<PrintedLine>& lines, const std::string& name);
 
+// The lines added up per concept (in code order) and per employee (in print order): a row each
+// with its lines, hours paid and amounts, and the "Total General" row, equal to the lines'.
+sheet::Table ConceptTotalsTable(const std::vector<PrintedLine>& lines);
+sheet::Table EmployeeTotalsTable(const std::vector<PrintedLine>& lines);
+
 // The amount columns of a printed line in the export's order, with their Spanish headings, the
 // kind of figure each holds and whether the report totals it; the comparison's table uses them
 // too.

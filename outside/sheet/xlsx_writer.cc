@@ -18,9 +18,10 @@ namespace {
 
 constexpr double kMaxWidth = 60;
 constexpr std::size_t kMaxSheetName = 31;
-// The widest sheet (in characters) printed one page wide: on a landscape Letter or A4 page about
-// 130 characters fit at the spreadsheet's own size, so a wider sheet would print under 7 points.
-constexpr double kFitWidth = 170;
+// The widest sheet (in characters) printed one page wide: a landscape Letter or A4 page holds
+// about 150 characters at the spreadsheet's own size, so a sheet this wide prints at about two
+// thirds of it, the least that reads well; a wider one goes on across more pages.
+constexpr double kFitWidth = 230;
 // The longest text a cell holds, in bytes (Excel's limit is 32,767 characters).
 constexpr std::size_t kMaxCellText = 32767;
 
@@ -284,8 +285,8 @@ double ColumnWidth(const Table& table, std::size_t column) {
   // (capitals more), and a text stands one indent in. Then room for the filter's button beside
   // the header and a little air.
   const double widest =
-      std::max(static_cast<double>(figures), col.kind == Kind::kText ? std::ceil(texts * 1.1) + 1
-                                                                     : std::ceil(texts * 1.1));
+      std::max(static_cast<double>(figures),
+               col.kind == Kind::kText ? std::ceil(texts * 1.1) + 1 : std::ceil(texts * 1.1));
   return std::min(kMaxWidth, widest + 3);
 }
 

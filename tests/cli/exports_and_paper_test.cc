@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <regex>
+#include <set>
 
 #include "support/e2e.h"
 #include "support/pdf_text.h"
@@ -65,9 +66,25 @@ TEST(JournalExports, ShowRunsAndDiffOpenInCalcWithTheReportsTotal) {
   const CalcBook spanish = ReadFods(CalcConvert(csv, "fods", d.dir, "CSV:59,34,76,1,,3082"));
   EXPECT_EQ(book.formulas, 0);
   EXPECT_EQ(spanish.formulas, 0);
-  ASSERT_EQ(book.sheets.size(), 1u);
+  ASSERT_EQ(book.sheets.size(), 3u);
   const CalcSheet& s = book.sheets[0];
   EXPECT_EQ(s.name, "Corrida 1");
+  // The lines added up per concept and per employee come to the same Total General.
+  EXPECT_EQ(book.sheets[1].name, "Por concepto");
+  EXPECT_EQ(book.sheets[2].name, "Por empleado");
+  for (const CalcSheet* by : {&book.sheets[1], &book.sheets[2]}) {
+    const std::size_t last = by->rows.size() - 1;
+    EXPECT_EQ(by->At(last, 0).text, "Total General") << by->name;
+    EXPECT_EQ(Figure(by->At(last, 8)), d.total_general) << by->name;
+    EXPECT_EQ(by->At(0, 8).text, "Reajuste") << by->name;
+  }
+  std::set<std::string> concepts, employees;
+  for (std::size_t r = 1; r + 1 < s.rows.size(); ++r) {
+    employees.insert(s.At(r, 0).text);
+    concepts.insert(s.At(r, 2).text);
+  }
+  EXPECT_EQ(book.sheets[1].rows.size(), concepts.size() + 2);  // with the header and totals
+  EXPECT_EQ(book.sheets[2].rows.size(), employees.size() + 2);
   EXPECT_EQ(s.At(0, 1).text, "Apellidos y nombre");
   ASSERT_GT(s.rows.size(), 3u);
   const std::size_t total_row = s.rows.size() - 1;

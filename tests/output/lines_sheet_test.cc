@@ -120,6 +120,36 @@ TEST(LinesSheet, CalcReadsTheRunsWorkbookAndCsvWithTheReportsTotal) {
   EXPECT_EQ(s.At(total_row, 4).type, "");
 }
 
+TEST(LinesSheet, TotalsPerConceptAndPerEmployee) {
+  auto line = [](const char* emp, const char* cpt, double hours, double ret) {
+    PrintedLine l;
+    l.EMPLEADO = emp;
+    l.APENMB = std::string("Nombre ") + emp;
+    l.CONCEPTO = cpt;
+    l.DESCRIPCION = std::string("Concepto ") + cpt;
+    l.HORPGDCPT = hours;
+    l.VLRRETCPT = ret;
+    return l;
+  };
+  const std::vector<PrintedLine> lines = {line("E2", "R102", 1.5, 100), line("E2", "R101", 2, 50),
+                                          line("E1", "R101", 0.25, -30)};
+  const sheet::Table c = ConceptTotalsTable(lines);
+  ASSERT_EQ(c.rows.size(), 2u);
+  EXPECT_EQ(c.rows[0][0].text, "R101");  // code order
+  EXPECT_EQ(c.rows[0][2].number, 2);     // lines
+  EXPECT_EQ(c.rows[0][5].number, 2.25);  // hours paid
+  EXPECT_EQ(c.rows[0][8].number, 20);    // adjustment
+  EXPECT_EQ(c.columns[8].header, "Reajuste");
+  const sheet::Table e = EmployeeTotalsTable(lines);
+  ASSERT_EQ(e.rows.size(), 2u);
+  EXPECT_EQ(e.rows[0][0].text, "E2");  // print order
+  EXPECT_EQ(e.rows[0][1].text, "Nombre E2");
+  EXPECT_EQ(e.rows[0][8].number, 150);
+  EXPECT_EQ(e.rows[1][8].number, -30);
+  EXPECT_EQ(sheet::ColumnTotal(e, 8), 120);
+  EXPECT_EQ(e.total_label, "Total General");
+}
+
 TEST(LinesSheet, ThePagesLinesDownloadKeepsHostileNamesAsTexts) {
   E2eDb db("sqlite");
   const DemoLines demo = RunDemo(db);
