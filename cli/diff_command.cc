@@ -36,7 +36,10 @@ int DiffCommand(const DiffRequest& request, std::ostream& out, std::ostream& err
     return 1;
   }
   auto db = OpenJournalDatabase(request.db, err);
-  if (!db || !OutputClearOfDatabase(*db, request.csv, err)) return 1;
+  if (!db || !OutputClearOfDatabase(*db, request.csv, err) ||
+      !ExportsClearOfDatabase(*db, request.exports, err)) {
+    return 1;
+  }
   JournalRun a;
   std::vector<PrintedLine> before;
   if (!RunLines(*db, request.run_a, a, before, err)) return LoadRun(*db, request.run_a, a) ? 2 : 1;
@@ -62,7 +65,8 @@ int DiffCommand(const DiffRequest& request, std::ostream& out, std::ostream& err
     const std::string svg =
         request.exports.picture.empty()
             ? ""
-            : ComparisonPictureSvg(before, after, before_name, after_name, title);
+            : ComparisonPictureSvg(before, after, before_name, after_name, title, "comparacion",
+                                   StyleOf(request.style));
     if (!WriteExports(request.exports, title,
                       {DiffTable(diff, before_name, after_name),
                        DiffSummaryTable(diff, before_name, after_name)},

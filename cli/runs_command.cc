@@ -67,7 +67,7 @@ int RunsCommand(const RunsRequest& request, std::ostream& out, std::ostream& err
     }
   }
   auto db = OpenJournalDatabase(request.db, err);
-  if (!db) return 1;
+  if (!db || !ExportsClearOfDatabase(*db, request.exports, err)) return 1;
   std::vector<JournalRun> runs;
   if (Status e = ListRuns(*db, filter, runs); !e.ok()) {
     err << "No se puede leer el diario de corridas: " << e.text << '\n';

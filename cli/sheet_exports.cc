@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/journal_access.h"
 #include "outside/base/files.h"
 #include "outside/report/paper.h"
 #include "outside/sheet/sheet_file.h"
@@ -9,6 +10,12 @@
 #include "outside/sheet/xlsx_writer.h"
 
 namespace tavir {
+
+bool ExportsClearOfDatabase(const Database& db, const ExportFiles& files, std::ostream& err) {
+  return OutputClearOfDatabase(db, files.xlsx, err) &&
+         OutputClearOfDatabase(db, files.csv_es, err) &&
+         OutputClearOfDatabase(db, files.picture, err);
+}
 
 bool WriteExports(const ExportFiles& files, const std::string& title,
                   const std::vector<sheet::Table>& tables, const std::string& svg,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/db/database.h"
 #include "outside/sheet/table.h"
 
 namespace CLI {
@@ -21,6 +22,10 @@ struct ExportFiles {
   std::string picture;  // the SVG picture; empty: none
   bool any() const { return !xlsx.empty() || !csv_es.empty() || !picture.empty(); }
 };
+
+// False (said on `err`) when a file asked for is one of the payroll database's own files: an
+// export written there would destroy the database.
+bool ExportsClearOfDatabase(const Database& db, const ExportFiles& files, std::ostream& err);
 
 // Writes the files asked for: the tables as the workbook's sheets under `title`, the first table
 // as the CSV, `svg` as the picture (a command without a picture passes ""; asking for one is

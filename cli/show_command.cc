@@ -78,8 +78,8 @@ void ShowRun(Database& db, const JournalRun& r, const NumberStyle& style, std::o
 }
 
 // The run's lines as a workbook, a Spanish CSV and a picture.
-int ExportRun(Database& db, const JournalRun& run, const ExportFiles& files, std::ostream& out,
-              std::ostream& err) {
+int ExportRun(Database& db, const JournalRun& run, const ExportFiles& files,
+              const NumberStyle& style, std::ostream& out, std::ostream& err) {
   if (!SameText(run.rec.ACTION, kActionRun) || !SameText(run.rec.STATUS, kRunCompleted)) {
     err << "La corrida " << run.id << " no tiene líneas (" << StatusWord(run.rec) << ")\n";
     return 2;
@@ -91,7 +91,8 @@ int ExportRun(Database& db, const JournalRun& run, const ExportFiles& files, std
   }
   const std::string name = "Corrida " + std::to_string(run.id);
   const std::string title = name + ": " + PeriodText(run.rec);
-  const std::string svg = files.picture.empty() ? "" : RunPictureSvg(lines, title);
+  const std::string svg =
+      files.picture.empty() ? "" : RunPictureSvg(lines, title, "grafico", style);
   return WriteExports(
              files, title,
              {LinesTable(lines, name), ConceptTotalsTable(lines), EmployeeTotalsTable(lines)}, svg,
@@ -104,7 +105,10 @@ int ExportRun(Database& db, const JournalRun& run, const ExportFiles& files, std
 
 int ShowCommand(const ShowRequest& request, std::ostream& out, std::ostream& err) {
   auto db = OpenJournalDatabase(request.db, err);
-  if (!db || !OutputClearOfDatabase(*db, request.lines_csv, err)) return 1;
+  if (!db || !OutputClearOfDatabase(*db, request.lines_csv, err) ||
+      !ExportsClearOfDatabase(*db, request.exports, err)) {
+    return 1;
+  }
   JournalRun run;
   if (!FindRun(*db, request.run, run, err)) return 1;
   const NumberStyle& style = StyleOf(request.style);
@@ -114,7 +118,7 @@ int ShowCommand(const ShowRequest& request, std::ostream& out, std::ostream& err
     ShowRun(*db, run, style, out);
   }
   if (request.exports.any()) {
-    if (const int status = ExportRun(*db, run, request.exports, out, err); status != 0) {
+    if (const int status = ExportRun(*db, run, request.exports, style, out, err); status != 0) {
       return status;
     }
   }

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <map>
 
-#include "outside/base/decimal.h"
+#include "outside/base/number_style.h"
 #include "outside/base/text.h"
 
 namespace tavir {
@@ -78,8 +78,13 @@ std::string Shortened(const std::string& text, std::size_t chars) {
 
 // The drawing in hand: its elements and how far down it has come.
 struct Drawing {
+  explicit Drawing(const NumberStyle& s) : style(s) {}
+  const NumberStyle& style;
   std::string body;
   int y = kMargin;
+
+  // An amount to its unit, grouped as the style says.
+  std::string Amount(double value) const { return Money(value, style); }
 
   void Text(int x, int baseline, const std::string& text, int size, const char* anchor = "start",
             bool bold = false) {
@@ -181,7 +186,8 @@ struct Bucket {
 
 // The employees counted by the size of their adjustment: those below zero, those without an
 // adjustment, then up to six ranges of one round width.
-std::vector<Bucket> SizeBuckets(const std::map<std::string, double>& employees) {
+std::vector<Bucket> SizeBuckets(const std::map<std::string, double>& employees,
+                                const NumberStyle& style) {
   int negative = 0, zero = 0;
   double largest = 0;
   for (const auto& [code, total] : employees) {
@@ -198,8 +204,8 @@ std::vector<Bucket> SizeBuckets(const std::map<std::string, double>& employees) 
   const std::size_t first = out.size();
   for (int i = 0; i < ranges; ++i) {
     Bucket b;
-    b.first = i == 0 ? "hasta" : "más de " + GroupedAmount(i * step);
-    b.second = (i == 0 ? "" : "hasta ") + GroupedAmount((i + 1) * step);
+    b.first = i == 0 ? "hasta" : "más de " + Money(i * step, style);
+    b.second = (i == 0 ? "" : "hasta ") + Money((i + 1) * step, style);
     out.push_back(b);
   }
   for (const auto& [code, total] : employees) {
@@ -210,8 +216,8 @@ std::vector<Bucket> SizeBuckets(const std::map<std::string, double>& employees) 
   return out;
 }
 
-std::string Plural(int n, const char* one, const char* many) {
-  return GroupedAmount(n) + " " + (n == 1 ? one : many);
+std::string Plural(int n, const char* one, const char* many, const NumberStyle& style) {
+  return Count(n, style) + " " + (n == 1 ? one : many);
 }
 
 // The concept bars of one run; the words of each go into `desc`.
@@ -224,8 +230,8 @@ void DrawConcepts(Drawing& d, const std::vector<ConceptTotal>& concepts, std::st
     d.Text(kBarX - 10, d.y - 5, label, 12, "end");
     const int length = BarLength(c.before, largest);
     d.Bar(kBarX, d.y - 18, length, 16, c.before < 0 ? kNegative : kBefore);
-    d.Text(kBarX + length + 8, d.y - 5, GroupedAmount(c.before), 12);
-    desc += " " + c.code + " " + c.description + ": " + GroupedAmount(c.before) + ".";
+    d.Text(kBarX + length + 8, d.y - 5, d.Amount(c.before), 12);
+    desc += " " + c.code + " " + c.description + ": " + d.Amount(c.before) + ".";
   }
   d.Line(kBarX, d.y - 24 * static_cast<int>(concepts.size()) - 2, kBarX, d.y + 2);
 }
@@ -245,12 +251,12 @@ void DrawCounts(Drawing& d, const std::vector<Bucket>& buckets, std::string& des
     const int height =
         most > 0 ? static_cast<int>(std::lround(1.0 * b.count / most * kChartHeight)) : 0;
     if (b.count > 0) d.Bar(center - bar / 2, base - height, bar, height, kBefore);
-    d.Text(center, base - height - 6, GroupedAmount(b.count), 12, "middle", true);
+    d.Text(center, base - height - 6, Count(b.count, d.style), 12, "middle", true);
     const int size = buckets.size() > 7 ? 10 : 11;  // two ranges' labels never meet
     d.Text(center, base + 18, b.first, size, "middle");
     if (!b.second.empty()) d.Text(center, base + 33, b.second, size, "middle");
     desc += " " + b.first + (b.second.empty() ? "" : " " + b.second) + ": " +
-            Plural(b.count, "empleado", "empleados") + ".";
+            Plural(b.count, "empleado", "empleados", d.style) + ".";
   }
   d.Line(kMargin, base, kWidth - kMargin, base);
   d.y = base + 36;
@@ -276,26 +282,15 @@ std::string Document(const Drawing& d, const std::string& id, const std::string&
 
 }  // namespace
 
-std::string GroupedAmount(double value) {
-  const double rounded = RoundHalfAwayFromZero(value, 0);
-  std::string digits = FormatNumber(std::fabs(rounded));
-  std::string out;
-  const std::size_t n = digits.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return (rounded < 0 ? "-" : "") + out;
-}
-
 std::string RunPictureSvg(const std::vector<PrintedLine>& lines, const std::string& title,
-                          const std::string& id) {
+                          const std::string& id, const NumberStyle& style) {
   const std::vector<ConceptTotal> concepts = ByConcept(lines, nullptr);
   const std::map<std::string, double> employees = ByEmployee(lines);
-  const std::string summary = "Reajuste total " + GroupedAmount(Total(lines)) + " en " +
-                              Plural(static_cast<int>(lines.size()), "línea", "líneas") + " de " +
-                              Plural(static_cast<int>(employees.size()), "empleado", "empleados");
-  Drawing d;
+  Drawing d(style);
+  const std::string summary =
+      "Reajuste total " + d.Amount(Total(lines)) + " en " +
+      Plural(static_cast<int>(lines.size()), "línea", "líneas", style) + " de " +
+      Plural(static_cast<int>(employees.size()), "empleado", "empleados", style);
   d.Heading(title, summary);
   std::string desc = summary + ".";
   if (lines.empty()) {
@@ -308,19 +303,20 @@ std::string RunPictureSvg(const std::vector<PrintedLine>& lines, const std::stri
   DrawConcepts(d, concepts, desc);
   d.SectionTitle("Empleados por tamaño del reajuste");
   desc += " Empleados por tamaño del reajuste:";
-  DrawCounts(d, SizeBuckets(employees), desc);
+  DrawCounts(d, SizeBuckets(employees, style), desc);
   return Document(d, id, title, desc);
 }
 
 std::string ComparisonPictureSvg(const std::vector<PrintedLine>& before,
                                  const std::vector<PrintedLine>& after,
                                  const std::string& before_name, const std::string& after_name,
-                                 const std::string& title, const std::string& id) {
+                                 const std::string& title, const std::string& id,
+                                 const NumberStyle& style) {
   const double total_before = Total(before), total_after = Total(after);
-  const std::string summary = "Reajuste total: " + before_name + " " + GroupedAmount(total_before) +
-                              "; " + after_name + " " + GroupedAmount(total_after) +
-                              "; diferencia " + GroupedAmount(total_after - total_before);
-  Drawing d;
+  Drawing d(style);
+  const std::string summary = "Reajuste total: " + before_name + " " + d.Amount(total_before) +
+                              "; " + after_name + " " + d.Amount(total_after) + "; diferencia " +
+                              d.Amount(total_after - total_before);
   d.Heading(title, summary);
   std::string desc = summary + ".";
 
@@ -342,14 +338,14 @@ std::string ComparisonPictureSvg(const std::vector<PrintedLine>& before,
     const int b = BarLength(c.after, largest, kComparisonBarWidth);
     d.Bar(kBarX, d.y - 28, a, 12, c.before < 0 ? kNegative : kBefore);
     d.Bar(kBarX, d.y - 15, b, 12, c.after < 0 ? kNegative : kAfter);
-    std::string figures = GroupedAmount(c.before) + " → " + GroupedAmount(c.after);
+    std::string figures = d.Amount(c.before) + " → " + d.Amount(c.after);
     if (c.after != c.before) {
-      figures += "  (" + std::string(c.after > c.before ? "+" : "") +
-                 GroupedAmount(c.after - c.before) + ")";
+      figures +=
+          "  (" + std::string(c.after > c.before ? "+" : "") + d.Amount(c.after - c.before) + ")";
     }
     d.Text(kWidth - kMargin, d.y - 11, figures, 12, "end", c.after != c.before);
-    desc += " " + c.code + " " + c.description + ": " + GroupedAmount(c.before) + " y " +
-            GroupedAmount(c.after) + ".";
+    desc += " " + c.code + " " + c.description + ": " + d.Amount(c.before) + " y " +
+            d.Amount(c.after) + ".";
   }
   d.Line(kBarX, top, kBarX, d.y + 2);
 
@@ -387,8 +383,8 @@ std::string ComparisonPictureSvg(const std::vector<PrintedLine>& before,
     d.Text(kBarX - 10, d.y - 5, label, 12, "end");
     const int length = BarLength(r.count, most, kComparisonBarWidth);
     if (r.count > 0) d.Bar(kBarX, d.y - 18, length, 16, kAfter);
-    d.Text(kBarX + length + 8, d.y - 5, GroupedAmount(r.count), 12);
-    desc += " " + label + ": " + GroupedAmount(r.count) + ".";
+    d.Text(kBarX + length + 8, d.y - 5, Count(r.count, d.style), 12);
+    desc += " " + label + ": " + Count(r.count, d.style) + ".";
   }
   return Document(d, id, title, desc);
 }

@@ -11,22 +11,23 @@
 #include <vector>
 
 #include "output/lines_csv.h"
+#include "outside/base/number_style.h"
 
 namespace tavir {
 
 // The picture of one run's lines under `title` ("Corrida 3: Q 1 2024/07/1"). `id` prefixes the
-// element ids of the picture, so that several pictures can share one page.
+// element ids of the picture, so that several pictures can share one page; its figures are
+// written in `style` (outside/base/number_style.h).
 std::string RunPictureSvg(const std::vector<PrintedLine>& lines, const std::string& title,
-                          const std::string& id = "grafico");
+                          const std::string& id = "grafico",
+                          const NumberStyle& style = ReportStyle());
 
 // The picture of a comparison: `before` and `after` are the two sides' lines, named
 // `before_name` and `after_name` ("corrida 3", "ahora").
 std::string ComparisonPictureSvg(const std::vector<PrintedLine>& before,
                                  const std::vector<PrintedLine>& after,
                                  const std::string& before_name, const std::string& after_name,
-                                 const std::string& title, const std::string& id = "comparacion");
-
-// An amount to its unit with thousands separators, as the report shows it ("-1,234,567").
-std::string GroupedAmount(double value);
+                                 const std::string& title, const std::string& id = "comparacion",
+                                 const NumberStyle& style = ReportStyle());
 
 }  // namespace tavir

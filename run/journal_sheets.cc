@@ -50,12 +50,19 @@ sheet::Table RunsTable(const std::vector<JournalRun>& runs) {
                {"Horas", Kind::kHours, false},     {"Nota", Kind::kText, false}};
   for (const JournalRun& r : runs) {
     const JrnRecord& j = r.rec;
-    t.rows.push_back(
-        {Cell::Number(static_cast<double>(r.id)), Cell::Text(StatusWord(j)),
-         Cell::Text(PeriodText(j)), Cell::Text(RTrim(j.STARTED)), Cell::Text(RTrim(j.ENDED)),
-         Cell::Text(RTrim(j.USER_NAME)), Cell::Number(static_cast<double>(j.EMP_PROCESSED)),
-         Cell::Number(static_cast<double>(j.LINES)), Cell::Number(static_cast<double>(j.NOVELTIES)),
-         Cell::Number(j.VALUE_TOTAL), Cell::Number(j.HOURS_TOTAL), Cell::Text(Note(r))});
+    const bool reversal = SameText(j.ACTION, kActionRevert);
+    // As `runs` shows them: a run cancelled or stopped wrote nothing and has no figures; a
+    // reversal takes its value and hours back from NVN, so they are negative.
+    const bool figures = !SameText(j.STATUS, kRunCancelled) && !SameText(j.STATUS, kRunStopped);
+    auto figure = [&](double v) { return figures ? Cell::Number(v) : Cell::Blank(); };
+    const double sign = reversal ? -1 : 1;
+    t.rows.push_back({Cell::Number(static_cast<double>(r.id)),
+                      Cell::Text(reversal ? "reversión" : StatusWord(j)), Cell::Text(PeriodText(j)),
+                      Cell::Text(RTrim(j.STARTED)), Cell::Text(RTrim(j.ENDED)),
+                      Cell::Text(RTrim(j.USER_NAME)), figure(static_cast<double>(j.EMP_PROCESSED)),
+                      figure(static_cast<double>(j.LINES)),
+                      figure(static_cast<double>(j.NOVELTIES)), figure(sign * j.VALUE_TOTAL),
+                      figure(sign * j.HOURS_TOTAL), Cell::Text(Note(r))});
   }
   return t;
 }

@@ -12,8 +12,10 @@
 namespace tavir {
 
 // The runs as `tavir runs` lists them, one row each: number, status, period, start and end,
-// user, counts, value and hours, and a note (the run replaced or reverted, or the message of a
-// run that did not complete). No totals row: runs of several periods and states do not add up.
+// user, counts, value and hours (blank for a run cancelled or stopped, which wrote nothing;
+// negative for a reversal, which takes them back), and a note (the run replaced or reverted, or
+// the message of a run that did not complete). No totals row: runs of several periods and
+// states do not add up.
 sheet::Table RunsTable(const std::vector<JournalRun>& runs);
 
 // The changed lines of a comparison, one row each: what changed, the employee and concept, each

@@ -301,12 +301,14 @@ Status WriteXlsx(const std::string& path, const std::string& title,
 
 namespace tavir::sheet {
 
-Status XlsxBytes(const std::string& title, const std::vector<Table>& tables, std::string& bytes) {
+StatusOr<std::string> XlsxBytes(const std::string& title, const std::vector<Table>& tables) {
   const std::string dir = MakePrivateTempDir("tavir-planilla");
-  if (dir.empty())
+  if (dir.empty()) {
     return Status::Failure("No se puede crear una carpeta temporal para la planilla");
+  }
   const std::string path = dir + "/planilla.xlsx";
   Status written = WriteXlsx(path, title, tables);
+  std::string bytes;
   if (written.ok()) {
     std::optional<std::uintmax_t> size = FileSize(path);
     std::ifstream in(path, std::ios::binary);
@@ -314,7 +316,8 @@ Status XlsxBytes(const std::string& title, const std::vector<Table>& tables, std
     if (!size || bytes.size() != *size) written = Status::Failure("No se pudo leer la planilla");
   }
   RemoveTree(dir);
-  return written;
+  if (!written.ok()) return written;
+  return bytes;
 }
 
 }  // namespace tavir::sheet

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "outside/base/status.h"
+#include "outside/base/status_or.h"
 #include "outside/sheet/table.h"
 
 namespace tavir::sheet {
@@ -24,7 +25,7 @@ Status WriteXlsx(const std::string& path, const std::string& title,
 
 // The same workbook's bytes, for a download: written in a private temporary folder and read
 // back. A failure says why.
-Status XlsxBytes(const std::string& title, const std::vector<Table>& tables, std::string& bytes);
+StatusOr<std::string> XlsxBytes(const std::string& title, const std::vector<Table>& tables);
 
 // The width (in characters, as a spreadsheet counts them) that column `column` of `table` is
 // given: its widest value as shown (a text's letters counted a tenth wider than digits) or its

@@ -27,7 +27,7 @@ struct Demo {
 void MakeDemo(Demo& d) {
   d.dir = d.scratch.path() + "/la demo";
   d.db = d.dir + "/tavir-demo.db";
-  RunResult r = RunTavir({"demo", "--dir", d.dir, "--employees", "20", "--quiet"});
+  RunResult r = RunTavir({"demo", "--carpeta", d.dir, "--empleados", "20", "--silencio"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(r.out, m, std::regex("Total General: ([0-9,]+)"))) << r.out;
@@ -126,7 +126,7 @@ TEST(JournalExports, ShowRunsAndDiffOpenInCalcWithTheReportsTotal) {
   ASSERT_EQ(status, 0);
   const std::string diff = d.dir + "/cambios.xlsx", diff_svg = d.dir + "/cambios.svg";
   RunResult compared =
-      RunTavir({"diff", "1", "--dry-run", "--db", d.db, "--xlsx", diff, "--grafico", diff_svg});
+      RunTavir({"diff", "1", "--prueba", "--db", d.db, "--xlsx", diff, "--grafico", diff_svg});
   ASSERT_EQ(compared.status, 0) << compared.err;
   EXPECT_NE(compared.out.find(" diferencias"), std::string::npos) << compared.out;
   const CalcBook diff_book = ReadFods(CalcConvert(diff, "fods", d.dir));
@@ -140,6 +140,30 @@ TEST(JournalExports, ShowRunsAndDiffOpenInCalcWithTheReportsTotal) {
   EXPECT_EQ(Figure(summary.At(2, 1)), d.total_general);
   EXPECT_GT(Figure(summary.At(2, 2)), d.total_general);
   EXPECT_NE(ReadWholeFile(diff_svg).find("comparada con ahora"), std::string::npos);
+}
+
+// An export named as the payroll database, or one of its companion files, is refused and the
+// database stays whole.
+TEST(JournalExports, NeverWrittenOverTheDatabase) {
+  Demo d;
+  MakeDemo(d);
+  const std::string before = ReadWholeFile(d.db);
+  struct Case {
+    std::vector<std::string> args;
+  } const kCases[] = {
+      {{"show", "1", "--db", d.db, "--xlsx", d.db}},
+      {{"show", "1", "--db", d.db, "--grafico", d.db + "-wal"}},
+      {{"diff", "1", "--prueba", "--db", d.db, "--csv-es", d.db}},
+      {{"runs", "--db", d.db, "--xlsx", d.db + "-journal"}},
+  };
+  for (const Case& c : kCases) {
+    RunResult r = RunTavir(c.args);
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_NE(r.err.find("es un archivo de la base de datos de la nómina"), std::string::npos)
+        << r.err;
+  }
+  EXPECT_EQ(ReadWholeFile(d.db), before);
+  EXPECT_EQ(RunTavir({"runs", "--db", d.db}).status, 0);
 }
 
 TEST(ReportPaperCommandLine, RunAndReprintOnTheOfficesPaper) {
@@ -157,22 +181,20 @@ TEST(ReportPaperCommandLine, RunAndReprintOnTheOfficesPaper) {
 
   // The reprint lays the report out on the run's paper again, or on the one it is given.
   const std::string again = d.dir + "/de nuevo.pdf", a4 = d.dir + "/a4.pdf";
-  RunResult reprint =
-      RunTavir({"reprint", "2", "--db", d.db, "--device", "disk=" + again, "--print"});
+  RunResult reprint = RunTavir({"reprint", "2", "--db", d.db, "--destino", "disco=" + again});
   ASSERT_EQ(reprint.status, 0) << reprint.err;
   EXPECT_EQ(PageSize(again), "792 x 612");
   EXPECT_EQ(PdfPageCount(again), PdfPageCount(letter));
-  RunResult on_a4 = RunTavir(
-      {"reprint", "2", "--db", d.db, "--papel", "A4", "--device", "disk=" + a4, "--print"});
+  RunResult on_a4 =
+      RunTavir({"reprint", "2", "--db", d.db, "--papel", "A4", "--destino", "disco=" + a4});
   ASSERT_EQ(on_a4.status, 0) << on_a4.err;
   EXPECT_EQ(PageSize(a4), "841.896 x 595.296");
   // Run 1, on the report's own paper, reprints on it.
   const std::string own = d.dir + "/propio.pdf";
-  ASSERT_EQ(RunTavir({"reprint", "1", "--db", d.db, "--device", "disk=" + own, "--print"}).status,
-            0);
+  ASSERT_EQ(RunTavir({"reprint", "1", "--db", d.db, "--destino", "disco=" + own}).status, 0);
   EXPECT_EQ(PageSize(own), "1008 x 792");
 
-  RunResult unknown = RunTavir({"run", "--db", d.db, "--tipo", "01", "--clase", "01", "--ano",
+  RunResult unknown = RunTavir({"run", "--db", d.db, "--tipo", "01", "--clase", "01", "--año",
                                 "2024", "--mes", "07", "--prd", "01", "--papel", "legal"});
   EXPECT_EQ(unknown.status, 1);
   EXPECT_NE(unknown.err.find("papel desconocido: legal (carta, oficio, a4 o propio)"),

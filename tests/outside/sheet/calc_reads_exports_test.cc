@@ -147,8 +147,9 @@ namespace {
 
 // The page's download: the same workbook as bytes, leaving no file behind.
 TEST(XlsxBytes, GivesTheWorkbookOfTheTables) {
-  std::string bytes;
-  ASSERT_TRUE(XlsxBytes("Prueba", {Hostile()}, bytes).ok());
+  const StatusOr<std::string> workbook = XlsxBytes("Prueba", {Hostile()});
+  ASSERT_TRUE(workbook.ok()) << workbook.status().text;
+  const std::string& bytes = *workbook;
   ASSERT_GT(bytes.size(), 1000u);
   EXPECT_EQ(bytes.substr(0, 2), "PK");
   testing::ScratchDir dir;
