@@ -8,9 +8,9 @@ const std::vector<Paper>& Papers() {
   // Letter 8.5 x 11 in (DMPAPER_LETTER 1), folio 8.5 x 13 in (DMPAPER_FOLIO 14), A4 210 x 297 mm
   // (DMPAPER_A4 9: 8.268 x 11.693 in).
   static const std::vector<Paper> papers = {
-      {"propio", "propio del reporte (14 x 11 pulgadas)", 14000, 11000, 256, ""},
-      {"carta", "carta (8,5 x 11 pulgadas)", 11000, 8500, 1, "Letter"},
-      {"oficio", "oficio (8,5 x 13 pulgadas)", 13000, 8500, 14, "FanFoldGermanLegal"},
+      {"propio", "Propio del reporte (14 x 11 pulg.)", 14000, 11000, 256, ""},
+      {"carta", "Carta (8,5 x 11 pulg.)", 11000, 8500, 1, "Letter"},
+      {"oficio", "Oficio (8,5 x 13 pulg.)", 13000, 8500, 14, "FanFoldGermanLegal"},
       {"a4", "A4 (210 x 297 mm)", 11693, 8268, 9, "A4"},
   };
   return papers;
