@@ -5,7 +5,9 @@
 
 #include "cli/command_help.h"
 #include "cli/journal_access.h"
+#include "output/run_picture.h"
 #include "outside/base/text.h"
+#include "run/journal_sheets.h"
 #include "run/run_diff.h"
 
 namespace tavir {
@@ -34,7 +36,10 @@ int DiffCommand(const DiffRequest& request, std::ostream& out, std::ostream& err
     return 1;
   }
   auto db = OpenJournalDatabase(request.db, err);
-  if (!db || !OutputClearOfDatabase(*db, request.csv, err)) return 1;
+  if (!db || !OutputClearOfDatabase(*db, request.csv, err) ||
+      !ExportsClearOfDatabase(*db, request.exports, err)) {
+    return 1;
+  }
   JournalRun a;
   std::vector<PrintedLine> before;
   if (!RunLines(*db, request.run_a, a, before, err)) return LoadRun(*db, request.run_a, a) ? 2 : 1;
@@ -55,6 +60,24 @@ int DiffCommand(const DiffRequest& request, std::ostream& out, std::ostream& err
   }
   const RunDiff diff = DiffLines(before, after);
   const std::string before_name = "corrida " + std::to_string(a.id);
+  if (request.exports.any()) {
+    const std::string title = "Corrida " + std::to_string(a.id) + " comparada con " + after_name;
+    const std::string svg =
+        request.exports.picture.empty()
+            ? ""
+            : ComparisonPictureSvg(before, after, before_name, after_name, title, "comparacion",
+                                   StyleOf(request.style));
+    if (!WriteExports(request.exports, title,
+                      {DiffTable(diff, before_name, after_name),
+                       DiffSummaryTable(diff, before_name, after_name)},
+                      svg, out, err)) {
+      return 1;
+    }
+    if (request.csv.empty()) {
+      out << diff.changes.size() << " diferencias\n";
+      return 0;
+    }
+  }
   if (request.csv.empty()) {
     WriteDiffText(diff, before_name, after_name, out, StyleOf(request.style));
     return 0;
@@ -78,6 +101,7 @@ CommandAction AddDiffCommand(CLI::App& df) {
   df.add_option("--csv", diff->csv, "Escribe las diferencias en ARCHIVO (CSV, cifras exactas)")
       ->type_name("ARCHIVO");
   AddStyleOption(df, diff->style);
+  AddExportOptions(df, diff->exports, true);
   return [diff](std::ostream& out, std::ostream& err) { return DiffCommand(*diff, out, err); };
 }
 

@@ -1,12 +1,14 @@
 // `tavir diff RUN_A RUN_B`, and `tavir diff RUN --dry-run` (what a run of the same period now
 // would change): per employee and concept, the lines added, removed and changed with their
-// amounts, and the totals; as text, or as CSV with --csv FILE.
+// amounts, and the totals; as text, or as CSV with --csv FILE; for a spreadsheet and as a
+// picture with --xlsx, --csv-es and --grafico (cli/sheet_exports.h).
 #pragma once
 
 #include <cstdint>
 #include <ostream>
 #include <string>
 
+#include "cli/sheet_exports.h"
 #include "cli/subcommands.h"
 
 namespace tavir {
@@ -17,6 +19,7 @@ struct DiffRequest {
   bool dry_run = false;
   std::string csv;                // empty: text on standard output
   std::string style = "reporte";  // the number style of the text (the CSV keeps exact figures)
+  ExportFiles exports;
 };
 
 // Exit status: 0 compared, 2 a run has no lines (not completed) or the dry run was cancelled,

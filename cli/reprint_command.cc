@@ -9,6 +9,7 @@
 #include "cli/command_help.h"
 #include "cli/journal_access.h"
 #include "cli/run_command.h"
+#include "cli/sheet_exports.h"
 #include "outside/base/text.h"
 #include "run/reprint.h"
 
@@ -53,6 +54,7 @@ CommandAction AddReprintCommand(CLI::App& rp) {
       ->required()
       ->type_name("CORRIDA");
   AddDeviceOptions(rp, values->reprint.options, &values->print, &values->no_print);
+  AddPaperOption(rp, values->reprint.options.device.paper);
   return [values](std::ostream& out, std::ostream& err) {
     ReprintRequest request = values->reprint;
     request.options.print_answer = values->print && !values->no_print;

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "cli/command_help.h"
+#include "cli/sheet_exports.h"
 #include "outside/base/decimal.h"
 #include "outside/base/files.h"
 #include "outside/base/text.h"
@@ -198,6 +199,7 @@ CommandAction AddRunCommand(CLI::App& r) {
                "Letra del reporte: su nombre y, tras dos puntos, su tamaño de 5 a 14 puntos (por "
                "ejemplo \"DejaVu Sans Mono:9\")")
       ->type_name("NOMBRE[:TAMAÑO]");
+  AddPaperOption(r, run.options.device.paper);
   r.add_option("--lineas-csv,--lines-csv", run.options.lines_csv,
                "Escribe además cada línea impresa en ARCHIVO (CSV)")
       ->type_name("ARCHIVO");

@@ -9,6 +9,7 @@
 #include "cli/journal_access.h"
 #include "outside/base/number_style.h"
 #include "outside/base/text.h"
+#include "run/journal_sheets.h"
 
 namespace tavir {
 namespace {
@@ -66,11 +67,16 @@ int RunsCommand(const RunsRequest& request, std::ostream& out, std::ostream& err
     }
   }
   auto db = OpenJournalDatabase(request.db, err);
-  if (!db) return 1;
+  if (!db || !ExportsClearOfDatabase(*db, request.exports, err)) return 1;
   std::vector<JournalRun> runs;
   if (Status e = ListRuns(*db, filter, runs); !e.ok()) {
     err << "No se puede leer el diario de corridas: " << e.text << '\n';
     return 1;
+  }
+  if (request.exports.any()) {
+    return WriteExports(request.exports, "Corridas del diario", {RunsTable(runs)}, "", out, err)
+               ? 0
+               : 1;
   }
   if (runs.empty()) {
     out << "No hay corridas en el diario\n";
@@ -119,6 +125,7 @@ CommandAction AddRunsCommand(CLI::App& rs) {
       ->check(CLI::Range(1, 1000000).description(""))
       ->type_name("N");
   AddStyleOption(rs, runs->style);
+  AddExportOptions(rs, runs->exports, false);
   return [runs](std::ostream& out, std::ostream& err) { return RunsCommand(*runs, out, err); };
 }
 

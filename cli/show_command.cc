@@ -6,6 +6,8 @@
 
 #include "cli/command_help.h"
 #include "cli/journal_access.h"
+#include "output/lines_sheet.h"
+#include "output/run_picture.h"
 #include "outside/base/dates.h"
 #include "outside/base/number_style.h"
 #include "outside/base/text.h"
@@ -75,11 +77,38 @@ void ShowRun(Database& db, const JournalRun& r, const NumberStyle& style, std::o
   }
 }
 
+// The run's lines as a workbook, a Spanish CSV and a picture.
+int ExportRun(Database& db, const JournalRun& run, const ExportFiles& files,
+              const NumberStyle& style, std::ostream& out, std::ostream& err) {
+  if (!SameText(run.rec.ACTION, kActionRun) || !SameText(run.rec.STATUS, kRunCompleted)) {
+    err << "La corrida " << run.id << " no tiene líneas (" << StatusWord(run.rec) << ")\n";
+    return 2;
+  }
+  std::vector<PrintedLine> lines;
+  if (!LoadLines(db, run.id, lines)) {
+    err << "No se pueden leer las líneas de la corrida " << run.id << '\n';
+    return 1;
+  }
+  const std::string name = "Corrida " + std::to_string(run.id);
+  const std::string title = name + ": " + PeriodText(run.rec);
+  const std::string svg =
+      files.picture.empty() ? "" : RunPictureSvg(lines, title, "grafico", style);
+  return WriteExports(
+             files, title,
+             {LinesTable(lines, name), ConceptTotalsTable(lines), EmployeeTotalsTable(lines)}, svg,
+             out, err)
+             ? 0
+             : 1;
+}
+
 }  // namespace
 
 int ShowCommand(const ShowRequest& request, std::ostream& out, std::ostream& err) {
   auto db = OpenJournalDatabase(request.db, err);
-  if (!db || !OutputClearOfDatabase(*db, request.lines_csv, err)) return 1;
+  if (!db || !OutputClearOfDatabase(*db, request.lines_csv, err) ||
+      !ExportsClearOfDatabase(*db, request.exports, err)) {
+    return 1;
+  }
   JournalRun run;
   if (!FindRun(*db, request.run, run, err)) return 1;
   const NumberStyle& style = StyleOf(request.style);
@@ -87,6 +116,11 @@ int ShowCommand(const ShowRequest& request, std::ostream& out, std::ostream& err
     ShowReversal(run, style, out);
   } else {
     ShowRun(*db, run, style, out);
+  }
+  if (request.exports.any()) {
+    if (const int status = ExportRun(*db, run, request.exports, style, out, err); status != 0) {
+      return status;
+    }
   }
   if (request.lines_csv.empty()) return 0;
   std::string csv;
@@ -113,6 +147,7 @@ CommandAction AddShowCommand(CLI::App& sh) {
                 "Escribe además las líneas impresas de la corrida en ARCHIVO (CSV)")
       ->type_name("ARCHIVO");
   AddStyleOption(sh, show->style);
+  AddExportOptions(sh, show->exports, true);
   return [show](std::ostream& out, std::ostream& err) { return ShowCommand(*show, out, err); };
 }
 

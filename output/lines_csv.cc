@@ -6,6 +6,7 @@
 
 #include "outside/base/decimal.h"
 #include "outside/base/text.h"
+#include "outside/sheet/formula_guard.h"
 
 namespace tavir {
 namespace {
@@ -97,15 +98,21 @@ double ReadNumber(const std::string& field) {
   return std::bit_cast<double>(bits);
 }
 
+// A field guarded against formulas, then quoted as the export quotes.
+void AppendGuarded(std::string& out, std::string_view text) {
+  AppendQuoted(out, sheet::GuardedText(RTrimmed(text)));
+}
+
 void AppendTexts(std::string& line, std::string_view empleado, std::string_view apenmb,
-                 std::string_view concepto, std::string_view descripcion) {
-  AppendQuoted(line, empleado);
+                 std::string_view concepto, std::string_view descripcion, bool guarded = false) {
+  void (*append)(std::string&, std::string_view) = guarded ? AppendGuarded : AppendQuoted;
+  append(line, empleado);
   line += ',';
-  AppendQuoted(line, apenmb);
+  append(line, apenmb);
   line += ',';
-  AppendQuoted(line, concepto);
+  append(line, concepto);
   line += ',';
-  AppendQuoted(line, descripcion);
+  append(line, descripcion);
 }
 
 // A line's numbers in the export's order.
@@ -116,7 +123,7 @@ std::array<double, 9> Numbers(const PrintedLine& l) {
 
 }  // namespace
 
-void AppendCsvField(std::string& out, std::string_view text) { AppendQuoted(out, text); }
+void AppendCsvField(std::string& out, std::string_view text) { AppendGuarded(out, text); }
 
 const char kLinesCsvHeader[] =
     "EMPLEADO,APENMB,CONCEPTO,DESCRIPCION,FCTBSC,SLRANT,SLRACT,HORANTCPT,HORACTCPT,"
@@ -243,6 +250,20 @@ void AppendPrintedLineRow(std::string& line, const PrintedLine& l) {
     AppendNumber(line, v);
   }
   line += "\r\n";
+}
+
+std::string GuardedLinesCsv(const std::vector<PrintedLine>& lines) {
+  std::string csv = kLinesCsvHeader;
+  for (const PrintedLine& l : lines) {
+    AppendTexts(csv, l.EMPLEADO, l.APENMB, l.CONCEPTO, l.DESCRIPCION, true);
+    for (double v : {l.FCTBSC, l.SLRANT, l.SLRACT, l.HORANTCPT, l.HORACTCPT, l.HORPGDCPT,
+                     l.VLRPGDCPT, l.VLRTTLCPT, l.VLRRETCPT}) {
+      csv += ',';
+      AppendNumber(csv, v);
+    }
+    csv += "\r\n";
+  }
+  return csv;
 }
 
 bool ParseLinesCsvRows(std::string_view csv, std::vector<PrintedLine>& lines) {

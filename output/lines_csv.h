@@ -19,7 +19,8 @@ struct PrintedLine {
          VLRPGDCPT = 0, VLRTTLCPT = 0, VLRRETCPT = 0;
 };
 
-// Appends a field as RFC 4180 writes it: right-trimmed, quoted when it holds a comma, a quote or a
+// Appends a field of a CSV bound for a spreadsheet: right-trimmed, guarded against formulas
+// (outside/sheet/formula_guard.h), quoted as RFC 4180 does when it holds a comma, a quote or a
 // line end.
 void AppendCsvField(std::string& out, std::string_view text);
 // The header row, ending in CRLF.
@@ -51,6 +52,11 @@ class CompactLinesBlock {
 bool ParseCompactLines(std::string_view block, std::vector<PrintedLine>& lines);
 // The export's row of a line read back.
 void AppendPrintedLineRow(std::string& out, const PrintedLine& line);
+// The export's header and rows of `lines` as a spreadsheet may open them: every text that starts
+// like a formula guarded (outside/sheet/formula_guard.h), numbers as the export writes them. For
+// lines without such texts it is the export byte for byte. The page's download is this one; the
+// run's own file (--lines-csv) keeps the texts as they are.
+std::string GuardedLinesCsv(const std::vector<PrintedLine>& lines);
 // Reads rows of the export (no header), in either number form, back; numbers read back exactly.
 // False when a row does not have the export's 13 fields.
 bool ParseLinesCsvRows(std::string_view csv, std::vector<PrintedLine>& lines);

@@ -15,14 +15,15 @@ std::string MetafileCopyName(const std::string& base, int n) {
   return fmt::format("{}{:03d}.wmf", base, n);
 }
 
-std::string MetafileListHeader() {
-  return fmt::format("#REPORT,AT({},{},{},{}),PAPER({},{},{})#DETAIL,AT(,,,{})", kReportBodyX,
-                     kReportBodyY, kReportBodyWidth, kReportBodyHeight, kReportPaperCode,
-                     kReportPaperWidth, kReportPaperHeight, kReportDetailHeight);
+std::string MetafileListHeader(const std::string& paper) {
+  const ReportPage p = ReportPageFor(paper);
+  return fmt::format("#REPORT,AT({},{},{},{}),PAPER({},{},{})#DETAIL,AT(,,,{})", p.body_x, p.body_y,
+                     p.body_width, p.body_height, p.paper_code, p.paper_width, p.paper_height,
+                     kReportDetailHeight);
 }
 
 MetafileExport ExportMetafiles(const std::vector<std::string>& preview_image_queue,
-                               const std::string& tmpfile_fixed60) {
+                               const std::string& tmpfile_fixed60, const std::string& paper) {
   MetafileExport result;
   const std::string base = RTrim(tmpfile_fixed60);
   int& copies = result.copies;
@@ -48,7 +49,7 @@ MetafileExport ExportMetafiles(const std::vector<std::string>& preview_image_que
   std::error_code ec;
   std::filesystem::remove(list_name, ec);
   std::ofstream list(list_name, std::ios::binary | std::ios::trunc);
-  list << MetafileListHeader() << "\r\n";
+  list << MetafileListHeader(paper) << "\r\n";
   for (int n = 1; n <= copies; ++n) list << MetafileCopyName(base, n) << "\r\n";
   list.close();
   if (!list) {

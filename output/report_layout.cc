@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/report/paper.h"
 #include "outside/report/pictures.h"
 
 namespace tavir {
@@ -156,20 +157,35 @@ Band Totals(RunState& rs, const char* label, int label_x, int origin_x, int heig
 
 }  // namespace
 
+ReportPage ReportPageFor(const std::string& paper) {
+  ReportPage page;
+  const report::Paper* p = report::FindPaper(paper);
+  if (p == nullptr) return page;
+  page.paper_code = p->printer_code;
+  page.paper_width = p->width;
+  page.paper_height = p->height;
+  page.body_width += p->width - kReportPaperWidth;
+  page.body_height += p->height - kReportPaperHeight;
+  page.footer_y += p->height - kReportPaperHeight;
+  return page;
+}
+
 report::Layout MakeRetroReportLayout(RunState& rs, App& app) {
+  const ReportPage page = ReportPageFor(app.options.device.paper);
   report::Layout l;
-  l.paper_width = kReportPaperWidth, l.paper_height = kReportPaperHeight;
-  l.body_x = kReportBodyX, l.body_y = kReportBodyY;
-  l.body_width = kReportBodyWidth, l.body_height = kReportBodyHeight;
+  l.paper_width = page.paper_width, l.paper_height = page.paper_height;
+  l.body_x = page.body_x, l.body_y = page.body_y;
+  l.body_width = page.body_width, l.body_height = page.body_height;
   l.char_pitch = kPitch;
   l.page_header = PageHeader(rs, app);
 
-  l.group_header = Band{0, 0, kReportBodyWidth, 240, {}};
+  l.page_header.width += page.paper_width - kReportPaperWidth;
+  l.group_header = Band{0, 0, page.body_width, 240, {}};
   l.group_header.controls.push_back(TextField(&app.t.EMP.rec.EMPLEADO, "s21", 31, 31, 781, 167));
   l.group_header.controls.push_back(TextField(&rs.LOC.APENMB, "s35", 1115, 31, 2229, 167));
 
   RtrRecord& r = rs.RTR;
-  l.detail = Band{0, 0, kReportBodyWidth, kReportDetailHeight, {}};
+  l.detail = Band{0, 0, page.body_width, kReportDetailHeight, {}};
   auto& d = l.detail.controls;
   d.push_back(TextField(&r.CONCEPTO, "S4", 448, 21));
   d.push_back(TextField(&r.DESCRIPCION, "S25", 781, 21));
@@ -185,7 +201,7 @@ report::Layout MakeRetroReportLayout(RunState& rs, App& app) {
                            {kTotalValue, "N-9", 13},
                            {kAdjustment, "N-9", 13}},
                           Sum::kGroup);
-  l.group_footer.width = kReportBodyWidth;
+  l.group_footer.width = page.body_width;
 
   // The whole report's totals: a million employees' hours and amounts.
   l.page_footer = Totals(rs, "Total General ..........................", 1667, kPageFooterX, 198,
@@ -196,7 +212,8 @@ report::Layout MakeRetroReportLayout(RunState& rs, App& app) {
                           {kTotalValue, "N-11", 13},
                           {kAdjustment, "N-11", 13}},
                          Sum::kReport);
-  l.page_footer.x = kPageFooterX, l.page_footer.y = 10292, l.page_footer.width = 13302;
+  l.page_footer.x = kPageFooterX, l.page_footer.y = page.footer_y;
+  l.page_footer.width = 13302 + page.paper_width - kReportPaperWidth;
 
   const std::string* empleado = &app.t.EMP.rec.EMPLEADO;
   l.break_value = [empleado] { return *empleado; };

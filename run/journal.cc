@@ -57,6 +57,7 @@ std::string OptionsText(const RunOptions& o) {
   if (o.device.copies != 1) add("--copies " + std::to_string(o.device.copies));
   if (o.device.landscape) add("--landscape");
   if (!o.device.font.empty()) add("--font " + o.device.font);
+  if (!o.device.paper.empty()) add("--papel " + o.device.paper);
   if (o.print_answer) add("--print");
   if (!o.lines_csv.empty()) add("--lines-csv " + o.lines_csv);
   if (o.dry_run) add("--dry-run");

@@ -131,8 +131,9 @@ void EndReport(RunState& rs, App& app, report::Report& report, PlacedFiles* plac
   if (ToMetafiles(app)) {
     // The pages already at their names are copies from here on, as far as the export gets.
     if (placed) placed->Keep();
-    SayMetafileExport(app, ExportMetafiles(rs.PreviewImageQueue, app.DVX.TMPFILE),
-                      RTrim(app.DVX.TMPFILE));
+    SayMetafileExport(
+        app, ExportMetafiles(rs.PreviewImageQueue, app.DVX.TMPFILE, app.options.device.paper),
+        RTrim(app.DVX.TMPFILE));
   }
 }
 

@@ -30,6 +30,17 @@ void SetHeader(RunState& rs, App& app, const JrnRecord& j) {
   rs.RPT.FCHFNL = j.FCHFNL;
 }
 
+// The paper the run's report was laid out for, from the options the journal keeps ("--papel
+// carta"); empty for the report's own paper.
+std::string PaperOf(const JrnRecord& j) {
+  const std::string options = RTrim(j.OPTIONS);
+  const std::string key = "--papel ";
+  const std::size_t at = options.find(key);
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + key.size();
+  return options.substr(from, options.find(' ', from) - from);
+}
+
 // The report's font and orientation as the run had them.
 void SetLook(report::Report& report, const JrnRecord& j) {
   if (j.SLCFONT != 0) {
@@ -87,6 +98,8 @@ RunOutcome Reprint(App& app, const JournalRun& run, const std::vector<PrintedLin
 
   RunState rs;
   SetHeader(rs, app, run.rec);
+  // The run's paper, unless this print asks for another.
+  if (app.options.device.paper.empty()) app.options.device.paper = PaperOf(run.rec);
   // The page images placed at their metafile names are removed with the last of its owners,
   // unless the export kept them.
   std::shared_ptr<PlacedFiles> placed = MetafilesInPlace(app);

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 
+#include "output/lines_sheet.h"
+#include "output/run_picture.h"
 #include "outside/base/decimal.h"
 #include "outside/base/text.h"
+#include "outside/sheet/spanish_csv.h"
+#include "outside/sheet/xlsx_writer.h"
 #include "outside/web/json.h"
 #include "run/dry_run_now.h"
+#include "run/journal_sheets.h"
 #include "serve/web_fields.h"
 
 namespace tavir {
@@ -112,6 +117,41 @@ const char* ChangeName(LineChange::Kind kind) {
   return "";
 }
 
+// Every line of a run at once, for a download.
+constexpr int kAllLines = 1 << 30;
+constexpr char kXlsxType[] = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
+// The filter and order of the lines as the page sends them; false when a value is not one.
+bool ReadLineQuery(const HttpRequest& req, LineQuery& q) {
+  q.empleado = req.Param("empleado");
+  q.concepto = req.Param("concepto");
+  q.order = req.HasParam("orden") ? req.Param("orden") : "empleado";
+  const std::string desc = req.Param("desc");
+  if (!IsCode(q.empleado) || !IsCode(q.concepto) || !IsOneOf(q.order, JournalView::LineOrders()) ||
+      !IsOneOf(desc, {"", "si"})) {
+    return false;
+  }
+  q.descending = desc == "si";
+  return true;
+}
+
+// A file to download under `name`.
+void Attach(HttpResponse& res, std::string bytes, const char* type, const std::string& name) {
+  res.content_type = type;
+  res.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
+  res.headers.emplace_back("Cache-Control", "no-store");
+  res.body = std::move(bytes);
+}
+
+// A picture: shown, never run (it holds no script, and may hold none).
+void Picture(HttpResponse& res, std::string svg) {
+  res.content_type = "image/svg+xml; charset=utf-8";
+  res.headers.emplace_back("Content-Security-Policy",
+                           "default-src 'none'; style-src 'unsafe-inline'");
+  res.headers.emplace_back("Cache-Control", "no-store");
+  res.body = std::move(svg);
+}
+
 }  // namespace
 
 JournalApp::JournalApp(JournalView& journal, RunBoard& board, Catalog& catalog, std::string usuario)
@@ -130,6 +170,98 @@ void JournalApp::Route(web::HttpServer& server) {
   server.Post(run + "/revertir", [this](const HttpRequest& q, HttpResponse& r) { Revert(q, r); });
   server.Post(run + "/reimprimir",
               [this](const HttpRequest& q, HttpResponse& r) { Reprint(q, r); });
+  server.Get("/api/diario\\.xlsx",
+             [this](const HttpRequest& q, HttpResponse& r) { RunsWorkbook(q, r); });
+  server.Get(run + "/lineas\\.xlsx",
+             [this](const HttpRequest& q, HttpResponse& r) { LinesSheet(q, r, false); });
+  server.Get(run + "/lineas-es\\.csv",
+             [this](const HttpRequest& q, HttpResponse& r) { LinesSheet(q, r, true); });
+  server.Get(run + "/diferencias/(\\d{1,9})\\.xlsx",
+             [this](const HttpRequest& q, HttpResponse& r) { DiffWorkbook(q, r); });
+  server.Get(run + "/grafico\\.svg",
+             [this](const HttpRequest& q, HttpResponse& r) { RunPicture(q, r); });
+  server.Get(run + "/diferencias/(\\d{1,9})/grafico\\.svg",
+             [this](const HttpRequest& q, HttpResponse& r) { DiffPicture(q, r); });
+}
+
+void JournalApp::RunsWorkbook(const HttpRequest& req, HttpResponse& res) {
+  if (!req.params.empty()) return Refuse(res, 400, "Campo no válido en la solicitud");
+  std::vector<JournalEntry> entries;
+  if (Status s = journal_.Runs(board_.Ended(), board_.UnderWay(), entries); !s.ok()) {
+    return Refuse(res, 500, s.text);
+  }
+  std::vector<JournalRun> runs;
+  for (const JournalEntry& e : entries) runs.push_back(e.run);
+  StatusOr<std::string> book = sheet::XlsxBytes("Corridas del diario", {RunsTable(runs)});
+  if (!book.ok()) return Refuse(res, 500, book.status().text);
+  Attach(res, std::move(book).value(), kXlsxType, "corridas.xlsx");
+}
+
+void JournalApp::LinesSheet(const HttpRequest& req, HttpResponse& res, bool spanish_csv) {
+  if (!OnlyFields(req, {"empleado", "concepto", "orden", "desc"})) {
+    return Refuse(res, 400, "Campo no válido en la solicitud");
+  }
+  LineQuery q;
+  if (!ReadLineQuery(req, q)) return Refuse(res, 400, "Filtro u orden no válido");
+  q.count = kAllLines;
+  const std::int64_t id = PathNumber(req, 1);
+  LinePage page;
+  if (Status s = journal_.Lines(id, q, page); !s.ok()) return Refuse(res, 404, s.text);
+  const std::string name = "Corrida " + std::to_string(id);
+  const std::string file = "corrida-" + std::to_string(id) + "-lineas";
+  if (spanish_csv) {
+    return Attach(res, sheet::SpanishCsv(LinesTable(page.lines, name)), "text/csv; charset=utf-8",
+                  file + ".csv");
+  }
+  StatusOr<std::string> book =
+      sheet::XlsxBytes(name, {LinesTable(page.lines, name), ConceptTotalsTable(page.lines),
+                              EmployeeTotalsTable(page.lines)});
+  if (!book.ok()) return Refuse(res, 500, book.status().text);
+  Attach(res, std::move(book).value(), kXlsxType, file + ".xlsx");
+}
+
+void JournalApp::DiffWorkbook(const HttpRequest& req, HttpResponse& res) {
+  if (!req.params.empty()) return Refuse(res, 400, "Campo no válido en la solicitud");
+  const std::int64_t before = PathNumber(req, 1), after = PathNumber(req, 2);
+  RunDiff diff;
+  if (Status s = journal_.Diff(before, after, diff); !s.ok()) return Refuse(res, 404, s.text);
+  const std::string a = "corrida " + std::to_string(before), b = "corrida " + std::to_string(after);
+  StatusOr<std::string> book =
+      sheet::XlsxBytes("Corrida " + std::to_string(before) + " comparada con " + b,
+                       {DiffTable(diff, a, b), DiffSummaryTable(diff, a, b)});
+  if (!book.ok()) return Refuse(res, 500, book.status().text);
+  Attach(res, std::move(book).value(), kXlsxType,
+         "corridas-" + std::to_string(before) + "-" + std::to_string(after) + ".xlsx");
+}
+
+void JournalApp::RunPicture(const HttpRequest& req, HttpResponse& res) {
+  if (!req.params.empty()) return Refuse(res, 400, "Campo no válido en la solicitud");
+  const std::int64_t id = PathNumber(req, 1);
+  JournalEntry entry;
+  if (Status s = journal_.Entry(id, entry); !s.ok()) return Refuse(res, 404, s.text);
+  LineQuery q;
+  q.count = kAllLines;
+  LinePage page;
+  if (Status s = journal_.Lines(id, q, page); !s.ok()) return Refuse(res, 404, s.text);
+  Picture(res, RunPictureSvg(page.lines,
+                             "Corrida " + std::to_string(id) + ": " + PeriodText(entry.run.rec),
+                             "grafico-" + std::to_string(id)));
+}
+
+void JournalApp::DiffPicture(const HttpRequest& req, HttpResponse& res) {
+  if (!req.params.empty()) return Refuse(res, 400, "Campo no válido en la solicitud");
+  const std::int64_t before = PathNumber(req, 1), after = PathNumber(req, 2);
+  LineQuery q;
+  q.count = kAllLines;
+  LinePage a, b;
+  if (Status s = journal_.Lines(before, q, a); !s.ok()) return Refuse(res, 404, s.text);
+  if (Status s = journal_.Lines(after, q, b); !s.ok()) return Refuse(res, 404, s.text);
+  const std::string an = "corrida " + std::to_string(before),
+                    bn = "corrida " + std::to_string(after);
+  Picture(res, ComparisonPictureSvg(
+                   a.lines, b.lines, an, bn,
+                   "Corrida " + std::to_string(before) + " comparada con " + bn,
+                   "comparacion-" + std::to_string(before) + "-" + std::to_string(after)));
 }
 
 void JournalApp::List(const HttpRequest&, HttpResponse& res) {
@@ -169,17 +301,9 @@ void JournalApp::Lines(const HttpRequest& req, HttpResponse& res) {
     return Refuse(res, 400, "Campo no válido en la solicitud");
   }
   LineQuery q;
-  q.empleado = req.Param("empleado");
-  q.concepto = req.Param("concepto");
-  q.order = req.HasParam("orden") ? req.Param("orden") : "empleado";
-  const std::string desc = req.Param("desc");
   q.from = req.HasParam("desde") ? WholeNumber(req.Param("desde")) : 0;
   q.count = kLinesPerPage;
-  if (!IsCode(q.empleado) || !IsCode(q.concepto) || !IsOneOf(q.order, JournalView::LineOrders()) ||
-      !IsOneOf(desc, {"", "si"}) || q.from < 0) {
-    return Refuse(res, 400, "Filtro u orden no válido");
-  }
-  q.descending = desc == "si";
+  if (!ReadLineQuery(req, q) || q.from < 0) return Refuse(res, 400, "Filtro u orden no válido");
   LinePage page;
   if (Status s = journal_.Lines(PathNumber(req, 1), q, page); !s.ok()) {
     return Refuse(res, 404, s.text);

@@ -1,7 +1,9 @@
 // The routes of the Runs screen: the journal's runs list (with the runs this server has under
 // way), one run's record and lines, the comparison of two runs, a line's explanation, what a
 // reversal would take back and the reversal itself, and a reprint started as a run of the board
-// (so its preview and print question are those of any run).
+// (so its preview and print question are those of any run); and the downloads for spreadsheets
+// and print: the runs list, a run's lines as filtered on the page and a comparison as workbooks
+// (and the lines as a Spanish CSV), a run's picture and a comparison's as SVG.
 #pragma once
 
 #include <string>
@@ -27,6 +29,12 @@ class JournalApp {
   void AskRevert(const web::HttpRequest& req, web::HttpResponse& res);
   void Revert(const web::HttpRequest& req, web::HttpResponse& res);
   void Reprint(const web::HttpRequest& req, web::HttpResponse& res);
+  void RunsWorkbook(const web::HttpRequest& req, web::HttpResponse& res);
+  // The lines as the page filters and sorts them: a workbook, or with `spanish_csv` a CSV.
+  void LinesSheet(const web::HttpRequest& req, web::HttpResponse& res, bool spanish_csv);
+  void DiffWorkbook(const web::HttpRequest& req, web::HttpResponse& res);
+  void RunPicture(const web::HttpRequest& req, web::HttpResponse& res);
+  void DiffPicture(const web::HttpRequest& req, web::HttpResponse& res);
 
   JournalView& journal_;
   RunBoard& board_;

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "output/lines_csv.h"
 #include "outside/base/dates.h"
+#include "outside/report/paper.h"
 #include "outside/report/pdf_page_image.h"
 #include "outside/web/json.h"
 #include "serve/page_assets.h"
@@ -196,11 +198,17 @@ void WebApp::Catalogue(const HttpRequest&, HttpResponse& res) {
   for (const std::string& name : catalog_.Printers(&default_printer)) printers.Push(name);
   Json faces = Json::Array();
   for (const std::string& face : PageFaces()) faces.Push(face);
+  // The papers, the report's own (the default) first.
+  Json papers = Json::Array();
+  for (const report::Paper& p : report::Papers()) {
+    papers.Push(Json::Object().Set("nombre", p.name).Set("etiqueta", p.label));
+  }
   Answer(res, Json::Object()
                   .Set("nominas", list)
                   .Set("impresoras", printers)
                   .Set("impresora_predeterminada", default_printer)
-                  .Set("letras", faces));
+                  .Set("letras", faces)
+                  .Set("papeles", papers));
 }
 
 void WebApp::StartRun(const HttpRequest& req, HttpResponse& res) {
@@ -364,6 +372,17 @@ void WebApp::Download(const HttpRequest& req, HttpResponse& res, bool report) {
   std::string bytes;
   if (!ReadWhole(report ? run->ReportPath() : run->LinesPath(), bytes)) {
     return Refuse(res, 404, "El archivo no se pudo leer");
+  }
+  if (!report) {
+    // The run's own lines file keeps its texts as they are; the download, bound for a
+    // spreadsheet, is the same export with every text that starts like a formula guarded.
+    const std::size_t header_end = bytes.find("\r\n");
+    std::vector<PrintedLine> lines;
+    if (header_end == std::string::npos ||
+        !ParseLinesCsvRows(std::string_view(bytes).substr(header_end + 2), lines)) {
+      return Refuse(res, 500, "El archivo de líneas no se pudo leer");
+    }
+    bytes = GuardedLinesCsv(lines);
   }
   const std::string name =
       "corrida-" + std::to_string(run->Id()) + (report ? "-novedades.pdf" : "-lineas.csv");

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "outside/report/paper.h"
+
 namespace tavir {
 namespace {
 
@@ -11,8 +13,8 @@ const std::vector<std::string> kFaces = {"", "DejaVu Sans Mono", "DejaVu Sans", 
 
 }  // namespace
 
-const std::vector<std::string> kOutputFields = {"destino",    "impresora", "copias",
-                                                "horizontal", "letra",     "tamano"};
+const std::vector<std::string> kOutputFields = {"destino", "impresora", "copias", "horizontal",
+                                                "letra",   "tamano",    "papel"};
 
 void Answer(web::HttpResponse& res, const web::Json& body, int status) {
   res.status = status;
@@ -64,6 +66,11 @@ Status ReadOutput(const web::HttpRequest& req, const std::vector<std::string>& d
   const std::string landscape = req.Param("horizontal");
   if (!IsOneOf(landscape, {"", "si"})) return Status::Failure("Opción no válida");
   options.device.landscape = landscape == "si";
+  if (req.HasParam("papel")) {
+    const report::Paper* paper = report::FindPaper(req.Param("papel"));
+    if (paper == nullptr) return Status::Failure("Papel no válido");
+    options.device.paper = paper->name;
+  }
   const std::string face = req.Param("letra");
   if (!IsOneOf(face, kFaces)) return Status::Failure("Letra no válida");
   if (!face.empty()) {

@@ -24,8 +24,8 @@ bool IsOneOf(const std::string& value, const std::vector<std::string>& list);
 bool OnlyFields(const web::HttpRequest& req, const std::vector<std::string>& allowed);
 
 // The output the page chose: the device kind ("pantalla", "impresora", "disco", "metafile") and
-// the printer, copies, landscape and font into `options`. The fields: destino, impresora,
-// copias, horizontal, letra, tamano.
+// the printer, copies, landscape, font and paper into `options`. The fields: destino, impresora,
+// copias, horizontal, letra, tamano, papel (a paper of outside/report/paper.h).
 struct OutputChoice {
   std::string device = "pantalla";
   std::string printer;  // a printer of the print server's list, or empty: the default

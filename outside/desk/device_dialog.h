@@ -34,7 +34,8 @@ struct DeviceRequest {
   std::string device;
   int copies = 1;
   bool landscape = false;
-  std::string font;  // "FACE" or "FACE:SIZE" (5 to 14 points); empty: the report's own font
+  std::string font;   // "FACE" or "FACE:SIZE" (5 to 14 points); empty: the report's own font
+  std::string paper;  // a paper of outside/report/paper.h; empty: the report's own 14 x 11 in
 };
 
 // Fills `dvx` from the request. With an empty request and `in` non-null (a terminal), asks on

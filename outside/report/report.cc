@@ -16,6 +16,11 @@
 // only to the picture's characters; a face whose letters are wider than its digits has such a
 // text condensed into the field, never cut.
 //
+// A page wider than its paper is drawn scaled down, but never under 7 points: what the scale
+// leaves over is taken by drawing it condensed across (positions and texts' widths narrower, as
+// a text wider than its field already is), so a report laid out for a narrow paper keeps legible
+// figures instead of shrinking them.
+//
 // Landscape swaps the paper's width and height. The body grows or shrinks by the change of
 // height (more or fewer lines per page) and the page footer moves with the foot of the paper.
 #include "outside/report/report.h"
@@ -42,6 +47,10 @@ enum BandIndex { kPageHeader, kGroupHeader, kDetail, kGroupFooter, kPageFooter, 
 // Spreading the columns over the free width stops at this factor: a narrow face's layout is
 // widened, not torn apart.
 constexpr double kMaxSpread = 1.3;
+// Fitting a page to its paper never draws its texts under this size (points): a font of at least
+// this size is never shrunk under it (the page's right margin takes the rest), a smaller font
+// chosen on purpose is not shrunk at all.
+constexpr double kLeastPoints = 7;
 
 // Room inserted into the layout's x positions: every position at or after `at` moves right by
 // `amount`.
@@ -78,6 +87,9 @@ struct Report::Impl {
   FontMetrics metrics;
   double blank = 0;  // the least room between the ink of two fields on a line
   PageGeometry geometry;
+  // Below 1 when the page is wider than its paper even at the least size: every position across
+  // and every text's width is drawn this much narrower (the texts keep their height).
+  double condense = 1;
   int header_y = 0, footer_y = 0;
   int body_y = 0, body_h = 0;
   std::array<std::vector<double>, kBandCount> sums;
@@ -176,7 +188,10 @@ struct Report::Impl {
     const int paper_h = landscape ? layout.paper_width : layout.paper_height;
     const double right = Arrange(paper_w);
     const double needed = right + layout.body_x;  // the left margin repeated on the right
-    const double scale = needed > paper_w ? paper_w / needed : 1;
+    const double fit = needed > paper_w ? paper_w / needed : 1;
+    const double least = std::min(1.0, kLeastPoints / std::max(1, f.size));
+    const double scale = std::max(least, fit);
+    condense = fit / scale;
     if (landscape || scale < 1) {
       const int grow = static_cast<int>(std::lround(paper_h / scale - layout.paper_height));
       body_h += grow;
@@ -395,12 +410,18 @@ struct Report::Impl {
       if (s.empty()) continue;
       PlacedText& t = job->NextText();  // the page's own entry keeps its room from page to page
       t.text.assign(s);
-      t.x = static_cast<int>(std::lround(place.x));
+      t.x = static_cast<int>(std::lround(place.x * condense));
       t.baseline = oy + c.y + static_cast<int>(std::lround(metrics.ascent));
       t.right_aligned = place.right_aligned;
       // Only a value beyond the field's room is condensed into it: a number with more digits
-      // than the layout provides for, or a text of a face wider than its digits.
-      t.width = Width(s) > place.room ? static_cast<int>(place.room) : 0;
+      // than the layout provides for, or a text of a face wider than its digits; on a page
+      // condensed across, every text.
+      const double width = Width(s);
+      if (condense < 1) {
+        t.width = static_cast<int>(std::lround(std::min(width, place.room) * condense));
+      } else {
+        t.width = width > place.room ? static_cast<int>(place.room) : 0;
+      }
     }
   }
 
@@ -548,6 +569,13 @@ const std::vector<std::string>& Report::PreviewImages() const {
 std::string Report::PdfPath() const { return impl_->pdf ? impl_->pdf->Files().front() : ""; }
 
 int Report::PageCount() const { return impl_->page_no; }
+
+double Report::TextPoints() const {
+  const Impl& m = *impl_;
+  return m.prepared ? m.layout.font.size * m.geometry.scale : 0;
+}
+
+double Report::TextCondensed() const { return impl_->condense; }
 
 void Report::WaitForPages() { impl_->Settle(); }
 

@@ -10,7 +10,9 @@
 // its widest value needs in the report's font, with a blank between neighbouring fields, moving
 // fields to the right where the layout's positions leave too little room (fields keep their order
 // and a column of several bands stays one column), spreads the columns over the paper's free
-// width, and draws the whole page scaled down when even so it is wider than the paper.
+// width, and draws the whole page scaled down when even so it is wider than the paper, never
+// under 7 points (a font chosen smaller is drawn at its own size): a page that needs more is
+// drawn condensed across, every position and text narrower at its full height.
 #pragma once
 
 #include <functional>
@@ -98,6 +100,11 @@ class Report {
   const std::vector<std::string>& PreviewImages() const;
   std::string PdfPath() const;
   int PageCount() const;
+  // The size in points the texts are drawn at: the font's size times the scale the page is drawn
+  // at to fit its paper (see the top of this file); 0 before the first page.
+  double TextPoints() const;
+  // How much narrower than their own width the texts are drawn (1: not at all; see the top).
+  double TextCondensed() const;
   // Waits until every page finished so far is written.
   void WaitForPages();
   // The first failure to write a page file (ok when there was none). Printing goes on after a

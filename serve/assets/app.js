@@ -219,6 +219,7 @@ async function loadCatalog() {
   for (const name of catalog.impresoras) printers.push([name, name]);
   fillOptions($("impresora"), printers);
   fillOptions($("letra"), catalog.letras.map((f) => [f, f || "La del reporte"]));
+  fillOptions($("papel"), catalog.papeles.map((p) => [p.nombre, p.etiqueta]));
   showPayroll();
   showDevice();
 }
@@ -245,6 +246,7 @@ async function startRun(event) {
   if ($("prueba").checked) fields.prueba = "si";
   if ($("anteriores").value) fields.anteriores = $("anteriores").value;
   if ($("letra").value) { fields.letra = $("letra").value; fields.tamano = $("tamano").value; }
+  if ($("papel").value) fields.papel = $("papel").value;
   $("iniciar").disabled = true;
   try {
     const started = await post("/api/corridas", fields);

@@ -2,7 +2,8 @@
 // The Runs screen on the run journal: every run on record (with the runs this server has under
 // way), one run's record and its printed lines in a table that sorts and filters by employee and
 // concept, a line's explanation, the comparison with another run, reprint, and revert after a
-// confirmation that names what will be taken back. Uses $, getJson, post, watch and show of app.js.
+// confirmation that names what will be taken back; the downloads of the list, the filtered lines,
+// a comparison and their pictures. Uses $, getJson, post, download, watch and show of app.js.
 
 const lineColumns = [
   ["empleado", "Empleado"], ["nombre", "Apellidos y nombre"], ["concepto", "Concepto"],
@@ -13,6 +14,7 @@ const lineColumns = [
 const numberColumns = new Set(["factor", "slrant", "slract", "horas", "pagado", "total", "reajuste"]);
 let journal = [];       // the journal's runs, newest first
 let opened = null;      // the run on screen: its record
+let compared = null;    // the comparison on screen: its two runs (antes, despues)
 let lineQuery = { orden: "empleado", desc: false, desde: 0 };
 const linesPerPage = 100;
 
@@ -212,6 +214,7 @@ async function compare() {
     $("j-diferencias-resumen").textContent = e.message;
     return;
   }
+  compared = d;
   $("j-diferencias-resumen").textContent = "Corrida " + d.antes + " frente a corrida " + d.despues + ": " +
     d.cambios.length + " líneas distintas, " + d.sin_cambio + " iguales; reajuste total " +
     money(d.total_antes) + " → " + money(d.total_despues) + ".";
@@ -284,7 +287,38 @@ function openReprint() {
   $("reimprimir").showModal();
 }
 
+// The lines' filter and order as the table shows them, for a download of them all.
+function linesFilter() {
+  const q = new URLSearchParams({
+    empleado: $("j-empleado").value.trim(), concepto: $("j-concepto").value.trim(), orden: lineQuery.orden,
+  });
+  if (lineQuery.desc) q.set("desc", "si");
+  return q.toString();
+}
+
+// A download of the Runs screen; a failure is said under the lines.
+function fetchFile(path, name) {
+  $("j-descarga-error").textContent = "";
+  download(path, name).catch((e) => { $("j-descarga-error").textContent = e.message; });
+}
+
+function initDownloads() {
+  $("j-lista-xlsx").addEventListener("click", () => {
+    download("/api/diario.xlsx", "corridas.xlsx").catch((e) => { $("j-error").textContent = e.message; });
+  });
+  const run = () => "/api/diario/" + opened.numero;
+  const base = () => "corrida-" + opened.numero;
+  $("j-lineas-xlsx").addEventListener("click", () => fetchFile(run() + "/lineas.xlsx?" + linesFilter(), base() + "-lineas.xlsx"));
+  $("j-lineas-csv").addEventListener("click", () => fetchFile(run() + "/lineas-es.csv?" + linesFilter(), base() + "-lineas.csv"));
+  $("j-grafico").addEventListener("click", () => fetchFile(run() + "/grafico.svg", base() + "-grafico.svg"));
+  const pair = () => "/api/diario/" + compared.antes + "/diferencias/" + compared.despues;
+  const pairName = () => "corridas-" + compared.antes + "-" + compared.despues;
+  $("j-diferencias-xlsx").addEventListener("click", () => fetchFile(pair() + ".xlsx", pairName() + ".xlsx"));
+  $("j-diferencias-grafico").addEventListener("click", () => fetchFile(pair() + "/grafico.svg", pairName() + "-grafico.svg"));
+}
+
 function initJournal() {
+  initDownloads();
   $("j-estado").addEventListener("change", showJournal);
   $("j-actualizar").addEventListener("click", loadJournal);
   $("j-filtrar").addEventListener("submit", (e) => { e.preventDefault(); lineQuery.desde = 0; loadLines(); });
