@@ -154,23 +154,28 @@ std::vector<std::string> SchemaStatements(const std::string& kind) {
   return s;
 }
 
-Status CreateTables(Database& db) {
+namespace {
+
+// Runs `work` in a transaction of its own: committed when it and the commit succeed, otherwise
+// rolled back and the refusal returned.
+template <class Work>
+Status InTransaction(Database& db, Work work) {
   if (Status e = db.Begin(); !e.ok()) return e;
-  for (const std::string& sql : SchemaStatements(db.Kind())) {
-    if (Status e = db.Execute(sql); !e.ok()) {
-      (void)db.Rollback();
-      return e;
+  Status e = work();
+  if (e.ok()) e = db.Commit();
+  if (!e.ok()) (void)db.Rollback();
+  return e;
+}
+
+}  // namespace
+
+Status CreateTables(Database& db) {
+  return InTransaction(db, [&db]() -> Status {
+    for (const std::string& sql : SchemaStatements(db.Kind())) {
+      if (Status e = db.Execute(sql); !e.ok()) return e;
     }
-  }
-  if (Status e = AddOwnColumns(db); !e.ok()) {
-    (void)db.Rollback();
-    return e;
-  }
-  if (Status e = db.Commit(); !e.ok()) {
-    (void)db.Rollback();
-    return e;
-  }
-  return {};
+    return AddOwnColumns(db);
+  });
 }
 
 Status AddOwnColumns(Database& db) {
@@ -183,16 +188,7 @@ Status AddOwnColumns(Database& db) {
 }
 
 Status UpgradeOwnTables(Database& db) {
-  if (Status e = db.Begin(); !e.ok()) return e;
-  if (Status e = AddOwnColumns(db); !e.ok()) {
-    (void)db.Rollback();
-    return e;
-  }
-  if (Status e = db.Commit(); !e.ok()) {
-    (void)db.Rollback();
-    return e;
-  }
-  return Status::Ok();
+  return InTransaction(db, [&db] { return AddOwnColumns(db); });
 }
 
 }  // namespace tavir
