@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/db/schema_check.h"
 #include "outside/db/table.h"
 #include "support/db_fixture.h"
 
@@ -16,7 +17,7 @@ using testing::RowList;
 
 const char* const kTables[] = {"EMP", "OGR", "PRT", "NOM", "TNM", "CPR", "CPT", "CAD",
                                "HSL", "VAC", "HVA", "EMR", "VLD", "TAG", "ACU", "TEV",
-                               "NVN", "RRU", "VSV", "VCP", "JRN", "JNV", "JLN"};
+                               "NVN", "RRU", "VSV", "VCP", "JRN", "JNV", "JLN", "JNR"};
 
 // Column names in order, from a record's field visitor.
 struct NameCollector {
@@ -86,6 +87,33 @@ TEST(Schema, CreatesOnlyWhatIsMissing) {
   ASSERT_TRUE(CreateTables(f.db()).ok());
   EXPECT_EQ(f.Rows("SELECT * FROM TEV"), (RowList{{"A", "b", "c"}}));
   EXPECT_EQ(f.One("SELECT COUNT(*) FROM VLD"), "0");
+}
+
+// A database of an earlier version: TAVIR's own tables gain the tables and columns it lacks, with
+// their rows kept, when a command checks the schema (and with init-db); payroll tables never
+// change. A database that cannot be written is said as missing them.
+TEST(Schema, OwnTablesOfAnEarlierVersionGainWhatTheyLack) {
+  DbFixture f;
+  f.Exec(
+      "DROP TABLE JNR; ALTER TABLE JLN DROP COLUMN LINE_COUNT;"
+      "INSERT INTO JLN (RUN, BLOCK, ZCSV) VALUES (1, 1, 'x'); ALTER TABLE TEV DROP COLUMN "
+      "DESCRIPCION;");
+  // A reader only: nothing can be added.
+  f.Exec("PRAGMA query_only = 1");
+  Status e = CheckSchema(f.db());
+  EXPECT_NE(e.text.find("Falta la columna TEV.DESCRIPCION"), std::string::npos) << e.text;
+  f.Exec("PRAGMA query_only = 0; ALTER TABLE TEV ADD COLUMN DESCRIPCION TEXT");
+  f.Exec("PRAGMA query_only = 1");
+  e = CheckSchema(f.db());
+  EXPECT_NE(e.text.find("Falta la columna JLN.LINE_COUNT"), std::string::npos) << e.text;
+  f.Exec("PRAGMA query_only = 0");
+  ASSERT_TRUE(CheckSchema(f.db()).ok());
+  // An added column comes last; the run reads columns by name.
+  EXPECT_EQ(TableColumns(f, "JLN"),
+            (std::vector<std::string>{"RUN", "BLOCK", "ZCSV", "LINE_COUNT"}));
+  EXPECT_EQ(TableColumns(f, "JNR"), RecordColumns<JnrRecord>());
+  EXPECT_EQ(f.Rows("SELECT RUN, BLOCK, LINE_COUNT, ZCSV FROM JLN"),
+            (RowList{{"1", "1", "0", "x"}}));
 }
 
 TEST(Schema, TextComparisonsIgnoreTrailingBlanks) {
