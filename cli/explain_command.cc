@@ -27,9 +27,7 @@ int ExplainCommand(const ExplainRequest& request, std::ostream& out, std::ostrea
     err << "Indique una corrida, o --tipo, --clase, --año, --mes y --prd\n";
     return 1;
   }
-  const PeriodRequest p{period.tipo, period.clase,   period.ano,    period.mes,
-                        period.prd,  period.empresa, period.usuario};
-  return ExplainEmployee(*db, p, request.run != 0 ? &run : nullptr, request.empleado,
+  return ExplainEmployee(*db, PeriodOf(period), request.run != 0 ? &run : nullptr, request.empleado,
                          request.concepto, out, err, StyleOf(request.period.style));
 }
 

@@ -38,9 +38,7 @@ bool FindRun(Database& db, std::int64_t id, JournalRun& run, std::ostream& err) 
 
 bool DryRunNow(Database& db, RunRequest request, bool trace, DryRunCapture& capture,
                std::ostream& err) {
-  PeriodRequest period{request.tipo, request.clase,   request.ano,    request.mes,
-                       request.prd,  request.empresa, request.usuario};
-  return DryRunNow(db, period, request.options, trace, capture, err);
+  return DryRunNow(db, PeriodOf(request), request.options, trace, capture, err);
 }
 
 std::string StatusShown(const JrnRecord& run) {

@@ -128,10 +128,14 @@ bool NamesDiskFile(const DeviceRequest& device) {
   return O_GETDEV(scratch, device, nullptr, nullptr).ok() && SameText(scratch.DESTINO, "Disco");
 }
 
+PeriodRequest PeriodOf(const RunRequest& request) {
+  return PeriodRequest{{request.tipo, request.clase, request.ano, request.mes, request.prd},
+                       request.empresa,
+                       request.usuario};
+}
+
 int PositionPeriod(App& app, const RunRequest& request, std::ostream& err) {
-  PeriodRequest period{request.tipo, request.clase,   request.ano,    request.mes,
-                       request.prd,  request.empresa, request.usuario};
-  Status positioned = PositionPeriod(app, period);
+  Status positioned = PositionPeriod(app, PeriodOf(request));
   if (positioned.ok()) return 0;
   err << positioned.text << '\n';
   return PositionFailureStatus(positioned);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/subcommands.h"
+#include "run/run_period.h"
 #include "state/context.h"
 
 namespace tavir {
@@ -19,6 +20,9 @@ struct RunRequest {
   // A disk file named in the device is written without the print question (--no-imprimir: not).
   bool write_disk_file = true;
 };
+
+// The request's period, company and user, as the run positions them.
+PeriodRequest PeriodOf(const RunRequest& request);
 
 // Exit status: 0 completed, 2 cancelled, 3 stopped, 1 could not start, 4 completed with the
 // novelties posted but the report not delivered to an output it was asked for; Ctrl-C and

@@ -103,8 +103,10 @@ bool DryRunNow(Database& db, const PeriodRequest& period, RunOptions o, bool tra
 }
 
 PeriodRequest PeriodOf(const JrnRecord& run) {
-  return PeriodRequest{RTrim(run.TIPO_NOM), RTrim(run.CLASE_NOM), RTrim(run.ANO),    RTrim(run.MES),
-                       RTrim(run.PRD),      RTrim(run.EMPRESA),   RTrim(run.USUARIO)};
+  return PeriodRequest{
+      {RTrim(run.TIPO_NOM), RTrim(run.CLASE_NOM), RTrim(run.ANO), RTrim(run.MES), RTrim(run.PRD)},
+      RTrim(run.EMPRESA),
+      RTrim(run.USUARIO)};
 }
 
 }  // namespace tavir

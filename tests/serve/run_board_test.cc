@@ -12,7 +12,7 @@
 namespace tavir {
 namespace {
 
-PeriodRequest Period() { return PeriodRequest{"01", "01", "2024", "07", "01", "", ""}; }
+PeriodRequest Period() { return PeriodRequest{{"01", "01", "2024", "07", "01"}, "", ""}; }
 
 // Waits for `count` runs to end, giving the OK to the message each one shows (that its
 // database cannot be opened).

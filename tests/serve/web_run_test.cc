@@ -12,7 +12,7 @@ namespace tavir {
 namespace {
 
 WebRun MakeRun() {
-  return WebRun(1, PeriodRequest{"01", "01", "2024", "07", "01", "", ""}, {}, "pantalla",
+  return WebRun(1, PeriodRequest{{"01", "01", "2024", "07", "01"}, "", ""}, {}, "pantalla",
                 "/nonexistent");
 }
 
