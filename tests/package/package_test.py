@@ -212,6 +212,11 @@ def dry_run_through_http(folder, unit):
                (int(status["Uid"][0]), status["NoNewPrivs"][0], comm),
                (pwd.getpwnam("tavir").pw_uid, "1", "tavir"))
         client = ss.Client(server)
+        # A second sign-in takes a new address, asked for with SIGUSR1 as `systemctl reload
+        # tavir` asks for it (ExecReload).
+        check("the unit's reload asks for a new sign-in address",
+              any("-USR1" in e for e in unit_settings(unit).get("ExecReload", [])))
+        ss.Client(server)
         fields = dict(ss.DEMO_PERIOD, destino="pantalla", prueba="si")
         code, _, data = client.post("/api/corridas", fields)
         expect("a dry run started through HTTP", code, 201)
@@ -226,7 +231,7 @@ def dry_run_through_http(folder, unit):
         expect("the server stops on SIGTERM", server.stop(), 0)
         log = server.server_log()
         check("the server logged its requests, one line each",
-              re.search(r"^tavir serve: POST /api/corridas 201$", log, re.M), log[-500:])
+              re.search(r"^tavir serve: .*POST /api/corridas 201$", log, re.M), log[-500:])
 
 
 def repacked_upgrade(deb, folder):
