@@ -6,6 +6,8 @@
 #include <CLI/CLI.hpp>
 #include <cstdlib>
 
+#include "cli/option_table.h"
+
 namespace tavir {
 
 const char kDbHelp[] = "Archivo SQLite (o sqlite:RUTA) o URI postgresql://";
@@ -34,20 +36,20 @@ void AddStyleOption(CLI::App& command, std::string& name) {
   std::string names;
   for (const std::string& n : StyleNames()) names += (names.empty() ? "" : ", ") + n;
   name = ReportStyle().name;
-  command
-      .add_option("--estilo", name,
-                  "Estilo de las cifras y las fechas: " + names +
-                      " (por omisión reporte, el del reporte: 382,322,050.00 y 02.01.2027; "
-                      "coma-decimal: 382.322.050,00 y 02/01/2027)")
-      ->type_name("ESTILO")
-      ->check(CLI::Validator(
-          [](std::string& value) -> std::string {
-            if (StyleNamed(value) != nullptr) return "";
-            std::string known;
-            for (const std::string& n : StyleNames()) known += (known.empty() ? "" : ", ") + n;
-            return "estilo desconocido " + value + " (use " + known + ")";
-          },
-          ""));
+  CLI::Option* option =
+      command.add_option("--estilo", name,
+                         "Estilo de las cifras y las fechas: " + names +
+                             " (por omisión reporte, el del reporte: 382,322,050.00 y 02.01.2027; "
+                             "coma-decimal: 382.322.050,00 y 02/01/2027)");
+  option->type_name("ESTILO")->check(CLI::Validator(
+      [](std::string& value) -> std::string {
+        if (StyleNamed(value) != nullptr) return "";
+        std::string known;
+        for (const std::string& n : StyleNames()) known += (known.empty() ? "" : ", ") + n;
+        return "estilo desconocido " + value + " (use " + known + ")";
+      },
+      ""));
+  FixedValues(option, StyleNames());
 }
 
 const NumberStyle& StyleOf(const std::string& name) {

@@ -8,6 +8,7 @@
 
 #include "cli/command_help.h"
 #include "cli/sheet_exports.h"
+#include "cli/option_table.h"
 #include "outside/base/decimal.h"
 #include "outside/base/files.h"
 #include "outside/base/text.h"
@@ -165,10 +166,10 @@ void AddPeriodOptions(CLI::App& command, RunRequest& run, bool required) {
 }
 
 void AddDeviceOptions(CLI::App& command, RunOptions& options, bool* print, bool* no_print) {
-  command
-      .add_option("--destino,--device", options.device.device,
-                  "pantalla | impresora[=NOMBRE] | disco=ARCHIVO | metarchivo=BASE; preview, "
-                  "printer, disk y metafile valen igual")
+  FixedValues(command.add_option("--destino,--device", options.device.device,
+                                 "pantalla | impresora[=NOMBRE] | disco=ARCHIVO | "
+                                 "metarchivo=BASE; preview, printer, disk y metafile valen igual"),
+              {"pantalla", "impresora", "impresora=", "disco=", "metarchivo="})
       ->type_name("DESTINO");
   command.add_option("--copias,--copies", options.device.copies, "Número de copias (1 a 999)")
       ->check(CLI::Range(1, 999).description(""))

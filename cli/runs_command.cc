@@ -7,6 +7,7 @@
 
 #include "cli/command_help.h"
 #include "cli/journal_access.h"
+#include "cli/option_table.h"
 #include "outside/base/number_style.h"
 #include "outside/base/text.h"
 #include "run/journal_sheets.h"
@@ -118,8 +119,10 @@ CommandAction AddRunsCommand(CLI::App& rs) {
   rs.add_option("--mes", runs->filter.mes, "Solo las corridas de este mes")->type_name("MES");
   rs.add_option("--prd", runs->filter.prd, "Solo las corridas de este período")
       ->type_name("PERÍODO");
-  rs.add_option("--estado", runs->estado,
-                "Solo las corridas que terminaron así: completada, cancelada, detenida o prueba")
+  FixedValues(rs.add_option("--estado", runs->estado,
+                            "Solo las corridas que terminaron así: completada, cancelada, "
+                            "detenida o prueba"),
+              {"completada", "cancelada", "detenida", "prueba"})
       ->type_name("ESTADO");
   rs.add_option("--limite,--limit", runs->filter.limit, "A lo sumo N corridas (por omisión 50)")
       ->check(CLI::Range(1, 1000000).description(""))

@@ -8,6 +8,7 @@
 #include "cli/command_help.h"
 #include "cli/config_file.h"
 #include "cli/help_format.h"
+#include "cli/option_table.h"
 #include "cli/parse_errors.h"
 #include "cli/subcommands.h"
 
@@ -45,6 +46,11 @@ int TavirMain(int argc, char** argv) {
     SpanishHelpFlag(*command);
     command->footer(kExitStatuses);
     commands.emplace_back(command, s.add(*command));
+  }
+  if (args.size() == 1 && args[0] == kOptionTableFlag) {
+    UseConfigFile(cli, ConfigChoice{});
+    WriteOptionTable(cli, std::cout);
+    return 0;
   }
   const ConfigChoice conf = ChooseConfigFile(args);
   if (!conf.error.empty()) return Mistake(conf.error);

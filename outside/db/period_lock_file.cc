@@ -43,17 +43,17 @@ bool PeriodLockFile::Open() {
   struct stat db {};
   const bool have_db = ::stat(database_.c_str(), &db) == 0;
   const mode_t mode = have_db ? (db.st_mode & 0666) : 0600;
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
   if (fd_ >= 0) {
-    struct stat got {};
-    if (::fstat(fd_, &got) == 0 && got.st_size == 0 && (got.st_mode & 0777) != mode) {
-      (void)::fchmod(fd_, mode);
-    }
-    if (have_db && ::geteuid() == 0 && (got.st_uid != db.st_uid || got.st_gid != db.st_gid)) {
-      (void)::fchown(fd_, db.st_uid, db.st_gid);
+    // Created here: the mode as asked (not narrowed by the umask) and the database's owner.
+    const bool root = have_db && ::geteuid() == 0;
+    if (::fchmod(fd_, mode) != 0 || (root && ::fchown(fd_, db.st_uid, db.st_gid) != 0)) {
+      // Left as created: others open it for reading and lock it shared, refusing nothing wrongly.
     }
     return true;
   }
+  if (errno == EEXIST) fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd_ >= 0) return true;
   if (errno == EACCES || errno == EROFS || errno == EPERM) {
     fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd_ >= 0) {
