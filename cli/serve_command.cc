@@ -37,8 +37,15 @@ CommandAction AddServeCommand(CLI::App& sv) {
   sv.add_option("--tls-key", serve->tls_key, "Clave privada del certificado (PEM)")
       ->type_name("ARCHIVO");
   sv.add_option("--host", serve->hosts,
-                "Nombre con que los navegadores llaman al servidor (uno o más; NOMBRE o "
-                "NOMBRE:PUERTO)")
+                "Nombre con que los navegadores llaman al servidor (uno o más, separados por "
+                "comas; NOMBRE o NOMBRE:PUERTO)")
+      ->delimiter(',')
+      ->transform(CLI::Validator(
+          [](std::string& name) {
+            name = CLI::detail::trim_copy(name);
+            return std::string();
+          },
+          ""))
       ->type_name("NOMBRE");
   sv.add_option("--proxy", serve->proxy,
                 "Dirección del proxy inverso que atiende HTTPS por tavir: solo él puede "

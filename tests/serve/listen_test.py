@@ -102,14 +102,17 @@ def remote(tavir, db, cert, key):
     status, err = refused(tavir, db, "--host", "evil.example/x")
     expect("a --host that is no name", (status, "--host" in err), (1, True))
 
-    # A wildcard listen with HTTPS admits the names --host gives (with and without the port).
+    # A wildcard listen with HTTPS admits the names --host gives (with and without the port),
+    # repeated or in a list as a configuration file's one key gives them.
     with ss.Server(tavir, db, ["--listen", "0.0.0.0:0", "--allow-remote", "--tls-cert", cert,
-                               "--tls-key", key, "--host", "tavir.test", "--host", "localhost"],
+                               "--tls-key", key, "--host", "tavir.test",
+                               "--host", "otro.test, localhost"],
                    cafile=cert) as server:
         expect("the address printed names the first --host", server.host, "tavir.test")
         server.host = "127.0.0.1"  # the connection's own address; the Host header says tavir.test
         c = ss.Client(server, host=f"tavir.test:{server.port}")
-        for host in (f"tavir.test:{server.port}", "tavir.test", f"localhost:{server.port}"):
+        for host in (f"tavir.test:{server.port}", "tavir.test", f"localhost:{server.port}",
+                     "otro.test"):
             expect(f"Host {host} admitted", c.request("GET", "/api/corridas", host=host)[0], 200)
         for host in (f"0.0.0.0:{server.port}", f"127.0.0.1:{server.port}", "evil.example",
                      f"tavir.test:{server.port + 1}"):
