@@ -4,6 +4,7 @@
 // style asked for (the report's by default).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -160,6 +161,32 @@ TEST_P(Explain, EachConceptGetsItsOwnNoveltyWhenTheirAdjustmentsAreEqual) {
     EXPECT_NE(second.find(c.second), std::string::npos) << ex.out;
     EXPECT_EQ(ex.out.find("Sin novedad"), std::string::npos) << ex.out;
   }
+}
+
+// On a database the explaining user cannot write, the explanation's dry run sends no writes; it
+// still says the novelties the run would write, not "Sin novedad". SQLite: the file is read only
+// and belongs to another user; PostgreSQL: the database allows read-only transactions only.
+TEST_P(Explain, SaysTheNoveltiesOnADatabaseThatCannotBeWritten) {
+  db().Exec(kBasePayroll);
+  db().Exec(ConceptParams("R100", {{"Frt:TpRtr", "DS"}}));
+  if (GetParam() == "sqlite") {
+    namespace fs = std::filesystem;
+    db().Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    fs::permissions(db().dir(), fs::perms::all);
+    fs::permissions(db().uri(),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  } else {
+    db().Exec(
+        "DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET default_transaction_read_only = on', "
+        "current_database()); END $$;");
+  }
+  RunResult ex = RunTavir({"explain", "--db", db().uri(), "--tipo", "Q", "--clase", "1", "--ano",
+                           "2024", "--mes", "07", "--prd", "1", "--empleado", "E1"},
+                          true);
+  ASSERT_EQ(ex.status, 0) << ex.err;
+  EXPECT_NE(ex.out.find("Novedad escrita: concepto R100, valor 600, horas 240"), std::string::npos)
+      << ex.out;
+  EXPECT_EQ(ex.out.find("Sin novedad"), std::string::npos) << ex.out;
 }
 
 // An employee that EMP does not hold is answered with status 1 and a message, not explained.
