@@ -93,6 +93,16 @@ std::string PostingLockKey(const std::string& tipo, const std::string& clase) {
   return "TAVIR posting " + RTrim(tipo) + "|" + RTrim(clase);
 }
 
+Status ForgetLeftovers(Database& db, std::int64_t id) {
+  const std::vector<Value> params = {Value(id)};
+  for (const char* sql :
+       {"DELETE FROM JLN WHERE RUN = ?", "DELETE FROM JNV WHERE RUN = ?",
+        "DELETE FROM JNR WHERE RUN = ?", "DELETE FROM JNR WHERE SOURCE_RUN = ?"}) {
+    if (Status e = db.Execute(sql, params); !e.ok()) return e;
+  }
+  return Status::Ok();
+}
+
 RunJournal::RunJournal(App& app) : app_(app), jrn_(app.db), jln_(app.db) {
   // A block of lines goes with the rows of its block of employees, and is refused with them.
   jln_.AddThrough(&app.writes);
@@ -109,6 +119,7 @@ void RunJournal::Open() {
   if (Status e = jrn_.Add(); !e.ok()) StopOnRefusal(e, "JRN");
   run_ = LastAddedId(app_.db);
   if (run_ == 0) StopOnRefusal(Status{-1, "sin número de corrida"}, "JRN");
+  if (Status e = ForgetLeftovers(app_.db, run_); !e.ok()) StopOnRefusal(e, "JNR");
   record_ = std::make_unique<NoveltyRecordWriter>(app_.db, run_, 0, &app_.writes);
 }
 
@@ -580,6 +591,7 @@ Status RevertRun(Database& db, std::int64_t id, const std::string& user, RevertR
   if (Status e = jrn.Add(); !e.ok()) return refused(e);
   result.reversal = LastAddedId(db);
   if (result.reversal == 0) return refused(Status{-1, "sin número de reversión"});
+  if (Status e = ForgetLeftovers(db, result.reversal); !e.ok()) return refused(e);
   if (Status e = TakeBackRun(db, id, result.reversal); !e.ok()) return refused(e);
   if (Status e = db.Commit(); !e.ok()) return refused(e);
   result.taken_back = r.NOVELTIES;

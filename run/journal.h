@@ -49,6 +49,11 @@ std::string PeriodLockKey(const std::string& tipo, const std::string& clase, con
 // The key of the posting lock of one payroll (Database::LockPosting).
 std::string PostingLockKey(const std::string& tipo, const std::string& clase);
 
+// In the open transaction: removes the journal's rows of number `id` that a journal row removed by
+// hand left behind (SQLite gives a removed row's number to the next one), so that a new run or
+// reversal of that number starts with nothing of another's.
+[[nodiscard]] Status ForgetLeftovers(Database& db, std::int64_t id);
+
 // The journal of one run, written through the run's connection and transaction.
 class RunJournal : public PrintedLineKeeper {
  public:

@@ -291,6 +291,22 @@ TEST_P(Journal, RunsShowWholePeriods) {
 
 // The reprint draws the pages of the first print from the journal, with NVN emptied meanwhile:
 // the same page texts but for the time of printing.
+// A journal row removed by hand leaves its lines and records behind; on SQLite the next run gets
+// its number, and starts with nothing of the removed run's.
+TEST_P(Journal, ANumberGivenAgainStartsClean) {
+  ASSERT_EQ(RunPeriod(db()).status, 0);
+  ASSERT_EQ(Tavir({"revert", "1"}).status, 0);
+  db().Exec("DELETE FROM JRN");
+  RunResult again = RunPeriod(db());
+  ASSERT_EQ(again.status, 0) << again.err;
+  const std::string id = db().One("SELECT MAX(ID) FROM JRN");
+  EXPECT_EQ(db().One("SELECT SUM(ROW_COUNT) FROM JNR WHERE RUN = " + id), "2");
+  EXPECT_EQ(db().One("SELECT COUNT(*) FROM JNR WHERE SOURCE_RUN = " + id), "0");
+  EXPECT_EQ(db().One("SELECT SUM(LINE_COUNT) FROM JLN WHERE RUN = " + id), "2");
+  RunResult shown = Tavir({"show", id});
+  EXPECT_NE(shown.out.find("Novedades aún en NVN: 2 de 2"), std::string::npos) << shown.out;
+}
+
 TEST_P(Journal, ReprintGivesTheFirstPrintsPages) {
   const std::string first = db().dir() + "/first.pdf", again = db().dir() + "/again.pdf";
   RunResult r = Tavir({"run", "--tipo", "Q", "--clase", "1", "--ano", "2024", "--mes", "07",
