@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "access/audit_trail.h"
+#include "access/settings.h"
 #include "outside/base/compressor.h"
 #include "outside/base/process.h"
 #include "outside/base/stop.h"
@@ -521,6 +522,16 @@ Status TakeBackRun(Database& db, std::int64_t id, std::int64_t reversal) {
 }  // namespace
 
 Status RevertRun(Database& db, std::int64_t id, const std::string& user, RevertResult& result) {
+  // Without a person and a reason, a reversal is refused where approval is in force: it needs
+  // an aprobador and a reason, which this form cannot name.
+  StatusOr<bool> approval = ApprovalSetting(db);
+  if (!approval.ok()) return approval.status();
+  if (*approval) {
+    return Status::Failure(
+        "Con la aprobación exigida, una reversión necesita una cuenta con el rol aprobador y un "
+        "motivo: tavir revert " +
+        std::to_string(id) + " --motivo TEXTO");
+  }
   return RevertRun(db, id, RevertBy{user, Actor{user, ""}, ""}, result);
 }
 

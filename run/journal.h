@@ -163,6 +163,8 @@ struct RevertResult {
 // Takes back the novelties of completed run `id` still in NVN and records the reversal, in one
 // transaction. The caller holds the period's lock. A failure holds a clerk's message when the
 // run cannot be reverted or the database refused (then nothing changed).
+// This form names no person and no reason: it is refused where the database's setting asks for
+// approval.
 Status RevertRun(Database& db, std::int64_t id, const std::string& user, RevertResult& result);
 // Who reverts and why: the report's user (JRN.USER_NAME), the person who acts and from where (the
 // row's PREPARED_BY and the audit trail's row, written in the reversal's transaction), and the
