@@ -5,6 +5,7 @@
 #include "output/lines_csv.h"
 #include "outside/base/text.h"
 #include "outside/db/table.h"
+#include "outside/sheet/formula_guard.h"
 
 namespace tavir {
 
@@ -128,13 +129,35 @@ std::string AuditCsv(const std::vector<AuditEntry>& entries) {
   auto add_row = [&csv](const std::vector<std::string>& values) {
     for (std::size_t i = 0; i < values.size(); ++i) {
       if (i > 0) csv += ',';
-      AppendCsvField(csv, values[i]);
+      AppendCsvField(csv, sheet::GuardedText(values[i]));
     }
     csv += "\r\n";
   };
   add_row(AuditColumns());
   for (const AuditEntry& entry : entries) add_row(AuditValues(entry));
   return csv;
+}
+
+}  // namespace tavir
+
+namespace tavir {
+
+sheet::Table AuditTable(const std::vector<AuditEntry>& entries) {
+  using sheet::Cell;
+  using sheet::Kind;
+  sheet::Table table;
+  table.name = "Auditoría";
+  table.columns = {{"N.º", Kind::kNumber},  {"Fecha", Kind::kDateTime}, {"Persona", Kind::kText},
+                   {"Acción", Kind::kText}, {"Origen", Kind::kText},    {"Corrida", Kind::kNumber},
+                   {"Sobre", Kind::kText},  {"Detalle", Kind::kText}};
+  for (const AuditEntry& entry : entries) {
+    const AuditRecord& r = entry.rec;
+    table.rows.push_back({Cell::Number(static_cast<double>(entry.id)), Cell::Text(r.AT),
+                          Cell::Text(r.PERSON), Cell::Text(r.ACTION), Cell::Text(r.ORIGIN),
+                          r.RUN == 0 ? Cell::Blank() : Cell::Number(static_cast<double>(r.RUN)),
+                          Cell::Text(r.SUBJECT), Cell::Text(r.DETAIL)});
+  }
+  return table;
 }
 
 }  // namespace tavir

@@ -12,6 +12,7 @@
 #include "outside/base/status.h"
 #include "outside/db/database.h"
 #include "outside/db/records.h"
+#include "outside/sheet/table.h"
 
 namespace tavir {
 
@@ -80,7 +81,11 @@ struct AuditEntry {
 std::vector<std::string> AuditColumns();
 std::vector<std::string> AuditValues(const AuditEntry& entry);
 
-// The entries as CSV (RFC 4180, UTF-8, CRLF line ends), a header row first.
+// The entries as CSV (RFC 4180, UTF-8, CRLF line ends), a header row first. Every text is
+// guarded against formulas (outside/sheet/formula_guard.h): a person may sign in as
+// "=HYPERLINK(...)", and the trail keeps what was typed.
 std::string AuditCsv(const std::vector<AuditEntry>& entries);
+// The entries as a spreadsheet's table (outside/sheet/table.h), for a workbook.
+sheet::Table AuditTable(const std::vector<AuditEntry>& entries);
 
 }  // namespace tavir

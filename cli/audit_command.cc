@@ -11,6 +11,7 @@
 #include "cli/text_table.h"
 #include "outside/base/files.h"
 #include "outside/base/number_style.h"
+#include "outside/sheet/xlsx_writer.h"
 
 namespace tavir {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 struct AuditRequest {
   std::string db;
   AuditFilter filter;
-  std::string csv;
+  std::string csv, xlsx;
   std::string style = "reporte";
 };
 
@@ -47,20 +48,26 @@ int Audit(const AuditRequest& r, std::ostream& out, std::ostream& err) {
       return 1;
     }
   }
-  if (!r.csv.empty()) {
-    if (Status can = CanWriteFile(r.csv, "el archivo CSV"); !can.ok()) {
-      err << "Archivo CSV: " << can.text << '\n';
+  for (const auto& [file, what] : {std::pair{&r.csv, "CSV"}, std::pair{&r.xlsx, "XLSX"}}) {
+    if (file->empty()) continue;
+    if (Status can = CanWriteFile(*file, std::string("el archivo ") + what); !can.ok()) {
+      err << "Archivo " << what << ": " << can.text << '\n';
       return 1;
     }
   }
   auto db = OpenJournalDatabase(r.db, err);
   if (!db) return 1;
-  if (!OutputClearOfDatabase(*db, r.csv, err)) return 1;
+  if (!OutputClearOfDatabase(*db, r.csv, err) || !OutputClearOfDatabase(*db, r.xlsx, err)) {
+    return 1;
+  }
   Actor actor;
   if (!MayAct(*db, Right::kReadAudit, WithoutAccounts::kAllowed, Superuser::kMay, actor, err)) {
     return 2;
   }
   std::vector<AuditEntry> entries;
+  const auto rows_word = [&entries] {
+    return std::to_string(entries.size()) + (entries.size() == 1 ? " fila" : " filas");
+  };
   if (Status e = ReadAudit(*db, r.filter, entries); !e.ok()) {
     err << "No se puede leer el registro de auditoría: " << e.text << '\n';
     return 1;
@@ -70,9 +77,18 @@ int Audit(const AuditRequest& r, std::ostream& out, std::ostream& err) {
       err << "No se pudo escribir " << r.csv << '\n';
       return 1;
     }
-    out << "Registro de auditoría escrito en " << r.csv << " (" << entries.size() << " filas)\n";
-    return 0;
+    out << "Registro de auditoría escrito en " << r.csv << " (" << rows_word() << ")\n";
   }
+  if (!r.xlsx.empty()) {
+    if (Status e =
+            sheet::WriteXlsx(r.xlsx, "Registro de auditoría de TAVIR", {AuditTable(entries)});
+        !e.ok()) {
+      err << e.text << '\n';
+      return 1;
+    }
+    out << "Registro de auditoría escrito en " << r.xlsx << " (" << rows_word() << ")\n";
+  }
+  if (!r.csv.empty() || !r.xlsx.empty()) return 0;
   if (entries.empty()) {
     out << "No hay filas en el registro de auditoría con esos filtros\n";
     return 0;
@@ -110,6 +126,10 @@ CommandAction AddAuditCommand(CLI::App& command) {
       ->check(CLI::Range(1, 100000000).description(""))
       ->type_name("N");
   command.add_option("--csv", r->csv, "Escribe las filas en ARCHIVO (CSV) en lugar de mostrarlas")
+      ->type_name("ARCHIVO");
+  command
+      .add_option("--xlsx", r->xlsx,
+                  "Escribe las filas en ARCHIVO (libro de Excel) en lugar de mostrarlas")
       ->type_name("ARCHIVO");
   AddStyleOption(command, r->style);
   return [r](std::ostream& out, std::ostream& err) { return Audit(*r, out, err); };

@@ -298,238 +298,237 @@ void JournalApp::DiffPicture(const HttpRequest& req, HttpResponse& res) {
                    a.lines, b.lines, an, bn,
                    "Corrida " + std::to_string(before) + " comparada con " + bn,
                    "comparacion-" + std::to_string(before) + "-" + std::to_string(after)));
+}
 
-  void JournalApp::Decide(const HttpRequest& req, HttpResponse& res, bool approve) {
-    if (!OnlyFields(req,
-                    approve ? std::vector<std::string>{} : std::vector<std::string>{"motivo"})) {
-      return Refuse(res, 400, "Campo no válido en la solicitud");
-    }
-    const std::optional<Person> person = rights_.PersonOf(req);
-    if (!person) return Refuse(res, 401, "Sesión no válida o vencida: vuelva a ingresar");
-    const StatusOr<std::optional<Account>> account =
-        rights_.WithDatabase([&](Database& db) { return FindAccount(db, person->name); });
-    if (!account.ok()) return Refuse(res, 500, account.status().text);
-    if (!account->has_value()) {
-      return Refuse(res, 403, "Aprobar o rechazar necesita una cuenta con el rol aprobador");
-    }
-    const std::int64_t id = PathNumber(req, 1);
-    if (approve) {
-      ApprovalResult result;
-      if (Status s = journal_.Approve(id, **account, req.remote_addr, result); !s.ok()) {
-        return Refuse(res, 409, s.text);
-      }
-      Answer(res, Json::Object()
-                      .Set("novedades", result.posted)
-                      .Set("texto", "Corrida " + std::to_string(id) + " aprobada: " +
-                                        std::to_string(result.posted) + " novedades en NVN"));
-      return;
-    }
-    const std::string reason = req.Param("motivo");
-    if (IsBlank(reason) || reason.size() > 255) {
-      return Refuse(res, 400, "Un rechazo necesita un motivo (hasta 255 caracteres)");
-    }
-    if (Status s = journal_.Reject(id, **account, req.remote_addr, reason); !s.ok()) {
-      return Refuse(res, 409, s.text);
-    }
-    Answer(res, Json::Object().Set("texto", "Corrida " + std::to_string(id) +
-                                                " rechazada: sus novedades no pasaron a NVN"));
+void JournalApp::Decide(const HttpRequest& req, HttpResponse& res, bool approve) {
+  if (!OnlyFields(req, approve ? std::vector<std::string>{} : std::vector<std::string>{"motivo"})) {
+    return Refuse(res, 400, "Campo no válido en la solicitud");
   }
-
-  void JournalApp::List(const HttpRequest&, HttpResponse& res) {
-    std::vector<JournalEntry> runs;
-    if (Status s = journal_.Runs(board_.Ended(), board_.UnderWay(), runs); !s.ok())
-      return Refuse(res, 500, s.text);
-    Json list = Json::Array();
-    for (const JournalEntry& e : runs) list.Push(EntryJson(e));
-    // The runs of this server still under way: not in the journal as finished yet.
-    Json live = Json::Array();
-    for (const auto& run : board_.All()) {
-      const WebRunView v = run->View();
-      if (v.phase == WebRunPhase::kFinished) continue;
-      live.Push(Json::Object()
-                    .Set("id", v.id)
-                    .Set("fase", v.phase == WebRunPhase::kPreview ? "vista_previa" : "corriendo")
-                    .Set("paginas", v.page_count)
-                    .Set("tipo", v.period.tipo)
-                    .Set("clase", v.period.clase)
-                    .Set("ano", v.period.ano)
-                    .Set("mes", v.period.mes)
-                    .Set("prd", v.period.prd));
-    }
-    Answer(res, Json::Object().Set("corridas", list).Set("en_curso", live));
+  const std::optional<Person> person = rights_.PersonOf(req);
+  if (!person) return Refuse(res, 401, "Sesión no válida o vencida: vuelva a ingresar");
+  const StatusOr<std::optional<Account>> account =
+      rights_.WithDatabase([&](Database& db) { return FindAccount(db, person->name); });
+  if (!account.ok()) return Refuse(res, 500, account.status().text);
+  if (!account->has_value()) {
+    return Refuse(res, 403, "Aprobar o rechazar necesita una cuenta con el rol aprobador");
   }
-
-  void JournalApp::Show(const HttpRequest& req, HttpResponse& res) {
-    JournalEntry entry;
-    if (Status s = journal_.Entry(PathNumber(req, 1), entry); !s.ok()) {
-      return Refuse(res, 404, s.text);
-    }
-    Answer(res, EntryJson(entry));
-  }
-
-  void JournalApp::Lines(const HttpRequest& req, HttpResponse& res) {
-    if (!OnlyFields(req, {"empleado", "concepto", "orden", "desc", "desde"})) {
-      return Refuse(res, 400, "Campo no válido en la solicitud");
-    }
-    LineQuery q;
-    q.from = req.HasParam("desde") ? WholeNumber(req.Param("desde")) : 0;
-    q.count = kLinesPerPage;
-    if (!ReadLineQuery(req, q) || q.from < 0) return Refuse(res, 400, "Filtro u orden no válido");
-    LinePage page;
-    if (Status s = journal_.Lines(PathNumber(req, 1), q, page); !s.ok()) {
-      return Refuse(res, 404, s.text);
-    }
-    Json lines = Json::Array();
-    for (const PrintedLine& l : page.lines) lines.Push(LineJson(l));
-    Answer(res, Json::Object()
-                    .Set("total", page.total)
-                    .Set("filtradas", page.matching)
-                    .Set("desde", page.from)
-                    .Set("lineas", lines));
-  }
-
-  void JournalApp::Diff(const HttpRequest& req, HttpResponse& res) {
-    const std::int64_t before = PathNumber(req, 1), after = PathNumber(req, 2);
-    RunDiff diff;
-    if (Status s = journal_.Diff(before, after, diff); !s.ok()) return Refuse(res, 404, s.text);
-    Json changes = Json::Array();
-    for (std::size_t i = 0; i < diff.changes.size() && i < kShownChanges; ++i) {
-      const LineChange& c = diff.changes[i];
-      const PrintedLine& named = c.kind == LineChange::Kind::kAdded ? c.after : c.before;
-      Json one = Json::Object()
-                     .Set("cambio", ChangeName(c.kind))
-                     .Set("empleado", RTrim(named.EMPLEADO))
-                     .Set("nombre", RTrim(named.APENMB))
-                     .Set("concepto", RTrim(named.CONCEPTO));
-      if (c.kind != LineChange::Kind::kAdded) one.Set("antes", LineJson(c.before));
-      if (c.kind != LineChange::Kind::kRemoved) one.Set("despues", LineJson(c.after));
-      changes.Push(one);
-    }
-    Answer(res, Json::Object()
-                    .Set("antes", before)
-                    .Set("despues", after)
-                    .Set("lineas_antes", static_cast<std::int64_t>(diff.lines_before))
-                    .Set("lineas_despues", static_cast<std::int64_t>(diff.lines_after))
-                    .Set("sin_cambio", static_cast<std::int64_t>(diff.unchanged))
-                    .Set("total_cambios", static_cast<std::int64_t>(diff.changes.size()))
-                    .Set("total_antes", diff.total_before)
-                    .Set("total_despues", diff.total_after)
-                    .Set("cambios", changes));
-  }
-
-  void JournalApp::Explain(const HttpRequest& req, HttpResponse& res) {
-    if (!OnlyFields(req, {"empleado", "concepto"})) {
-      return Refuse(res, 400, "Campo no válido en la solicitud");
-    }
-    const std::string empleado = req.Param("empleado"), concepto = req.Param("concepto");
-    if (empleado.empty() || !IsCode(empleado) || !IsCode(concepto)) {
-      return Refuse(res, 400, "Empleado o concepto no válido");
-    }
-    const std::int64_t id = PathNumber(req, 1);
-    // Only a line the run printed is explained: the codes are the run's own.
-    LineQuery q;
-    q.empleado = empleado;
-    q.concepto = concepto;
-    q.count = 1;
-    LinePage page;
-    if (Status s = journal_.Lines(id, q, page); !s.ok()) return Refuse(res, 404, s.text);
-    if (page.matching == 0) return Refuse(res, 404, "La corrida no tiene esa línea");
-    std::string text;
-    if (Status s = journal_.Explain(id, RTrim(page.lines[0].EMPLEADO),
-                                    RTrim(page.lines[0].CONCEPTO), text);
-        !s.ok()) {
-      return Refuse(res, 409, s.text);
-    }
-    Answer(res, Json::Object().Set("texto", text));
-  }
-
-  void JournalApp::AskRevert(const HttpRequest& req, HttpResponse& res) {
-    JournalEntry entry;
-    HeldTotals held;
-    if (Status s = journal_.PreviewRevert(PathNumber(req, 1), entry, held); !s.ok()) {
-      return Refuse(res, 404, s.text);
-    }
-    const JrnRecord& r = entry.run.rec;
-    std::string text;
-    if (!entry.refusal.empty()) {
-      text = entry.refusal;
-    } else {
-      text = "Se retirarán de NVN " + std::to_string(held.count) + " novedades de la corrida " +
-             std::to_string(entry.run.id) + " (período " + PeriodText(r) + ", del " +
-             RTrim(r.STARTED) + ", usuario " + RTrim(r.USER_NAME) + "): valor " +
-             FormatNumber(held.value) + ", horas " +
-             FormatNumber(RoundHalfAwayFromZero(held.hours, 2)) + ".";
-      const std::int64_t gone = r.NOVELTIES - held.count;
-      if (gone > 0) {
-        text += " " + std::to_string(gone) + " de sus " + std::to_string(r.NOVELTIES) +
-                " novedades ya no están (consumidas por una nómina o reemplazadas).";
-      }
-    }
-    Answer(res, Json::Object()
-                    .Set("numero", entry.run.id)
-                    .Set("revertible", entry.refusal.empty())
-                    .Set("vigentes", held.count)
-                    .Set("valor", held.value)
-                    .Set("horas", held.hours)
-                    .Set("texto", text));
-  }
-
-  void JournalApp::Revert(const HttpRequest& req, HttpResponse& res) {
-    if (!OnlyFields(req, {"vigentes", "motivo"})) {
-      return Refuse(res, 400, "Campo no válido en la solicitud");
-    }
-    const int expected = WholeNumber(req.Param("vigentes"));
-    if (expected < 0) return Refuse(res, 400, "Falta la confirmación de lo que se retira");
-    const std::string reason = req.Param("motivo");
-    if (IsBlank(reason) || reason.size() > 255) {
-      return Refuse(res, 400, "Una reversión necesita un motivo (hasta 255 caracteres)");
-    }
-    const std::optional<Person> person = rights_.PersonOf(req);
-    if (!person) return Refuse(res, 401, "Sesión no válida o vencida: vuelva a ingresar");
-    const std::int64_t id = PathNumber(req, 1);
-    RevertResult result;
-    const RevertBy by{usuario_, PageRights::ActorOf(*person, req), reason};
-    if (Status s = journal_.Revert(id, expected, by, result); !s.ok()) {
+  const std::int64_t id = PathNumber(req, 1);
+  if (approve) {
+    ApprovalResult result;
+    if (Status s = journal_.Approve(id, **account, req.remote_addr, result); !s.ok()) {
       return Refuse(res, 409, s.text);
     }
     Answer(res, Json::Object()
-                    .Set("reversion", result.reversal)
-                    .Set("retiradas", result.taken_back)
-                    .Set("ya_no", result.already_gone)
-                    .Set("texto", "Corrida " + std::to_string(id) + " revertida (reversión " +
-                                      std::to_string(result.reversal) + "): " +
-                                      std::to_string(result.taken_back) + " novedades retiradas, " +
-                                      std::to_string(result.already_gone) + " ya no estaban."));
+                    .Set("novedades", result.posted)
+                    .Set("texto", "Corrida " + std::to_string(id) + " aprobada: " +
+                                      std::to_string(result.posted) + " novedades en NVN"));
+    return;
   }
+  const std::string reason = req.Param("motivo");
+  if (IsBlank(reason) || reason.size() > 255) {
+    return Refuse(res, 400, "Un rechazo necesita un motivo (hasta 255 caracteres)");
+  }
+  if (Status s = journal_.Reject(id, **account, req.remote_addr, reason); !s.ok()) {
+    return Refuse(res, 409, s.text);
+  }
+  Answer(res, Json::Object().Set("texto", "Corrida " + std::to_string(id) +
+                                              " rechazada: sus novedades no pasaron a NVN"));
+}
 
-  void JournalApp::Reprint(const HttpRequest& req, HttpResponse& res) {
-    if (!OnlyFields(req, kOutputFields)) return Refuse(res, 400, "Campo no válido en la solicitud");
-    JournalEntry entry;
-    if (Status s = journal_.Entry(PathNumber(req, 1), entry); !s.ok()) {
-      return Refuse(res, 404, s.text);
-    }
-    const JrnRecord& r = entry.run.rec;
-    if (!SameText(r.ACTION, kActionRun) ||
-        !(SameText(r.STATUS, kRunCompleted) || SameText(r.STATUS, kRunPending))) {
-      return Refuse(res, 409,
-                    "La corrida " + std::to_string(entry.run.id) + " no tiene reporte (" +
-                        StatusWord(r) + ")");
-    }
-    RunOptions options;
-    OutputChoice output;
-    if (Status s = ReadOutput(req, kReprintDevices, catalog_.Printers(), options, output);
-        !s.ok()) {
-      return Refuse(res, 400, s.text);
-    }
-    PeriodRequest period = PeriodOf(r);
-    const std::string device = output.device;
-    auto run = board_.StartReprint(entry.run.id, period, std::move(options), output.device,
-                                   output.printer);
-    if (const std::optional<Person> person = rights_.PersonOf(req)) {
-      (void)rights_.Record(PageRights::ActorOf(*person, req),
-                           {kAuditReprint, entry.run.id, "", device});
-    }
-    Answer(res, Json::Object().Set("id", run->Id()), 201);
+void JournalApp::List(const HttpRequest&, HttpResponse& res) {
+  std::vector<JournalEntry> runs;
+  if (Status s = journal_.Runs(board_.Ended(), board_.UnderWay(), runs); !s.ok())
+    return Refuse(res, 500, s.text);
+  Json list = Json::Array();
+  for (const JournalEntry& e : runs) list.Push(EntryJson(e));
+  // The runs of this server still under way: not in the journal as finished yet.
+  Json live = Json::Array();
+  for (const auto& run : board_.All()) {
+    const WebRunView v = run->View();
+    if (v.phase == WebRunPhase::kFinished) continue;
+    live.Push(Json::Object()
+                  .Set("id", v.id)
+                  .Set("fase", v.phase == WebRunPhase::kPreview ? "vista_previa" : "corriendo")
+                  .Set("paginas", v.page_count)
+                  .Set("tipo", v.period.tipo)
+                  .Set("clase", v.period.clase)
+                  .Set("ano", v.period.ano)
+                  .Set("mes", v.period.mes)
+                  .Set("prd", v.period.prd));
   }
+  Answer(res, Json::Object().Set("corridas", list).Set("en_curso", live));
+}
+
+void JournalApp::Show(const HttpRequest& req, HttpResponse& res) {
+  JournalEntry entry;
+  if (Status s = journal_.Entry(PathNumber(req, 1), entry); !s.ok()) {
+    return Refuse(res, 404, s.text);
+  }
+  Answer(res, EntryJson(entry));
+}
+
+void JournalApp::Lines(const HttpRequest& req, HttpResponse& res) {
+  if (!OnlyFields(req, {"empleado", "concepto", "orden", "desc", "desde"})) {
+    return Refuse(res, 400, "Campo no válido en la solicitud");
+  }
+  LineQuery q;
+  q.from = req.HasParam("desde") ? WholeNumber(req.Param("desde")) : 0;
+  q.count = kLinesPerPage;
+  if (!ReadLineQuery(req, q) || q.from < 0) return Refuse(res, 400, "Filtro u orden no válido");
+  LinePage page;
+  if (Status s = journal_.Lines(PathNumber(req, 1), q, page); !s.ok()) {
+    return Refuse(res, 404, s.text);
+  }
+  Json lines = Json::Array();
+  for (const PrintedLine& l : page.lines) lines.Push(LineJson(l));
+  Answer(res, Json::Object()
+                  .Set("total", page.total)
+                  .Set("filtradas", page.matching)
+                  .Set("desde", page.from)
+                  .Set("lineas", lines));
+}
+
+void JournalApp::Diff(const HttpRequest& req, HttpResponse& res) {
+  const std::int64_t before = PathNumber(req, 1), after = PathNumber(req, 2);
+  RunDiff diff;
+  if (Status s = journal_.Diff(before, after, diff); !s.ok()) return Refuse(res, 404, s.text);
+  Json changes = Json::Array();
+  for (std::size_t i = 0; i < diff.changes.size() && i < kShownChanges; ++i) {
+    const LineChange& c = diff.changes[i];
+    const PrintedLine& named = c.kind == LineChange::Kind::kAdded ? c.after : c.before;
+    Json one = Json::Object()
+                   .Set("cambio", ChangeName(c.kind))
+                   .Set("empleado", RTrim(named.EMPLEADO))
+                   .Set("nombre", RTrim(named.APENMB))
+                   .Set("concepto", RTrim(named.CONCEPTO));
+    if (c.kind != LineChange::Kind::kAdded) one.Set("antes", LineJson(c.before));
+    if (c.kind != LineChange::Kind::kRemoved) one.Set("despues", LineJson(c.after));
+    changes.Push(one);
+  }
+  Answer(res, Json::Object()
+                  .Set("antes", before)
+                  .Set("despues", after)
+                  .Set("lineas_antes", static_cast<std::int64_t>(diff.lines_before))
+                  .Set("lineas_despues", static_cast<std::int64_t>(diff.lines_after))
+                  .Set("sin_cambio", static_cast<std::int64_t>(diff.unchanged))
+                  .Set("total_cambios", static_cast<std::int64_t>(diff.changes.size()))
+                  .Set("total_antes", diff.total_before)
+                  .Set("total_despues", diff.total_after)
+                  .Set("cambios", changes));
+}
+
+void JournalApp::Explain(const HttpRequest& req, HttpResponse& res) {
+  if (!OnlyFields(req, {"empleado", "concepto"})) {
+    return Refuse(res, 400, "Campo no válido en la solicitud");
+  }
+  const std::string empleado = req.Param("empleado"), concepto = req.Param("concepto");
+  if (empleado.empty() || !IsCode(empleado) || !IsCode(concepto)) {
+    return Refuse(res, 400, "Empleado o concepto no válido");
+  }
+  const std::int64_t id = PathNumber(req, 1);
+  // Only a line the run printed is explained: the codes are the run's own.
+  LineQuery q;
+  q.empleado = empleado;
+  q.concepto = concepto;
+  q.count = 1;
+  LinePage page;
+  if (Status s = journal_.Lines(id, q, page); !s.ok()) return Refuse(res, 404, s.text);
+  if (page.matching == 0) return Refuse(res, 404, "La corrida no tiene esa línea");
+  std::string text;
+  if (Status s =
+          journal_.Explain(id, RTrim(page.lines[0].EMPLEADO), RTrim(page.lines[0].CONCEPTO), text);
+      !s.ok()) {
+    return Refuse(res, 409, s.text);
+  }
+  Answer(res, Json::Object().Set("texto", text));
+}
+
+void JournalApp::AskRevert(const HttpRequest& req, HttpResponse& res) {
+  JournalEntry entry;
+  HeldTotals held;
+  if (Status s = journal_.PreviewRevert(PathNumber(req, 1), entry, held); !s.ok()) {
+    return Refuse(res, 404, s.text);
+  }
+  const JrnRecord& r = entry.run.rec;
+  std::string text;
+  if (!entry.refusal.empty()) {
+    text = entry.refusal;
+  } else {
+    text = "Se retirarán de NVN " + std::to_string(held.count) + " novedades de la corrida " +
+           std::to_string(entry.run.id) + " (período " + PeriodText(r) + ", del " +
+           RTrim(r.STARTED) + ", usuario " + RTrim(r.USER_NAME) + "): valor " +
+           FormatNumber(held.value) + ", horas " +
+           FormatNumber(RoundHalfAwayFromZero(held.hours, 2)) + ".";
+    const std::int64_t gone = r.NOVELTIES - held.count;
+    if (gone > 0) {
+      text += " " + std::to_string(gone) + " de sus " + std::to_string(r.NOVELTIES) +
+              " novedades ya no están (consumidas por una nómina o reemplazadas).";
+    }
+  }
+  Answer(res, Json::Object()
+                  .Set("numero", entry.run.id)
+                  .Set("revertible", entry.refusal.empty())
+                  .Set("vigentes", held.count)
+                  .Set("valor", held.value)
+                  .Set("horas", held.hours)
+                  .Set("texto", text));
+}
+
+void JournalApp::Revert(const HttpRequest& req, HttpResponse& res) {
+  if (!OnlyFields(req, {"vigentes", "motivo"})) {
+    return Refuse(res, 400, "Campo no válido en la solicitud");
+  }
+  const int expected = WholeNumber(req.Param("vigentes"));
+  if (expected < 0) return Refuse(res, 400, "Falta la confirmación de lo que se retira");
+  const std::string reason = req.Param("motivo");
+  if (IsBlank(reason) || reason.size() > 255) {
+    return Refuse(res, 400, "Una reversión necesita un motivo (hasta 255 caracteres)");
+  }
+  const std::optional<Person> person = rights_.PersonOf(req);
+  if (!person) return Refuse(res, 401, "Sesión no válida o vencida: vuelva a ingresar");
+  const std::int64_t id = PathNumber(req, 1);
+  RevertResult result;
+  const RevertBy by{usuario_, PageRights::ActorOf(*person, req), reason};
+  if (Status s = journal_.Revert(id, expected, by, result); !s.ok()) {
+    return Refuse(res, 409, s.text);
+  }
+  Answer(res, Json::Object()
+                  .Set("reversion", result.reversal)
+                  .Set("retiradas", result.taken_back)
+                  .Set("ya_no", result.already_gone)
+                  .Set("texto", "Corrida " + std::to_string(id) + " revertida (reversión " +
+                                    std::to_string(result.reversal) + "): " +
+                                    std::to_string(result.taken_back) + " novedades retiradas, " +
+                                    std::to_string(result.already_gone) + " ya no estaban."));
+}
+
+void JournalApp::Reprint(const HttpRequest& req, HttpResponse& res) {
+  if (!OnlyFields(req, kOutputFields)) return Refuse(res, 400, "Campo no válido en la solicitud");
+  JournalEntry entry;
+  if (Status s = journal_.Entry(PathNumber(req, 1), entry); !s.ok()) {
+    return Refuse(res, 404, s.text);
+  }
+  const JrnRecord& r = entry.run.rec;
+  if (!SameText(r.ACTION, kActionRun) ||
+      !(SameText(r.STATUS, kRunCompleted) || SameText(r.STATUS, kRunPending))) {
+    return Refuse(
+        res, 409,
+        "La corrida " + std::to_string(entry.run.id) + " no tiene reporte (" + StatusWord(r) + ")");
+  }
+  RunOptions options;
+  OutputChoice output;
+  if (Status s = ReadOutput(req, kReprintDevices, catalog_.Printers(), options, output); !s.ok()) {
+    return Refuse(res, 400, s.text);
+  }
+  PeriodRequest period = PeriodOf(r);
+  const std::string device = output.device;
+  auto run =
+      board_.StartReprint(entry.run.id, period, std::move(options), output.device, output.printer);
+  if (const std::optional<Person> person = rights_.PersonOf(req)) {
+    (void)rights_.Record(PageRights::ActorOf(*person, req),
+                         {kAuditReprint, entry.run.id, "", device});
+  }
+  Answer(res, Json::Object().Set("id", run->Id()), 201);
+}
 
 }  // namespace tavir

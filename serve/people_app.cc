@@ -1,8 +1,10 @@
 #include "serve/people_app.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "access/settings.h"
+#include "outside/sheet/xlsx_writer.h"
 #include "outside/web/json.h"
 #include "serve/web_fields.h"
 
@@ -64,13 +66,14 @@ void PeopleApp::Route(web::HttpServer& server) {
   server.Get("/api/ajustes", rights_.Guarded(Right::kRead, on(&PeopleApp::Settings)));
   server.Post("/api/ajustes",
               rights_.Guarded(Right::kChangeSettings, on(&PeopleApp::ChangeSettings)));
-  server.Get("/api/auditoria",
-             rights_.Guarded(Right::kReadAudit, [this](const HttpRequest& q, HttpResponse& r) {
-               Audit(q, r, false);
-             }));
-  server.Get("/api/auditoria\\.csv",
-             rights_.Guarded(Right::kReadAudit,
-                             [this](const HttpRequest& q, HttpResponse& r) { Audit(q, r, true); }));
+  for (const auto& [path, file, xlsx] :
+       {std::tuple{"/api/auditoria", false, false}, std::tuple{"/api/auditoria\\.csv", true, false},
+        std::tuple{"/api/auditoria\\.xlsx", true, true}}) {
+    server.Get(path, rights_.Guarded(Right::kReadAudit, [this, file = file, xlsx = xlsx](
+                                                            const HttpRequest& q, HttpResponse& r) {
+      Audit(q, r, file, xlsx);
+    }));
+  }
 }
 
 void PeopleApp::List(const HttpRequest&, HttpResponse& res) {
@@ -188,7 +191,8 @@ void PeopleApp::ChangeSettings(const HttpRequest& req, HttpResponse& res) {
   Said(res, e, on ? "Aprobación exigida" : "Aprobación no exigida");
 }
 
-void PeopleApp::Audit(const HttpRequest& req, HttpResponse& res, bool csv) {
+void PeopleApp::Audit(const HttpRequest& req, HttpResponse& res, bool file, bool xlsx) {
+  const bool csv = file && !xlsx;
   if (!OnlyFields(req, {"persona", "accion", "desde", "hasta", "corrida"})) {
     return Refuse(res, 400, "Campo no válido en la solicitud");
   }
@@ -205,20 +209,27 @@ void PeopleApp::Audit(const HttpRequest& req, HttpResponse& res, bool csv) {
        std::find(actions.begin(), actions.end(), filter.action) == actions.end())) {
     return Refuse(res, 400, "Filtro no válido");
   }
-  if (!csv) filter.limit = 1000;
+  if (!file) filter.limit = 1000;
   std::vector<AuditEntry> entries;
   const Status e =
       rights_.WithDatabase([&](Database& db) { return ReadAudit(db, filter, entries); });
   if (!e.ok()) return Refuse(res, 500, e.text);
-  if (csv) {
-    const std::optional<Person> person = rights_.PersonOf(req);
-    if (person) {
-      (void)rights_.Record(PageRights::ActorOf(*person, req),
-                           {kAuditDownload, 0, "", "auditoria.csv"});
+  if (file) {
+    const std::string name = csv ? "auditoria.csv" : "auditoria.xlsx";
+    if (csv) {
+      res.body = AuditCsv(entries);
+      res.content_type = "text/csv; charset=utf-8";
+    } else {
+      StatusOr<std::string> book =
+          sheet::XlsxBytes("Registro de auditoría de TAVIR", {AuditTable(entries)});
+      if (!book.ok()) return Refuse(res, 500, book.status().text);
+      res.body = std::move(book).value();
+      res.content_type = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
     }
-    res.content_type = "text/csv; charset=utf-8";
-    res.headers.emplace_back("Content-Disposition", "attachment; filename=\"auditoria.csv\"");
-    res.body = AuditCsv(entries);
+    if (const std::optional<Person> person = rights_.PersonOf(req)) {
+      (void)rights_.Record(PageRights::ActorOf(*person, req), {kAuditDownload, 0, "", name});
+    }
+    res.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
     return;
   }
   Json rows = Json::Array();

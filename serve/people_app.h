@@ -22,7 +22,8 @@ class PeopleApp {
   void OwnPassword(const web::HttpRequest& req, web::HttpResponse& res);
   void Settings(const web::HttpRequest& req, web::HttpResponse& res);
   void ChangeSettings(const web::HttpRequest& req, web::HttpResponse& res);
-  void Audit(const web::HttpRequest& req, web::HttpResponse& res, bool csv);
+  // The trail as rows for the page, or as a file: CSV, or with `xlsx` a workbook.
+  void Audit(const web::HttpRequest& req, web::HttpResponse& res, bool file, bool xlsx);
 
   PageRights& rights_;
   const SignInMode mode_;

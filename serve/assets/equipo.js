@@ -145,6 +145,9 @@ function initTeam() {
   $("form-persona").addEventListener("submit", addPerson);
   $("form-ajustes").addEventListener("submit", saveSettings);
   $("form-auditoria").addEventListener("submit", loadAudit);
+  $("au-xlsx").addEventListener("click", () => {
+    download("/api/auditoria.xlsx?" + auditFilters(), "auditoria.xlsx").catch((e) => { $("au-error").textContent = e.message; });
+  });
   $("au-csv").addEventListener("click", () => {
     download("/api/auditoria.csv?" + auditFilters(), "auditoria.csv").catch((e) => { $("au-error").textContent = e.message; });
   });

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "outside/db/schema.h"
+#include "outside/sheet/xlsx_writer.h"
 #include "support/e2e.h"
+#include "support/spreadsheet.h"
 
 namespace tavir::testing {
 namespace {
@@ -78,6 +80,32 @@ TEST_P(AuditTrail, ExportsAsCsv) {
             "N,FECHA,PERSONA,ACCION,ORIGEN,CORRIDA,SOBRE,DETALLE\r\n"
             "1," +
                 at + ",ana,rechazo,ana@pc,7,,\"faltan \"\"horas\"\", revisar\"\r\n");
+}
+
+// A name typed at the sign-in is kept as typed, and stays a text in a spreadsheet: the CSV guards
+// it, and LibreOffice Calc reads the workbook with no formula in it.
+TEST_P(AuditTrail, FormulasTypedAsNamesStayTextsInExports) {
+  Add("=HYPERLINK(\"http://x.test\",\"x\")", kAuditSignInFailed, 0, "no hay tal cuenta");
+  Add("ana", kAuditRun, 4, "+1 completada");
+  std::vector<AuditEntry> entries;
+  ASSERT_TRUE(ReadAudit(db().db(), {}, entries).ok());
+  EXPECT_EQ(entries[0].rec.PERSON, "=HYPERLINK(\"http://x.test\",\"x\")");
+  const std::string csv = AuditCsv(entries);
+  EXPECT_NE(csv.find(",\"'=HYPERLINK(\"\"http://x.test\"\",\"\"x\"\")\","), std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find(",'+1 completada\r\n"), std::string::npos) << csv;
+  if (GetParam() != "sqlite") return;
+  TAVIR_NEED_SERVER(CalcAvailable(), "LibreOffice Calc (soffice)");
+  const std::string xlsx = db().dir() + "/auditoria.xlsx";
+  ASSERT_TRUE(sheet::WriteXlsx(xlsx, "Auditoría", {AuditTable(entries)}).ok());
+  const CalcBook book = ReadFods(CalcConvert(xlsx, "fods", db().dir()));
+  ASSERT_EQ(book.sheets.size(), 1u);
+  const CalcSheet& sheet = book.sheets[0];
+  EXPECT_EQ(sheet.At(1, 2).type, "string");
+  EXPECT_EQ(sheet.At(1, 2).text, "'=HYPERLINK(\"http://x.test\",\"x\")");
+  EXPECT_EQ(sheet.At(2, 5).type, "float");
+  EXPECT_EQ(sheet.At(2, 5).value, "4");
+  EXPECT_EQ(book.formulas, 0);
 }
 
 TAVIR_E2E_BACKENDS(AuditTrail);

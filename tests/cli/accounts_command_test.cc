@@ -126,6 +126,17 @@ TEST_F(AccountsCommand, AuditFiltersAreChecked) {
   }
   RunResult empty = Tavir({"auditoria"});
   EXPECT_EQ(empty.out, "No hay filas en el registro de auditoría con esos filtros\n");
+  // The workbook and the CSV of the same rows.
+  ASSERT_EQ(
+      Tavir({"usuarios", "agregar", "jefa", "--rol", "administrador"}, "clave-de-jefa-1\n").status,
+      0);
+  const std::string xlsx = db_.dir() + "/auditoria.xlsx", csv = db_.dir() + "/auditoria.csv";
+  RunResult both = Tavir({"auditoria", "--xlsx", xlsx, "--csv", csv});
+  ASSERT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(both.out, "Registro de auditoría escrito en " + csv +
+                          " (1 fila)\nRegistro de auditoría escrito en " + xlsx + " (1 fila)\n");
+  EXPECT_EQ(ReadWholeFile(xlsx).substr(0, 2), "PK");
+  EXPECT_NE(ReadWholeFile(csv).find(",cuenta-agregada,"), std::string::npos);
 }
 
 }  // namespace
