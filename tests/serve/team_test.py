@@ -7,8 +7,8 @@ the server; the aprobador approves on the page and NVN then holds exactly the ru
 aprobador cannot approve a run of their own; a rejected run leaves NVN untouched; the consulta
 account cannot start a run, even with a hand-made request; signed-out, expired, changed-password
 and changed-role sessions are refused; 1,000 wrong passwords against one account are slowed down
-as promised and the right password still works afterwards; and the audit trail of the whole story,
-row by row. Screenshots go to --screenshots.
+as promised and the right password still works afterwards; the audit trail of the whole story,
+row by row; and a sign-in through PAM against a local account made for the test. Screenshots go to --screenshots.
 
     /usr/bin/python3 team_test.py --tavir BUILD/tavir --screenshots DIR
 """
@@ -275,6 +275,47 @@ def expiry(tavir, work, db):
         check(c.request("GET", "/api/sesion")[0] == 401, "an expired session is refused")
 
 
+def pam_flow(tavir, work):
+    """Sign-in on the page through PAM (`--ingreso pam`), against a local account made for the
+    test: the package's service file with the system's stack beside it, in a folder of the test's
+    own. As root only (useradd); under CI it must run."""
+    if os.geteuid() != 0:
+        if os.environ.get("CI") == "true":
+            raise AssertionError("the PAM sign-in needs root to make a local account (CI=true)")
+        print("SKIP (PAM sign-in): not root, no local account can be made")
+        return
+    name, password = f"tavirweb{os.getpid() % 100000}", "Clave-Del-Sistema-7"
+    subprocess.run(["userdel", name], capture_output=True)
+    made = subprocess.run(["useradd", "--no-create-home", "--shell", "/usr/sbin/nologin", name],
+                          capture_output=True, text=True)
+    check(made.returncode == 0, f"a local account for the test: {made.stderr}")
+    try:
+        subprocess.run(["chpasswd"], input=f"{name}:{password}\n", text=True, check=True)
+        pam = os.path.join(work, "pam.d")
+        os.makedirs(pam)
+        source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+        shutil.copy(os.path.join(source, "packaging", "pam.d", "tavir"), os.path.join(pam, "tavir"))
+        for part in ("common-auth", "common-account"):
+            shutil.copy(os.path.join("/etc/pam.d", part), os.path.join(pam, part))
+        db = ss.make_demo(tavir, os.path.join(work, "p"))
+        for args in (["jefa", "--rol", "administrador"], [name, "--rol", "consulta"]):
+            added = tavir_cli(tavir, ["usuarios", "agregar", *args, "--ingreso", "pam", "--db", db])
+            check(added.returncode == 0, f"a TAVIR account without a password: {added.stderr}")
+        with ss.Server(tavir, db, extra=["--ingreso", "pam", "--pam-carpeta", pam]) as server:
+            c = ss.Client(server, visit=False)
+            check(c.sign_in_account(name, "Clave-Equivocada-1")[0] == 403, "a wrong system password is refused")
+            status, answer = c.sign_in_account(name, password)
+            check(status == 200 and answer["rol"] == "consulta",
+                  "the system password signs in, with the TAVIR account's role")
+            check(c.post("/api/corridas", dict(ss.DEMO_PERIOD, prueba="si"))[0] == 403,
+                  "and the role is TAVIR's: a consulta account runs nothing")
+        trail = rows(db, "SELECT PERSON, ACTION, DETAIL FROM TAVIR_AUDIT WHERE ACTION LIKE 'ingreso%'")
+        check(trail == [(name, "ingreso-fallido", "clave incorrecta"), (name, "ingreso", "consulta")],
+              "both sign-ins are in the audit trail")
+    finally:
+        subprocess.run(["userdel", name], capture_output=True)
+
+
 def audit(db):
     """The trail of the whole story, row by row: who, what, from where, which run, about what."""
     got = rows(db, "SELECT PERSON, ACTION, ORIGIN, RUN, SUBJECT, DETAIL FROM TAVIR_AUDIT ORDER BY ID")
@@ -345,6 +386,7 @@ def main():
         db = story(args.tavir, work, args.screenshots)
         expiry(args.tavir, work, db)
         audit(db)
+        pam_flow(args.tavir, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
         shutil.rmtree(DOWNLOADS, ignore_errors=True)
