@@ -15,11 +15,15 @@ constexpr std::size_t kMostKept = 10000;
 
 constexpr char kWrong[] = "Nombre o clave incorrectos";
 
-std::string WaitWords(double seconds) {
+}  // namespace
+
+std::string SlowDownWords(double seconds) {
   const auto whole = static_cast<long>(std::ceil(seconds));
   return "Demasiados intentos fallidos: espere " + std::to_string(whole) +
          (whole == 1 ? " segundo" : " segundos") + " antes de intentarlo de nuevo";
 }
+
+namespace {
 
 // A hash of a password nobody has, checked for names without an account so that the time of the
 // answer does not tell which names exist.
@@ -100,7 +104,7 @@ StatusOr<Account> SignIn(Database& db, const SignInSetup& setup, SignInThrottle&
     return Status::Failure(said);
   };
   if (const double wait = throttle.WaitLeft(attempt.name, attempt.address); wait > 0) {
-    return refuse("en espera por intentos fallidos", WaitWords(wait));
+    return refuse("en espera por intentos fallidos", SlowDownWords(wait));
   }
   StatusOr<std::optional<Account>> found = FindAccount(db, attempt.name);
   if (!found.ok()) return found.status();

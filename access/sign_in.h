@@ -63,6 +63,10 @@ class SignInThrottle {
   std::map<std::string, Failures> by_name_, by_address_;
 };
 
+// The refusal of an attempt that must still wait `seconds`: "Demasiados intentos fallidos:
+// espere 8 segundos antes de intentarlo de nuevo".
+std::string SlowDownWords(double seconds);
+
 struct SignInSetup {
   SignInMode mode = SignInMode::kTavir;
   PamRequest pam;  // the service and its folder, for the PAM mode; name and address are set here

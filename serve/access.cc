@@ -91,6 +91,14 @@ void AccessRules::SignIn(const web::HttpRequest& req, web::HttpResponse& res) {
       req.ParamCount("contrasena") != 1) {
     return Refuse(res, 403, "Ingreso no válido: faltan la cuenta y la contraseña");
   }
+  // An attempt that must still wait is refused before anything else: an attack costs the server
+  // a row of the audit trail, not a connection and a password's hash.
+  const std::string name = req.Param("cuenta");
+  if (const double wait = throttle_.WaitLeft(name, req.remote_addr); wait > 0) {
+    (void)rights_.Record(Actor{name, req.remote_addr},
+                         {kAuditSignInFailed, 0, "", "en espera por intentos fallidos"});
+    return Refuse(res, 429, SlowDownWords(wait));
+  }
   // A connection of its own: a PAM sign-in may take seconds, and the other requests' rights
   // are read meanwhile on the server's connection.
   Status opened;
