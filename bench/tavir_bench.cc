@@ -98,8 +98,10 @@ long CountLines(const std::string& path) {
 // Empties the payroll tables of a PostgreSQL database so that the demo can fill them. TRUNCATE
 // leaves no dead rows behind for the next size's scans to step over.
 bool EmptyTables(tavir::Database& db, std::string& error) {
+  // The audit trail is left as it is: its database refuses to empty it.
 #define TAVIR_NAME(NAME, Record) #NAME,
-  for (const char* t : {TAVIR_ALL_TABLES(TAVIR_NAME)}) {
+  for (const char* t :
+       {TAVIR_RUN_TABLES(TAVIR_NAME) "VSV", "VCP", TAVIR_JOURNAL_TABLES(TAVIR_NAME)}) {
 #undef TAVIR_NAME
     if (tavir::Status e = db.Execute(std::string("TRUNCATE ") + t); !e.ok()) {
       error = e.text;

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <memory>
 
+#include "access/audit_trail.h"
+#include "access/machine_login.h"
 #include "cli/command_help.h"
 #include "cli/journal_access.h"
 #include "cli/run_command.h"
@@ -20,7 +22,8 @@ int ReprintCommand(const ReprintRequest& request, std::ostream& out, std::ostrea
   if (!db) return 1;
   JournalRun run;
   if (!FindRun(*db, request.run, run, err)) return 1;
-  if (!SameText(run.rec.ACTION, kActionRun) || !SameText(run.rec.STATUS, kRunCompleted)) {
+  if (!SameText(run.rec.ACTION, kActionRun) ||
+      !(SameText(run.rec.STATUS, kRunCompleted) || SameText(run.rec.STATUS, kRunPending))) {
     err << "La corrida " << run.id << " no tiene reporte (" << StatusWord(run.rec) << ")\n";
     return 2;
   }
@@ -36,6 +39,12 @@ int ReprintCommand(const ReprintRequest& request, std::ostream& out, std::ostrea
   const bool terminal_in = isatty(STDIN_FILENO) == 1 && !to_disk;
   App app(*db, options, terminal_in ? &std::cin : nullptr, out, err, false);
   RunOutcome outcome = Reprint(app, run, lines);
+  if (outcome == RunOutcome::kCompleted || outcome == RunOutcome::kNotDelivered) {
+    const std::string device = options.device.device.empty() ? "pantalla" : options.device.device;
+    if (Status e = RecordAudit(*db, MachineActor(), {kAuditReprint, run.id, "", device}); !e.ok()) {
+      err << "Aviso: la reimpresión no quedó en el registro de auditoría: " << e.text << '\n';
+    }
+  }
   if (outcome == RunOutcome::kCompleted) {
     out << "Reporte de la corrida " << run.id << " hecho otra vez desde el diario: "
         << Count(static_cast<std::int64_t>(lines.size()), ReportStyle()) << " líneas\n";

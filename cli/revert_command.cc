@@ -6,6 +6,8 @@
 #include <iostream>
 #include <memory>
 
+#include "access/machine_login.h"
+#include "access/settings.h"
 #include "cli/command_help.h"
 #include "cli/journal_access.h"
 #include "outside/base/number_style.h"
@@ -54,6 +56,24 @@ int RevertCommand(const RevertRequest& request, std::ostream& out, std::ostream&
     err << refusal << '\n';
     return 2;
   }
+  RevertBy by{request.usuario, MachineActor(), request.reason};
+  StatusOr<bool> approval = ApprovalInForce(*db, request.approval);
+  if (!approval.ok()) {
+    err << "No se pueden leer los ajustes de la base de datos: " << approval.status().text << '\n';
+    return 1;
+  }
+  if (*approval) {
+    StatusOr<Account> account = CommandLineAccount(*db, Right::kRevert);
+    if (!account.ok()) {
+      err << account.status().text << " (la aprobación de las corridas está exigida)\n";
+      return 2;
+    }
+    if (IsBlank(request.reason) && !request.dry_run) {
+      err << "Con la aprobación exigida, una reversión necesita un motivo: --motivo TEXTO\n";
+      return 1;
+    }
+    by.actor.name = account->name;
+  }
   out << WhatItTakesBack(*db, run, style) << '\n';
   if (request.dry_run) {
     out << "Prueba: no se retiró nada (sin --prueba, tavir revert " << run.id << " las retira)\n";
@@ -76,7 +96,7 @@ int RevertCommand(const RevertRequest& request, std::ostream& out, std::ostream&
     return 2;
   }
   RevertResult result;
-  if (Status e = RevertRun(*db, run.id, request.usuario, result); !e.ok()) {
+  if (Status e = RevertRun(*db, run.id, by, result); !e.ok()) {
     err << "No se pudo revertir la corrida " << run.id << ": " << e.text << '\n';
     return 3;
   }
@@ -102,6 +122,12 @@ CommandAction AddRevertCommand(CLI::App& rv) {
   rv.add_flag("--prueba,--dry-run", revert->dry_run,
               "Solo dice qué retiraría, sin tocar la base de datos")
       ->excludes(yes);
+  rv.add_option("--motivo", revert->reason,
+                "Por qué se revierte (queda en el diario; necesario con la aprobación exigida)")
+      ->type_name("TEXTO");
+  rv.add_flag("--aprobacion,--aprobación", revert->approval,
+              "Trata la base de datos como si exigiera la aprobación de las corridas (la clave "
+              "aprobacion del archivo de configuración)");
   AddStyleOption(rv, revert->style);
   return
       [revert](std::ostream& out, std::ostream& err) { return RevertCommand(*revert, out, err); };

@@ -6,6 +6,8 @@
 #include <exception>
 #include <iostream>
 
+#include "access/machine_login.h"
+#include "access/settings.h"
 #include "cli/command_help.h"
 #include "cli/sheet_exports.h"
 #include "cli/option_table.h"
@@ -41,6 +43,29 @@ void SayWhatWasReplaced(Database& db, std::int64_t id, const NumberStyle& style,
   if (id == 0 || !LoadRun(db, id, run) || run.rec.REF_RUN == 0) return;
   out << "Reemplaza la corrida " << run.rec.REF_RUN << ": " << Count(run.rec.GONE, style)
       << " de sus novedades retiradas de NVN, en la misma transacción\n";
+}
+
+// Who runs the period: the machine's login; with approval in force, the TAVIR account it names,
+// which needs the preparador or aprobador role. 0, or (said) the exit status 1.
+int WhoRuns(Database& db, RunOptions& options, std::ostream& err) {
+  const Actor actor = MachineActor();
+  options.preparer = actor.name;
+  options.origin = actor.origin;
+  StatusOr<bool> approval = ApprovalInForce(db, options.approval);
+  if (!approval.ok()) {
+    err << "No se pueden leer los ajustes de la base de datos: " << approval.status().text << '\n';
+    return 1;
+  }
+  if (!*approval) return 0;
+  StatusOr<Account> account =
+      CommandLineAccount(db, options.dry_run ? Right::kDryRun : Right::kRun);
+  if (!account.ok()) {
+    err << account.status().text << " (la aprobación de las corridas está exigida)\n";
+    return 1;
+  }
+  options.preparer = account->name;
+  options.approval = !options.dry_run;
+  return 0;
 }
 
 int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
@@ -86,6 +111,7 @@ int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
     err << e.text << '\n';
     return e.fault == Fault::kLockTimeout ? 2 : 1;
   }
+  if (int status = WhoRuns(*db, options, err); status != 0) return status;
   const bool terminal_in = isatty(STDIN_FILENO) == 1;
   const bool terminal_err = isatty(STDERR_FILENO) == 1;
   App app(*db, options, terminal_in && asks_print ? &std::cin : nullptr, out, err, terminal_err);
@@ -233,6 +259,10 @@ CommandAction AddRunCommand(CLI::App& r) {
   r.add_flag("--de-nuevo,--again", run.options.again,
              "Agrega las novedades aunque una corrida anterior del período ya las haya dejado")
       ->excludes(replace_flag);
+  r.add_flag("--aprobacion,--aprobación", run.options.approval,
+             "La corrida queda pendiente de aprobación aunque la base de datos no lo exija (la "
+             "clave aprobacion del archivo de configuración; el ajuste de la base de datos la "
+             "exige también)");
   AddStyleOption(r, run.style);
   return [values](std::ostream& out, std::ostream& err) {
     RunRequest request = values->run;

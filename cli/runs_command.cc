@@ -22,6 +22,8 @@ std::string StatusCode(const std::string& word) {
   if (w == "CANCELADA") return kRunCancelled;
   if (w == "DETENIDA") return kRunStopped;
   if (w == "PRUEBA") return kRunDry;
+  if (w == "PENDIENTE") return kRunPending;
+  if (w == "RECHAZADA") return kRunRejected;
   return "";
 }
 
@@ -43,8 +45,14 @@ Row RowOf(const JournalRun& r, const NumberStyle& style) {
   if (j.REF_RUN != 0) {
     note = (SameText(j.ACTION, kActionRevert) ? "revierte " : "reemplaza ") +
            std::to_string(j.REF_RUN);
+  } else if (SameText(j.STATUS, kRunPending)) {
+    note = "pendiente de aprobación";
+  } else if (SameText(j.STATUS, kRunRejected)) {
+    note = "rechazada por " + RTrim(j.DECIDED_BY) + ": " + RTrim(j.REASON);
   } else if (!SameText(j.STATUS, kRunCompleted)) {
     note = RTrim(j.MESSAGE);
+  } else if (!IsBlank(j.DECIDED_BY)) {
+    note = "aprobada por " + RTrim(j.DECIDED_BY);
   }
   // A run that did not end has no figures to show; a reversal's take back what its run added.
   const bool figures = HasFigures(j);
@@ -63,7 +71,7 @@ int RunsCommand(const RunsRequest& request, std::ostream& out, std::ostream& err
     filter.status = StatusCode(request.estado);
     if (filter.status.empty()) {
       err << "Estado desconocido: " << request.estado
-          << " (completada, cancelada, detenida o prueba)\n";
+          << " (completada, cancelada, detenida, prueba, pendiente o rechazada)\n";
       return 1;
     }
   }
@@ -121,8 +129,8 @@ CommandAction AddRunsCommand(CLI::App& rs) {
       ->type_name("PERÍODO");
   FixedValues(rs.add_option("--estado", runs->estado,
                             "Solo las corridas que terminaron así: completada, cancelada, "
-                            "detenida o prueba"),
-              {"completada", "cancelada", "detenida", "prueba"})
+                            "detenida, prueba, pendiente o rechazada"),
+              {"completada", "cancelada", "detenida", "prueba", "pendiente", "rechazada"})
       ->type_name("ESTADO");
   rs.add_option("--limite,--limit", runs->filter.limit, "A lo sumo N corridas (por omisión 50)")
       ->check(CLI::Range(1, 1000000).description(""))

@@ -51,6 +51,18 @@ CommandAction AddServeCommand(CLI::App& sv) {
                 "Dirección del proxy inverso que atiende HTTPS por tavir: solo él puede "
                 "conectarse sin HTTPS, y su X-Forwarded-For nombra al cliente")
       ->type_name("DIRECCIÓN");
+  sv.add_option("--ingreso", serve->ingreso,
+                "Cómo ingresan las personas: tavir (cuentas y contraseñas de TAVIR, por omisión) o "
+                "pam (la contraseña del sistema; el rol es el de la cuenta de TAVIR)")
+      ->type_name("MODO");
+  sv.add_flag("--aprobacion,--aprobación", serve->approval,
+              "Las corridas de la página quedan pendientes de aprobación aunque la base de datos "
+              "no lo exija (la clave aprobacion del archivo de configuración)");
+  // The tests' own PAM service folder: not shown in the help.
+  sv.add_option("--pam-carpeta", serve->pam_dir, "Carpeta de servicios PAM")->group("");
+  sv.add_option("--sesion-inactiva", serve->idle_seconds, "Segundos de una sesión sin uso")
+      ->check(CLI::Range(1, 86400).description(""))
+      ->group("");
   return [serve](std::ostream& out, std::ostream& err) { return ServeCommand(*serve, out, err); };
 }
 

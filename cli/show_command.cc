@@ -11,6 +11,7 @@
 #include "outside/base/dates.h"
 #include "outside/base/number_style.h"
 #include "outside/base/text.h"
+#include "run/pending_novelties.h"
 
 namespace tavir {
 namespace {
@@ -30,6 +31,10 @@ void ShowReversal(const JournalRun& r, const NumberStyle& style, std::ostream& o
       << "  Valor: " << Money(SignedValue(r.rec), style)
       << "  Horas: " << Hours(-r.rec.HOURS_TOTAL, style) << '\n'
       << "Ya no estaban (consumidas por una nómina): " << Count(r.rec.GONE, style) << '\n';
+  if (!IsBlank(r.rec.PREPARED_BY) || !IsBlank(r.rec.REASON)) {
+    out << "Revertida por: " << OrDash(r.rec.PREPARED_BY) << "  Motivo: " << OrDash(r.rec.REASON)
+        << '\n';
+  }
 }
 
 void ShowRun(Database& db, const JournalRun& r, const NumberStyle& style, std::ostream& out) {
@@ -47,8 +52,14 @@ void ShowRun(Database& db, const JournalRun& r, const NumberStyle& style, std::o
       << "Usuario: " << OrDash(j.USER_NAME) << " en " << OrDash(j.HOST) << " (tavir "
       << RTrim(j.VERSION) << ")\n"
       << "Inicio: " << stamp(j.STARTED) << "  Fin: " << stamp(j.ENDED) << '\n'
-      << "Opciones: " << OrDash(j.OPTIONS) << '\n'
-      << "Mensaje: " << OrDash(j.MESSAGE) << '\n';
+      << "Preparada por: " << OrDash(j.PREPARED_BY) << '\n';
+  if (SameText(j.STATUS, kRunRejected)) {
+    out << "Rechazada por: " << OrDash(j.DECIDED_BY) << " el " << stamp(j.DECIDED)
+        << "  Motivo: " << OrDash(j.REASON) << '\n';
+  } else if (!IsBlank(j.DECIDED_BY)) {
+    out << "Aprobada por: " << OrDash(j.DECIDED_BY) << " el " << stamp(j.DECIDED) << '\n';
+  }
+  out << "Opciones: " << OrDash(j.OPTIONS) << '\n' << "Mensaje: " << OrDash(j.MESSAGE) << '\n';
   if (!HasFigures(j)) {
     out << "Sin cifras: la corrida no terminó y no escribió nada\n";
   } else {
@@ -65,6 +76,15 @@ void ShowRun(Database& db, const JournalRun& r, const NumberStyle& style, std::o
   if (j.REF_RUN != 0) {
     out << "Reemplaza la corrida " << j.REF_RUN << " (" << count(j.GONE)
         << " novedades retiradas)\n";
+  }
+  if (SameText(j.STATUS, kRunPending)) {
+    PendingTotals pending;
+    if (PendingNoveltyTotals(db, r.id, pending).ok()) {
+      out << "Pendiente de aprobación: " << count(pending.count)
+          << " novedades esperan en el diario, fuera de NVN (tavir aprobar " << r.id
+          << " o tavir rechazar " << r.id << " --motivo ...)\n";
+    }
+    return;
   }
   if (!SameText(j.STATUS, kRunCompleted)) return;
   out << "Novedades aún en NVN: " << count(HeldNovelties(db, r.id)) << " de " << count(j.NOVELTIES)

@@ -1,5 +1,8 @@
 #include "cli/subcommands.h"
 
+#include "cli/accounts_command.h"
+#include "cli/approval_command.h"
+#include "cli/audit_command.h"
 #include "cli/demo_command.h"
 #include "cli/diff_command.h"
 #include "cli/explain_command.h"
@@ -9,6 +12,7 @@
 #include "cli/run_command.h"
 #include "cli/runs_command.h"
 #include "cli/serve_command.h"
+#include "cli/settings_command.h"
 #include "cli/show_command.h"
 
 namespace tavir {
@@ -28,6 +32,18 @@ constexpr Subcommand kSubcommands[] = {
      "Compara las líneas de dos corridas, o de una corrida y una corrida de ahora", AddDiffCommand},
     {"explain", "explicar", "Cómo se calculan las líneas de un empleado, paso a paso",
      AddExplainCommand},
+    {"aprobar", "approve",
+     "Aprueba una corrida pendiente: sus novedades pasan a NVN (rol aprobador, otra persona)",
+     AddApproveCommand},
+    {"rechazar", "reject",
+     "Rechaza una corrida pendiente, con un motivo: sus novedades no pasan a NVN",
+     AddRejectCommand},
+    {"usuarios", "users", "Las cuentas de TAVIR: agregar, listar, cambiar clave o rol, desactivar",
+     AddAccountsCommand},
+    {"ajustes", "settings", "Los ajustes de la base de datos: la aprobación de las corridas",
+     AddSettingsCommand},
+    {"auditoria", "auditoría", "El registro de auditoría: quién hizo qué, cuándo y desde dónde",
+     AddAuditCommand},
     {"demo", "muestra", "Crea una base de datos de nómina de muestra y hace una corrida sobre ella",
      AddDemoCommand},
     {"serve", "servir", "La página web del liquidador en un servidor web local", AddServeCommand},

@@ -96,6 +96,11 @@ Band PageHeader(RunState& rs, App& app) {
   page.x = 6594, page.y = 83, page.width = 1031, page.height = 135;
   c.push_back(page);
   c.push_back(TextField(&rs.LOC.TITINF, "s60", 2104, 188, 3865, 135));
+  if (!app.report_mark.empty()) {
+    // Between the title and the date, on every page: a report that must not be taken for a
+    // posted one.
+    c.push_back(Label(app.report_mark, 4271, 365, 1875, 167));
+  }
   c.push_back(Label("Sistema - Korvanel", 31, 198, 2063, 135));
   c.push_back(Label("Fecha :", 6198, 260, 760, 135));
   c.push_back(NumberField(&app.GLO.FECHA, "d6.", 6979, 260, 917, 135));

@@ -36,9 +36,13 @@ struct ReportPage {
 // none.
 ReportPage ReportPageFor(const std::string& paper);
 
+// The mark of a report whose run waits for approval, shown in every page header.
+inline constexpr char kPendingApprovalMark[] = "PENDIENTE DE APROBACIÓN";
+
 // The layout with every field bound to the variable it shows (GLO, LOC, RPT, NOM, EMP, RTR);
 // each field reads its variable when its band prints, on the paper of the run's options
-// (app.options.device.paper). `rs` and `app` must outlive the report.
+// (app.options.device.paper). `rs` and `app` must outlive the report. With app.report_mark set,
+// every page header shows it, below the title.
 report::Layout MakeRetroReportLayout(RunState& rs, App& app);
 
 }  // namespace tavir

@@ -55,12 +55,12 @@ std::string ScopeFilter(const PostingScope& scope, std::vector<Value>& params) {
 // overlapping window, newest first, with the fields that name them.
 Status Candidates(Database& db, const PostingScope& scope, std::vector<EarlierPay>& out) {
   const Value params[] = {Value(std::string(kActionRun)), Value(std::string(kRunCompleted)),
-                          Value(scope.run)};
+                          Value(std::string(kRunPending)), Value(scope.run)};
   std::unique_ptr<Cursor> rows;
-  if (Status e =
-          db.Query("SELECT ID, TIPO_NOM, CLASE_NOM, ANO, MES, PRD, FCHINI, FCHFNL, STARTED FROM JRN"
-                   " WHERE ACTION = ? AND STATUS = ? AND ID <> ? ORDER BY ID DESC",
-                   params, rows);
+  if (Status e = db.Query(
+          "SELECT ID, TIPO_NOM, CLASE_NOM, ANO, MES, PRD, FCHINI, FCHFNL, STARTED, STATUS FROM JRN"
+          " WHERE ACTION = ? AND STATUS IN (?, ?) AND ID <> ? ORDER BY ID DESC",
+          params, rows);
       !e.ok()) {
     return e;
   }
@@ -73,9 +73,11 @@ Status Candidates(Database& db, const PostingScope& scope, std::vector<EarlierPa
                                  {3, &r.ANO},
                                  {4, &r.MES},
                                  {5, &r.PRD},
-                                 {8, &r.STARTED}}) {
+                                 {8, &r.STARTED},
+                                 {9, &r.STATUS}}) {
       *field = RTrim(table_detail::ValueToText(rows->Get(column)));
     }
+    run.pending = r.STATUS == kRunPending;
     r.FCHINI = table_detail::ValueToDay(rows->Get(6), nullptr);
     r.FCHFNL = table_detail::ValueToDay(rows->Get(7), nullptr);
     if (SamePeriod(r, scope) || Overlaps(r, scope)) out.push_back(std::move(run));
@@ -93,6 +95,20 @@ Status HeldCounts(Database& db, const PostingScope& scope,
                           ScopeFilter(scope, params) + " GROUP BY j.ID";
   std::unique_ptr<Cursor> rows;
   if (Status e = db.Query(sql, params, rows); !e.ok()) return e;
+  while (rows->Next()) {
+    held[table_detail::ValueToWhole(rows->Get(0))] = table_detail::ValueToWhole(rows->Get(1));
+  }
+  if (Status e = rows->error(); !e.ok()) return e;
+  rows.reset();
+  // A run pending approval holds the novelties it keeps in the journal.
+  PostingScope pending_scope = scope;
+  pending_scope.last_id = -1;
+  std::vector<Value> pending_params = {Value(std::string(kRunPending)), Value(scope.run)};
+  const std::string pending_sql =
+      "SELECT j.ID, COUNT(*) FROM JRN j JOIN JPN n ON n.RUN = j.ID WHERE j.STATUS = ? AND "
+      "j.ID <> ?" +
+      ScopeFilter(pending_scope, pending_params) + " GROUP BY j.ID";
+  if (Status e = db.Query(pending_sql, pending_params, rows); !e.ok()) return e;
   while (rows->Next()) {
     held[table_detail::ValueToWhole(rows->Get(0))] = table_detail::ValueToWhole(rows->Get(1));
   }
@@ -172,6 +188,17 @@ Status FindEarlierPay(Database& db, const PostingScope& scope, std::vector<Earli
 }
 
 std::string HoldMessage(const std::vector<EarlierPay>& found, bool replacing) {
+  // A run pending approval is neither in NVN nor paid: it is decided first.
+  for (const EarlierPay& run : found) {
+    if (!run.pending) continue;
+    return "La corrida " + std::to_string(run.id) + " del " + RTrim(run.rec.STARTED) +
+           " (período " + PeriodText(run.rec) + ", ventana del " + FormatDate(run.rec.FCHINI) +
+           " al " + FormatDate(run.rec.FCHFNL) + ") espera aprobación con " +
+           std::to_string(run.held) +
+           " novedades para estos empleados y conceptos; debe aprobarse o rechazarse antes de "
+           "correr el período de nuevo" +
+           (replacing ? " (una corrida pendiente no se reemplaza)" : "");
+  }
   const EarlierPay& last = found.front();
   std::int64_t held = 0, paid = 0;
   for (const EarlierPay& run : found) {

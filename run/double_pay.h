@@ -42,19 +42,22 @@ struct PostingScope {
 };
 
 // An earlier run that counts, with how many of its novelties for the scope are still in NVN and
-// how many a payroll has paid.
+// how many a payroll has paid. A run pending approval counts as well: its novelties wait in the
+// journal (held) to be posted.
 struct EarlierPay {
   std::int64_t id = 0;
   JrnRecord rec;
   std::int64_t held = 0, paid = 0;
+  bool pending = false;
 };
 
-// The earlier runs that count for `scope`, newest first. A refused read fails.
+// The earlier runs that count for `scope`, newest first: completed runs, and runs pending
+// approval. A refused read fails.
 [[nodiscard]] Status FindEarlierPay(Database& db, const PostingScope& scope,
                                     std::vector<EarlierPay>& found);
 
 // The clerk's message for a run held back by `found` (not empty); `replacing` says that the run
-// would replace them and cannot, since some were paid.
+// would replace them and cannot, since some were paid or wait for approval.
 std::string HoldMessage(const std::vector<EarlierPay>& found, bool replacing);
 
 // The novelties of `found` still in NVN for `scope`: the FROM and WHERE of a statement over

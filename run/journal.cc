@@ -2,13 +2,17 @@
 
 #include <ctime>
 
+#include "access/audit_trail.h"
+#include "access/settings.h"
 #include "outside/base/compressor.h"
 #include "outside/base/process.h"
 #include "outside/base/stop.h"
 #include "outside/base/text.h"
 #include "outside/db/table.h"
 #include "run/double_pay.h"
+#include "run/novelty_links.h"
 #include "run/novelty_record.h"
+#include "run/pending_novelties.h"
 #include "state/concept_param.h"
 
 namespace tavir {
@@ -16,15 +20,6 @@ namespace {
 
 // Lines per JLN block: few rows to add, and blocks of a few tens of kilobytes.
 constexpr std::int64_t kLinesPerBlock = 256;
-
-std::string LocalTimestamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
-  return text;
-}
 
 std::int64_t FirstWhole(Database& db, std::string_view sql, std::span<const Value> params) {
   std::unique_ptr<Cursor> rows;
@@ -76,6 +71,8 @@ std::string StatusWord(const JrnRecord& run) {
   if (s == kRunStopped) return "detenida";
   if (s == kRunDry) return "prueba";
   if (s == kRunRunning) return "en curso";
+  if (s == kRunPending) return "pendiente";
+  if (s == kRunRejected) return "rechazada";
   return s;
 }
 
@@ -109,13 +106,14 @@ RunJournal::RunJournal(App& app) : app_(app), jrn_(app.db), jln_(app.db) {
 }
 
 void RunJournal::Open() {
-  started_ = LocalTimestamp();
+  started_ = NowText();
   if (app_.options.dry_run) return;
   JrnRecord& r = jrn_.rec;
   r = JrnRecord{};
   r.ACTION = kActionRun;
   r.STATUS = kRunRunning;
   r.STARTED = started_;
+  r.PREPARED_BY = Cut(RunActor().name, 40);
   if (Status e = jrn_.Add(); !e.ok()) StopOnRefusal(e, "JRN");
   run_ = LastAddedId(app_.db);
   if (run_ == 0) StopOnRefusal(Status{-1, "sin número de corrida"}, "JRN");
@@ -192,16 +190,18 @@ bool RunJournal::GuardDoublePay(RunState& rs) {
     paid += run.paid;
   }
   const bool replace = app_.options.replace;
+  bool pending = false;
+  for (const EarlierPay& run : found) pending = pending || run.pending;
   if (app_.options.dry_run) {
     // A dry run writes nothing and is never held back, but says what a real run would meet.
     app_.boxes.Tell("Corrida anterior",
-                    replace && paid == 0
+                    replace && paid == 0 && !pending
                         ? "Una corrida real reemplazaría " + std::to_string(held) +
                               " novedades de corridas anteriores que siguen en NVN"
                         : "Una corrida real se detendría aquí: " + HoldMessage(found, replace));
     return true;
   }
-  if (!replace || paid > 0) {
+  if (!replace || paid > 0 || pending) {
     app_.boxes.Show("Corrida anterior", HoldMessage(found, replace));
     return false;
   }
@@ -269,7 +269,7 @@ void RunJournal::FillRow(const RunState& rs, const char* status) {
   r.HOST = HostName();
   r.VERSION = TAVIR_VERSION;
   r.STARTED = started_;
-  r.ENDED = LocalTimestamp();
+  r.ENDED = NowText();
   r.STATUS = status;
   r.MESSAGE = Cut(app_.boxes.last(), 255);
   // The closing summary's own counts, so that `show` says what the run said.
@@ -300,12 +300,31 @@ void RunJournal::FillRow(const RunState& rs, const char* status) {
   r.FONT_SIZE = dvx.FONTSIZE;
   r.FONT_COLOR = dvx.FONTCOLOR;
   r.FONT_STYLE = dvx.FONTSTYLE;
+  r.PREPARED_BY = Cut(RunActor().name, 40);
+}
+
+Actor RunJournal::RunActor() const {
+  return Actor{app_.options.preparer.empty() ? RTrim(app_.GLO.USUARIO) : app_.options.preparer,
+               app_.options.origin};
+}
+
+void RunJournal::Audit(const char* status) {
+  JrnRecord shown;
+  shown.STATUS = status;
+  const Status e =
+      AppendAudit(app_.db, RunActor(),
+                  {kAuditRun, run_, "", StatusWord(shown) + " " + PeriodText(app_.GLO.period)});
+  if (!e.ok()) StopOnRefusal(e, "TAVIR_AUDIT");
 }
 
 void RunJournal::Complete(const RunState& rs, std::int64_t last_id) {
   if (app_.options.dry_run || run_ == 0) return;
   FlushLines();
   if (Status e = record_->Flush(); !e.ok()) StopOnRefusal(e, "JNR");
+  if (app_.options.approval) {
+    CompletePending(rs, last_id);
+    return;
+  }
   if (!replaced_.empty()) {
     // Only the earlier runs' own: the keys above the start's highest are this run's.
     scope_.last_id = last_id;
@@ -313,58 +332,25 @@ void RunJournal::Complete(const RunState& rs, std::int64_t last_id) {
       StopOnRefusal(e, "NVN");
     }
   }
-  const std::vector<Value> params = {Value(run_),
-                                     Value(last_id),
-                                     Value(RTrim(app_.GLO.period.tipo)),
-                                     Value(RTrim(app_.GLO.period.clase)),
-                                     Value(RTrim(app_.GLO.period.ano)),
-                                     Value(RTrim(app_.GLO.period.mes)),
-                                     Value(RTrim(app_.GLO.period.prd))};
-  // Keys above the highest one at the start are this run's: an older range reaching there
-  // names rows that were deleted before their keys were used again.
-  const std::vector<Value> trim = {Value(run_), Value(last_id)};
-  const std::vector<Value> cut = {Value(last_id), Value(run_), Value(last_id)};
-  for (const auto& [sql, values] :
-       {std::pair{"DELETE FROM JNV WHERE RUN <> ? AND FIRST_ID > ?", &trim},
-        std::pair{"UPDATE JNV SET LAST_ID = ? WHERE RUN <> ? AND LAST_ID > ?", &cut}}) {
-    if (Status e = app_.db.Execute(sql, *values); !e.ok()) StopOnRefusal(e, "JNV");
+  if (Status e = LinkNovelties(app_.db, run_, last_id, app_.GLO.period, app_.GLO.NUMERO); !e.ok()) {
+    StopOnRefusal(e, "JNV");
   }
-  // The run's novelties as ranges of consecutive keys. When the keys above the start's highest
-  // are exactly as many as the run added, they are all the run's: one range, found by two key
-  // lookups (always so on SQLite, whose writer is alone). Otherwise another connection added
-  // novelties meanwhile, and the run's own are picked out by their period.
-  const std::string mine =
-      " FROM NVN WHERE ID > ? AND TIPO_NOM = ? AND CLASE_NOM = ? AND ANO = ? AND MES = ? AND PRD = "
-      "?";
-  std::unique_ptr<Cursor> rows;
-  std::int64_t first = 0, last = 0;
-  if (Status e = app_.db.Query("SELECT MIN(ID), MAX(ID) FROM NVN WHERE ID > ?",
-                               std::vector<Value>{Value(last_id)}, rows);
-      !e.ok()) {
-    StopOnRefusal(e, "NVN");
-  }
-  if (rows->Next()) {
-    first = table_detail::ValueToWhole(rows->Get(0));
-    last = table_detail::ValueToWhole(rows->Get(1));
-  }
-  rows.reset();
-  const std::int64_t count = app_.GLO.NUMERO;
-  Status e;
-  if (first == 0 || count == 0) {
-    // Nothing added.
-  } else if (last - first + 1 == count) {
-    e = app_.db.Execute("INSERT INTO JNV (RUN, FIRST_ID, LAST_ID) VALUES (?, ?, ?)",
-                        std::vector<Value>{Value(run_), Value(first), Value(last)});
-  } else {
-    e = app_.db.Execute(
-        "INSERT INTO JNV (RUN, FIRST_ID, LAST_ID) SELECT CAST(? AS BIGINT), MIN(ID), MAX(ID)"
-        " FROM (SELECT ID, ID - ROW_NUMBER() OVER (ORDER BY ID) AS G" +
-            mine + ") r GROUP BY G",
-        params);
-  }
-  if (!e.ok()) StopOnRefusal(e, "JNV");
   FillRow(rs, kRunCompleted);
   if (Status e = jrn_.UpdateById(run_); !e.ok()) StopOnRefusal(e, "JRN");
+  Audit(kRunCompleted);
+}
+
+void RunJournal::CompletePending(const RunState& rs, std::int64_t last_id) {
+  // The novelties wait in the journal; what they replace (with --replace) is taken back when the
+  // run is approved, so until then the earlier runs' novelties stay where they are.
+  std::int64_t moved = 0;
+  if (Status e = KeepPending(app_.db, run_, last_id, app_.GLO.period, moved); !e.ok()) {
+    StopOnRefusal(e, "JPN");
+  }
+  replaced_run_ = replaced_novelties_ = 0;
+  FillRow(rs, kRunPending);
+  if (Status e = jrn_.UpdateById(run_); !e.ok()) StopOnRefusal(e, "JRN");
+  Audit(kRunPending);
 }
 
 void RunJournal::EndWithout(const RunState& rs, const char* status) {
@@ -381,6 +367,9 @@ void RunJournal::EndWithout(const RunState& rs, const char* status) {
   jrn_.rec.LINES = jrn_.rec.EMP_PRINTED = 0;
   jrn_.rec.REF_RUN = jrn_.rec.GONE = 0;
   (void)jrn_.UpdateById(run_);
+  (void)AppendAudit(
+      app_.db, RunActor(),
+      {kAuditRun, run_, "", StatusWord(jrn_.rec) + " " + PeriodText(app_.GLO.period)});
 }
 
 void RunJournal::RecordDryRun(const RunState& rs, const char* status) {
@@ -388,7 +377,17 @@ void RunJournal::RecordDryRun(const RunState& rs, const char* status) {
   if (!app_.options.dry_run || !app_.options.journal_dry_run || app_.writes_withheld) return;
   if (!app_.db.Begin().ok()) return;
   FillRow(rs, status);
-  if (!jrn_.Add().ok() || !app_.db.Commit().ok()) (void)app_.db.Rollback();
+  if (!jrn_.Add().ok()) {
+    (void)app_.db.Rollback();
+    return;
+  }
+  const std::int64_t id = LastAddedId(app_.db);
+  if (!AppendAudit(app_.db, RunActor(),
+                   {kAuditRun, id, "", StatusWord(jrn_.rec) + " " + PeriodText(app_.GLO.period)})
+           .ok() ||
+      !app_.db.Commit().ok()) {
+    (void)app_.db.Rollback();
+  }
 }
 
 Status ListRuns(Database& db, const RunListFilter& filter, std::vector<JournalRun>& runs) {
@@ -534,6 +533,21 @@ Status TakeBackRun(Database& db, std::int64_t id, std::int64_t reversal) {
 }  // namespace
 
 Status RevertRun(Database& db, std::int64_t id, const std::string& user, RevertResult& result) {
+  // Without a person and a reason, a reversal is refused where approval is in force: it needs
+  // an aprobador and a reason, which this form cannot name.
+  StatusOr<bool> approval = ApprovalSetting(db);
+  if (!approval.ok()) return approval.status();
+  if (*approval) {
+    return Status::Failure(
+        "Con la aprobación exigida, una reversión necesita una cuenta con el rol aprobador y un "
+        "motivo: tavir revert " +
+        std::to_string(id) + " --motivo TEXTO");
+  }
+  return RevertRun(db, id, RevertBy{user, Actor{user, ""}, ""}, result);
+}
+
+Status RevertRun(Database& db, std::int64_t id, const RevertBy& by, RevertResult& result) {
+  const std::string& user = by.user;
   JournalRun run;
   if (!LoadRun(db, id, run)) {
     return Status::Failure("No hay una corrida " + std::to_string(id) +
@@ -579,7 +593,7 @@ Status RevertRun(Database& db, std::int64_t id, const std::string& user, RevertR
   r.USER_NAME = user;
   r.HOST = HostName();
   r.VERSION = TAVIR_VERSION;
-  r.STARTED = r.ENDED = LocalTimestamp();
+  r.STARTED = r.ENDED = NowText();
   r.REF_RUN = id;
   r.NOVELTIES = static_cast<std::int64_t>(present);
   r.VALUE_TOTAL = value;
@@ -588,11 +602,21 @@ Status RevertRun(Database& db, std::int64_t id, const std::string& user, RevertR
   r.LINES = r.EMP_PRINTED = r.EMP_READ = r.EMP_PROCESSED = 0;
   r.OPTIONS = "";
   r.MESSAGE = "Revierte la corrida " + std::to_string(id);
+  r.PREPARED_BY = Cut(by.actor.name, 40);
+  r.DECIDED_BY = r.DECIDED = "";
+  r.REASON = Cut(by.reason, 255);
   if (Status e = jrn.Add(); !e.ok()) return refused(e);
   result.reversal = LastAddedId(db);
   if (result.reversal == 0) return refused(Status{-1, "sin número de reversión"});
   if (Status e = ForgetLeftovers(db, result.reversal); !e.ok()) return refused(e);
   if (Status e = TakeBackRun(db, id, result.reversal); !e.ok()) return refused(e);
+  if (Status e = AppendAudit(db, by.actor,
+                             {kAuditRevert, id, "",
+                              "reversión " + std::to_string(result.reversal) +
+                                  (by.reason.empty() ? "" : ": " + by.reason)});
+      !e.ok()) {
+    return refused(e);
+  }
   if (Status e = db.Commit(); !e.ok()) return refused(e);
   result.taken_back = r.NOVELTIES;
   result.already_gone = r.GONE;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "access/audit_trail.h"
 #include "output/lines_csv.h"
 #include "outside/base/compressor.h"
 #include "outside/db/database.h"
@@ -32,6 +33,10 @@ inline constexpr char kRunCancelled[] = "cancelled";
 inline constexpr char kRunStopped[] = "stopped";
 inline constexpr char kRunDry[] = "dry";
 inline constexpr char kRunRunning[] = "running";
+// A run that ended with approval in force: its novelties wait in the journal (JPN), not in NVN,
+// until another person approves it (then kRunCompleted) or rejects it (kRunRejected).
+inline constexpr char kRunPending[] = "pending";
+inline constexpr char kRunRejected[] = "rejected";
 // JRN.ACTION values.
 inline constexpr char kActionRun[] = "run";
 inline constexpr char kActionRevert[] = "revert";
@@ -88,6 +93,13 @@ class RunJournal : public PrintedLineKeeper {
 
  private:
   void FillRow(const RunState& rs, const char* status);
+  // The end of a run with approval in force: its novelties moved into the journal, its row
+  // pending approval.
+  void CompletePending(const RunState& rs, std::int64_t last_id);
+  // The run's row of the audit trail, in the run transaction.
+  void Audit(const char* status);
+  // Who runs it: the preparer the options name, else the report's user.
+  Actor RunActor() const;
   void FlushLines();
   // The run's novelty concepts, the statement of its employees, and both with its period and
   // window.
@@ -156,6 +168,17 @@ struct RevertResult {
 // Takes back the novelties of completed run `id` still in NVN and records the reversal, in one
 // transaction. The caller holds the period's lock. A failure holds a clerk's message when the
 // run cannot be reverted or the database refused (then nothing changed).
+// This form names no person and no reason: it is refused where the database's setting asks for
+// approval.
 Status RevertRun(Database& db, std::int64_t id, const std::string& user, RevertResult& result);
+// Who reverts and why: the report's user (JRN.USER_NAME), the person who acts and from where (the
+// row's PREPARED_BY and the audit trail's row, written in the reversal's transaction), and the
+// reason (JRN.REASON; the callers require one where approval is in force).
+struct RevertBy {
+  std::string user;
+  Actor actor;
+  std::string reason;
+};
+Status RevertRun(Database& db, std::int64_t id, const RevertBy& by, RevertResult& result);
 
 }  // namespace tavir

@@ -100,6 +100,8 @@ RunOutcome Reprint(App& app, const JournalRun& run, const std::vector<PrintedLin
   SetHeader(rs, app, run.rec);
   // The run's paper, unless this print asks for another.
   if (app.options.device.paper.empty()) app.options.device.paper = PaperOf(run.rec);
+  // A run that waits for approval prints with the mark; once approved, without it.
+  app.report_mark = SameText(run.rec.STATUS, kRunPending) ? kPendingApprovalMark : "";
   // The page images placed at their metafile names are removed with the last of its owners,
   // unless the export kept them.
   std::shared_ptr<PlacedFiles> placed = MetafilesInPlace(app);

@@ -93,6 +93,7 @@ int PositionFailureStatus(const Status& failure) {
 std::string ClosingSummary(const App& app, const NumberStyle& style) {
   const RunCounts& c = app.counts;
   const bool dry_run = app.options.dry_run;
+  const bool pending_approval = !dry_run && app.options.approval;
   auto count = [&style](std::int64_t n) { return Count(n, style); };
   return "Empleados: " + count(c.employees_read) + " leídos, " + count(c.employees_processed) +
          " procesados, " + count(c.employees_printed) + " en el reporte, " +
@@ -102,9 +103,18 @@ std::string ClosingSummary(const App& app, const NumberStyle& style) {
          "  Total General: " + Money(c.lines_total, style) + "\n" +
          "Novedades de acumulado (no se imprimen): " + count(c.accumulation_novelties) +
          "  Valor: " + Money(c.accumulation_total, style) + "\n" +
-         (dry_run ? "Novedades calculadas: " : "Novedades escritas: ") + count(app.GLO.NUMERO) +
-         "  Valor: " + Money(app.GLO.VALORES, style) + "  Horas: " + Hours(app.GLO.HORAS, style) +
-         (dry_run ? "  (prueba: nada se escribió en la base de datos)" : "");
+         (dry_run            ? "Novedades calculadas: "
+          : pending_approval ? "Novedades pendientes de aprobación: "
+                             : "Novedades escritas: ") +
+         count(app.GLO.NUMERO) + "  Valor: " + Money(app.GLO.VALORES, style) +
+         "  Horas: " + Hours(app.GLO.HORAS, style) +
+         (dry_run ? "  (prueba: nada se escribió en la base de datos)" : "") +
+         (pending_approval
+              ? "\nLa corrida " + std::to_string(app.journal_run) +
+                    " queda pendiente de aprobación: sus novedades no están en NVN hasta que "
+                    "otra persona con el rol aprobador la apruebe (tavir aprobar " +
+                    std::to_string(app.journal_run) + ")"
+              : "");
 }
 
 }  // namespace tavir

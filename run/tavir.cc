@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "access/settings.h"
 #include "employees/seleccionar_empleados.h"
 #include "output/lines_csv.h"
 #include "output/metafile_export.h"
@@ -455,9 +456,28 @@ RunOutcome EndCancelledRun(RunState& rs, App& app, RunResources& res, RunJournal
   return RunOutcome::kCancelled;
 }
 
+// Approval in force (the configuration's or the database's own setting): the run will end
+// pending approval and every page of its report says so. A dry run posts nothing and is not
+// marked. A refused read of the setting stops the run (thrown).
+void ReadApproval(App& app) {
+  if (app.options.dry_run) {
+    app.options.approval = false;
+    return;
+  }
+  if (!app.options.approval) {
+    app.options.approval = ValueOrStop(ApprovalSetting(app.db), "TAVIR_SETTINGS");
+  }
+  if (app.options.approval) app.report_mark = kPendingApprovalMark;
+}
+
 RunOutcome RunWithResources(App& app) {
   RunState rs;
   RunResources res;
+  try {
+    ReadApproval(app);
+  } catch (const RunStopped& stop) {
+    return EndStoppedBeforeRun(rs, app, stop);
+  }
   if (!PrepareResources(rs, app, res)) return RunOutcome::kStopped;
   try {
     if (!CheckPeriod(app)) return RunOutcome::kCancelled;

@@ -1,6 +1,7 @@
 #include "serve/journal_app.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "output/lines_sheet.h"
 #include "output/run_picture.h"
@@ -85,7 +86,13 @@ Json EntryJson(const JournalEntry& e) {
       .Set("valor", r.VALUE_TOTAL)
       .Set("horas", r.HOURS_TOTAL)
       .Set("mensaje", RTrim(r.MESSAGE))
-      .Set("tiene_reporte", is_run && SameText(r.STATUS, kRunCompleted))
+      .Set("tiene_reporte",
+           is_run && (SameText(r.STATUS, kRunCompleted) || SameText(r.STATUS, kRunPending)))
+      .Set("pendiente", is_run && SameText(r.STATUS, kRunPending))
+      .Set("preparada_por", RTrim(r.PREPARED_BY))
+      .Set("decidida_por", RTrim(r.DECIDED_BY))
+      .Set("decidida", RTrim(r.DECIDED))
+      .Set("motivo", RTrim(r.REASON))
       .Set("revertible", e.refusal.empty())
       .Set("no_revertible", e.refusal);
 }
@@ -154,34 +161,63 @@ void Picture(HttpResponse& res, std::string svg) {
 
 }  // namespace
 
-JournalApp::JournalApp(JournalView& journal, RunBoard& board, Catalog& catalog, std::string usuario)
-    : journal_(journal), board_(board), catalog_(catalog), usuario_(std::move(usuario)) {}
+JournalApp::JournalApp(JournalView& journal, RunBoard& board, Catalog& catalog, PageRights& rights,
+                       std::string usuario)
+    : journal_(journal),
+      board_(board),
+      catalog_(catalog),
+      rights_(rights),
+      usuario_(std::move(usuario)) {}
 
 void JournalApp::Route(web::HttpServer& server) {
   const std::string run = "/api/diario/(\\d{1,9})";
-  server.Get("/api/diario", [this](const HttpRequest& q, HttpResponse& r) { List(q, r); });
-  server.Get(run, [this](const HttpRequest& q, HttpResponse& r) { Show(q, r); });
-  server.Get(run + "/lineas", [this](const HttpRequest& q, HttpResponse& r) { Lines(q, r); });
-  server.Get(run + "/diferencias/(\\d{1,9})",
-             [this](const HttpRequest& q, HttpResponse& r) { Diff(q, r); });
-  server.Get(run + "/explicacion",
-             [this](const HttpRequest& q, HttpResponse& r) { Explain(q, r); });
-  server.Get(run + "/revertir", [this](const HttpRequest& q, HttpResponse& r) { AskRevert(q, r); });
-  server.Post(run + "/revertir", [this](const HttpRequest& q, HttpResponse& r) { Revert(q, r); });
-  server.Post(run + "/reimprimir",
-              [this](const HttpRequest& q, HttpResponse& r) { Reprint(q, r); });
+  auto on = [this](Right right, void (JournalApp::*method)(const HttpRequest&, HttpResponse&)) {
+    return rights_.Guarded(
+        right, [this, method](const HttpRequest& q, HttpResponse& r) { (this->*method)(q, r); });
+  };
+  server.Get("/api/diario", on(Right::kRead, &JournalApp::List));
+  server.Get(run, on(Right::kRead, &JournalApp::Show));
+  server.Get(run + "/lineas", on(Right::kRead, &JournalApp::Lines));
+  server.Get(run + "/diferencias/(\\d{1,9})", on(Right::kRead, &JournalApp::Diff));
+  server.Get(run + "/explicacion", on(Right::kRead, &JournalApp::Explain));
+  server.Get(run + "/revertir", on(Right::kRevert, &JournalApp::AskRevert));
+  server.Post(run + "/revertir", on(Right::kRevert, &JournalApp::Revert));
+  server.Post(run + "/reimprimir", on(Right::kRead, &JournalApp::Reprint));
+  server.Post(run + "/aprobar",
+              rights_.Guarded(Right::kApprove, [this](const HttpRequest& q, HttpResponse& r) {
+                Decide(q, r, true);
+              }));
+  server.Post(run + "/rechazar",
+              rights_.Guarded(Right::kApprove, [this](const HttpRequest& q, HttpResponse& r) {
+                Decide(q, r, false);
+              }));
+  // Downloads: read rights, and a row of the audit trail for each file that went out.
+  auto download = [this](std::function<void(const HttpRequest&, HttpResponse&)> handler) {
+    return rights_.Guarded(Right::kRead, [this, handler](const HttpRequest& q, HttpResponse& r) {
+      handler(q, r);
+      if (r.status != 200) return;
+      if (const std::optional<Person> person = rights_.PersonOf(q)) {
+        const std::string file = q.path.substr(q.path.rfind('/') + 1);
+        (void)rights_.Record(
+            PageRights::ActorOf(*person, q),
+            {kAuditDownload, std::max<std::int64_t>(0, PathNumber(q, 1)), "", file});
+      }
+    });
+  };
   server.Get("/api/diario\\.xlsx",
-             [this](const HttpRequest& q, HttpResponse& r) { RunsWorkbook(q, r); });
+             download([this](const HttpRequest& q, HttpResponse& r) { RunsWorkbook(q, r); }));
   server.Get(run + "/lineas\\.xlsx",
-             [this](const HttpRequest& q, HttpResponse& r) { LinesSheet(q, r, false); });
+             download([this](const HttpRequest& q, HttpResponse& r) { LinesSheet(q, r, false); }));
   server.Get(run + "/lineas-es\\.csv",
-             [this](const HttpRequest& q, HttpResponse& r) { LinesSheet(q, r, true); });
+             download([this](const HttpRequest& q, HttpResponse& r) { LinesSheet(q, r, true); }));
   server.Get(run + "/diferencias/(\\d{1,9})\\.xlsx",
-             [this](const HttpRequest& q, HttpResponse& r) { DiffWorkbook(q, r); });
+             download([this](const HttpRequest& q, HttpResponse& r) { DiffWorkbook(q, r); }));
   server.Get(run + "/grafico\\.svg",
-             [this](const HttpRequest& q, HttpResponse& r) { RunPicture(q, r); });
+             rights_.Guarded(Right::kRead,
+                             [this](const HttpRequest& q, HttpResponse& r) { RunPicture(q, r); }));
   server.Get(run + "/diferencias/(\\d{1,9})/grafico\\.svg",
-             [this](const HttpRequest& q, HttpResponse& r) { DiffPicture(q, r); });
+             rights_.Guarded(Right::kRead,
+                             [this](const HttpRequest& q, HttpResponse& r) { DiffPicture(q, r); }));
 }
 
 void JournalApp::RunsWorkbook(const HttpRequest& req, HttpResponse& res) {
@@ -262,6 +298,41 @@ void JournalApp::DiffPicture(const HttpRequest& req, HttpResponse& res) {
                    a.lines, b.lines, an, bn,
                    "Corrida " + std::to_string(before) + " comparada con " + bn,
                    "comparacion-" + std::to_string(before) + "-" + std::to_string(after)));
+}
+
+void JournalApp::Decide(const HttpRequest& req, HttpResponse& res, bool approve) {
+  if (!OnlyFields(req, approve ? std::vector<std::string>{} : std::vector<std::string>{"motivo"})) {
+    return Refuse(res, 400, "Campo no válido en la solicitud");
+  }
+  const std::optional<Person> person = rights_.PersonOf(req);
+  if (!person) return Refuse(res, 401, "Sesión no válida o vencida: vuelva a ingresar");
+  const StatusOr<std::optional<Account>> account =
+      rights_.WithDatabase([&](Database& db) { return FindAccount(db, person->name); });
+  if (!account.ok()) return Refuse(res, 500, account.status().text);
+  if (!account->has_value()) {
+    return Refuse(res, 403, "Aprobar o rechazar necesita una cuenta con el rol aprobador");
+  }
+  const std::int64_t id = PathNumber(req, 1);
+  if (approve) {
+    ApprovalResult result;
+    if (Status s = journal_.Approve(id, **account, req.remote_addr, result); !s.ok()) {
+      return Refuse(res, 409, s.text);
+    }
+    Answer(res, Json::Object()
+                    .Set("novedades", result.posted)
+                    .Set("texto", "Corrida " + std::to_string(id) + " aprobada: " +
+                                      std::to_string(result.posted) + " novedades en NVN"));
+    return;
+  }
+  const std::string reason = req.Param("motivo");
+  if (IsBlank(reason) || reason.size() > 255) {
+    return Refuse(res, 400, "Un rechazo necesita un motivo (hasta 255 caracteres)");
+  }
+  if (Status s = journal_.Reject(id, **account, req.remote_addr, reason); !s.ok()) {
+    return Refuse(res, 409, s.text);
+  }
+  Answer(res, Json::Object().Set("texto", "Corrida " + std::to_string(id) +
+                                              " rechazada: sus novedades no pasaron a NVN"));
 }
 
 void JournalApp::List(const HttpRequest&, HttpResponse& res) {
@@ -404,12 +475,21 @@ void JournalApp::AskRevert(const HttpRequest& req, HttpResponse& res) {
 }
 
 void JournalApp::Revert(const HttpRequest& req, HttpResponse& res) {
-  if (!OnlyFields(req, {"vigentes"})) return Refuse(res, 400, "Campo no válido en la solicitud");
+  if (!OnlyFields(req, {"vigentes", "motivo"})) {
+    return Refuse(res, 400, "Campo no válido en la solicitud");
+  }
   const int expected = WholeNumber(req.Param("vigentes"));
   if (expected < 0) return Refuse(res, 400, "Falta la confirmación de lo que se retira");
+  const std::string reason = req.Param("motivo");
+  if (IsBlank(reason) || reason.size() > 255) {
+    return Refuse(res, 400, "Una reversión necesita un motivo (hasta 255 caracteres)");
+  }
+  const std::optional<Person> person = rights_.PersonOf(req);
+  if (!person) return Refuse(res, 401, "Sesión no válida o vencida: vuelva a ingresar");
   const std::int64_t id = PathNumber(req, 1);
   RevertResult result;
-  if (Status s = journal_.Revert(id, expected, usuario_, result); !s.ok()) {
+  const RevertBy by{usuario_, PageRights::ActorOf(*person, req), reason};
+  if (Status s = journal_.Revert(id, expected, by, result); !s.ok()) {
     return Refuse(res, 409, s.text);
   }
   Answer(res, Json::Object()
@@ -429,7 +509,8 @@ void JournalApp::Reprint(const HttpRequest& req, HttpResponse& res) {
     return Refuse(res, 404, s.text);
   }
   const JrnRecord& r = entry.run.rec;
-  if (!SameText(r.ACTION, kActionRun) || !SameText(r.STATUS, kRunCompleted)) {
+  if (!SameText(r.ACTION, kActionRun) ||
+      !(SameText(r.STATUS, kRunCompleted) || SameText(r.STATUS, kRunPending))) {
     return Refuse(
         res, 409,
         "La corrida " + std::to_string(entry.run.id) + " no tiene reporte (" + StatusWord(r) + ")");
@@ -440,8 +521,13 @@ void JournalApp::Reprint(const HttpRequest& req, HttpResponse& res) {
     return Refuse(res, 400, s.text);
   }
   PeriodRequest period = PeriodOf(r);
+  const std::string device = output.device;
   auto run =
       board_.StartReprint(entry.run.id, period, std::move(options), output.device, output.printer);
+  if (const std::optional<Person> person = rights_.PersonOf(req)) {
+    (void)rights_.Record(PageRights::ActorOf(*person, req),
+                         {kAuditReprint, entry.run.id, "", device});
+  }
   Answer(res, Json::Object().Set("id", run->Id()), 201);
 }
 

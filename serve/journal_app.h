@@ -3,7 +3,8 @@
 // reversal would take back and the reversal itself, and a reprint started as a run of the board
 // (so its preview and print question are those of any run); and the downloads for spreadsheets
 // and print: the runs list, a run's lines as filtered on the page and a comparison as workbooks
-// (and the lines as a Spanish CSV), a run's picture and a comparison's as SVG.
+// (and the lines as a Spanish CSV), a run's picture and a comparison's as SVG; and the approval
+// or rejection of a run pending approval. Every route checks its right.
 #pragma once
 
 #include <string>
@@ -11,13 +12,15 @@
 #include "outside/web/http_server.h"
 #include "serve/catalog.h"
 #include "serve/journal_view.h"
+#include "serve/page_rights.h"
 #include "serve/run_board.h"
 
 namespace tavir {
 
 class JournalApp {
  public:
-  JournalApp(JournalView& journal, RunBoard& board, Catalog& catalog, std::string usuario);
+  JournalApp(JournalView& journal, RunBoard& board, Catalog& catalog, PageRights& rights,
+             std::string usuario);
   void Route(web::HttpServer& server);
 
  private:
@@ -35,10 +38,12 @@ class JournalApp {
   void DiffWorkbook(const web::HttpRequest& req, web::HttpResponse& res);
   void RunPicture(const web::HttpRequest& req, web::HttpResponse& res);
   void DiffPicture(const web::HttpRequest& req, web::HttpResponse& res);
+  void Decide(const web::HttpRequest& req, web::HttpResponse& res, bool approve);
 
   JournalView& journal_;
   RunBoard& board_;
   Catalog& catalog_;
+  PageRights& rights_;
   const std::string usuario_;
 };
 

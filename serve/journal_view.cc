@@ -169,7 +169,7 @@ Status JournalView::PreviewRevert(std::int64_t id, JournalEntry& entry, HeldTota
   return Status::Ok();
 }
 
-Status JournalView::Revert(std::int64_t id, std::int64_t expected_held, const std::string& user,
+Status JournalView::Revert(std::int64_t id, std::int64_t expected_held, const RevertBy& by,
                            RevertResult& result) {
   // A connection of its own: the period's lock is held for as long as it lives.
   Status opened;
@@ -192,9 +192,30 @@ Status JournalView::Revert(std::int64_t id, std::int64_t expected_held, const st
     return Status::Failure("Las novedades de la corrida " + std::to_string(id) +
                            " cambiaron desde la confirmación; revise y confirme de nuevo");
   }
-  if (Status e = RevertRun(*db, id, user, result); !e.ok()) {
+  if (Status e = RevertRun(*db, id, by, result); !e.ok()) {
     return Status::Failure("No se pudo revertir la corrida " + std::to_string(id) + ": " + e.text);
   }
+  Changed();
+  return Status::Ok();
+}
+
+Status JournalView::Approve(std::int64_t id, const Account& decider, const std::string& origin,
+                            ApprovalResult& result) {
+  // A connection of its own: the period's lock is held for as long as it lives.
+  Status opened;
+  auto db = OpenDatabase(db_target_, false, opened);
+  if (!db) return opened;
+  if (Status e = ApproveRun(*db, id, decider, origin, result); !e.ok()) return e;
+  Changed();
+  return Status::Ok();
+}
+
+Status JournalView::Reject(std::int64_t id, const Account& decider, const std::string& origin,
+                           const std::string& reason) {
+  Status opened;
+  auto db = OpenDatabase(db_target_, false, opened);
+  if (!db) return opened;
+  if (Status e = RejectRun(*db, id, decider, origin, reason); !e.ok()) return e;
   Changed();
   return Status::Ok();
 }

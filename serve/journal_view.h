@@ -18,6 +18,7 @@
 
 #include "outside/base/status.h"
 #include "outside/db/database.h"
+#include "run/approval.h"
 #include "run/journal.h"
 #include "run/run_diff.h"
 
@@ -64,8 +65,14 @@ class JournalView {
   Status PreviewRevert(std::int64_t id, JournalEntry& entry, HeldTotals& held);
   // Takes the run's novelties back, as `tavir revert` does, when the novelties still in NVN are
   // `expected_held` (what the confirmation named); otherwise nothing changes.
-  Status Revert(std::int64_t id, std::int64_t expected_held, const std::string& user,
+  Status Revert(std::int64_t id, std::int64_t expected_held, const RevertBy& by,
                 RevertResult& result);
+  // Approves or rejects pending run `id` as the account `decider` (run/approval.h), on a
+  // connection of its own.
+  Status Approve(std::int64_t id, const Account& decider, const std::string& origin,
+                 ApprovalResult& result);
+  Status Reject(std::int64_t id, const Account& decider, const std::string& origin,
+                const std::string& reason);
   // The explanation of an employee's lines (or of one concept), as `tavir explain RUN` gives it.
   Status Explain(std::int64_t id, const std::string& empleado, const std::string& concepto,
                  std::string& text);

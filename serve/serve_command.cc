@@ -13,6 +13,8 @@
 #include "outside/base/files.h"
 #include "outside/db/schema_check.h"
 #include "serve/journal_app.h"
+#include "serve/page_rights.h"
+#include "serve/people_app.h"
 #include "serve/server_folder.h"
 #include "serve/web_app.h"
 
@@ -194,6 +196,14 @@ int ServeCommand(const ServeRequest& request, std::ostream& out, std::ostream& e
     err << error << '\n';
     return 1;
   }
+  const std::optional<SignInMode> mode = SignInModeNamed(request.ingreso);
+  if (!mode) {
+    err << "--ingreso toma tavir o pam, no " << request.ingreso << '\n';
+    return 1;
+  }
+  SignInSetup setup;
+  setup.mode = *mode;
+  setup.pam.config_dir = request.pam_dir;
   Status opened;
   auto db = OpenDatabase(request.db, false, opened);
   if (!db) {
@@ -227,7 +237,9 @@ int ServeCommand(const ServeRequest& request, std::ostream& out, std::ostream& e
   {
     Catalog catalog(std::move(db));
     RunBoard board(request.db, folder);
-    SessionStore sessions;
+    SessionLimits limits;
+    if (request.idle_seconds > 0) limits.idle = std::chrono::seconds(request.idle_seconds);
+    SessionStore sessions(limits);
     SignInKeys keys;
     web::HttpServer server(plan.options);
     const int bound = server.Bind(plan.host, plan.port, error);
@@ -237,10 +249,17 @@ int ServeCommand(const ServeRequest& request, std::ostream& out, std::ostream& e
       return 1;
     }
     const std::vector<std::string> hosts = HostValues(request, plan, bound);
-    AccessRules access(hosts, sessions, keys);
-    WebApp app(catalog, board, access, request.usuario);
+    PageRights rights(request.db, sessions);
+    if (Status e = rights.Open(); !e.ok()) {
+      err << e.text << '\n';
+      RemoveTree(folder);
+      return 1;
+    }
+    AccessRules access(hosts, sessions, keys, rights, setup, request.approval);
+    WebApp app(catalog, board, access, rights, request.usuario, request.approval);
     JournalView journal(request.db);
-    JournalApp journal_app(journal, board, catalog, request.usuario);
+    JournalApp journal_app(journal, board, catalog, rights, request.usuario);
+    PeopleApp people_app(rights, setup.mode, request.approval);
     server.SetGuard([&access](web::HttpRequest& req, web::HttpResponse& res) {
       return access.Admit(req, res);
     });
@@ -262,6 +281,7 @@ int ServeCommand(const ServeRequest& request, std::ostream& out, std::ostream& e
     access.Route(server);
     app.Route(server);
     journal_app.Route(server);
+    people_app.Route(server);
 
     std::mutex out_mu;
     auto new_address = [&](const char* label) {

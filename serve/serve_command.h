@@ -24,6 +24,10 @@ struct ServeRequest {
   std::string tls_cert, tls_key;       // PEM files: HTTPS
   std::vector<std::string> hosts;      // more names the Host header may give (NAME or NAME:PORT)
   std::string proxy;                   // the numeric address of a reverse proxy in front
+  std::string ingreso = "tavir";       // how people sign in: tavir (own passwords) or pam
+  bool approval = false;               // approval required by the configuration
+  std::string pam_dir;                 // a folder of PAM service files instead of /etc/pam.d
+  int idle_seconds = 0;                // a session's idle expiry (0: the default, 30 minutes)
 };
 
 // Exit status: 0 after a stop by signal, 1 when the server could not start.

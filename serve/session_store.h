@@ -22,6 +22,7 @@ namespace tavir {
 struct Person {
   std::string name;
   std::string role;
+  std::int64_t epoch = 0;  // the account's epoch at sign-in: a later change ends the session
 };
 
 struct SessionLimits {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "access/settings.h"
 #include "output/lines_csv.h"
 #include "outside/base/dates.h"
 #include "outside/report/paper.h"
@@ -57,7 +58,7 @@ const char* PhaseName(WebRunPhase phase) {
   return "";
 }
 
-Json ViewJson(const WebRunView& v) {
+Json ViewJson(const WebRunView& v, bool pending_approval) {
   Json messages = Json::Array();
   for (const WebMessage& m : v.messages) {
     messages.Push(
@@ -92,7 +93,8 @@ Json ViewJson(const WebRunView& v) {
       .Set("cierre", v.closing)
       .Set("salida", v.said)
       .Set("diario", static_cast<std::int64_t>(v.journal_run))
-      .Set("reimpresion_de", static_cast<std::int64_t>(v.reprint_of));
+      .Set("reimpresion_de", static_cast<std::int64_t>(v.reprint_of))
+      .Set("pendiente_aprobacion", pending_approval);
   if (v.pending) {
     j.Set("pendiente", Json::Object()
                            .Set("numero", v.pending->number)
@@ -104,8 +106,19 @@ Json ViewJson(const WebRunView& v) {
 
 }  // namespace
 
-WebApp::WebApp(Catalog& catalog, RunBoard& board, AccessRules& access, std::string usuario)
-    : catalog_(catalog), board_(board), access_(access), usuario_(std::move(usuario)) {}
+WebApp::WebApp(Catalog& catalog, RunBoard& board, AccessRules& access, PageRights& rights,
+               std::string usuario, bool approval_configured)
+    : catalog_(catalog),
+      board_(board),
+      access_(access),
+      rights_(rights),
+      usuario_(std::move(usuario)),
+      approval_configured_(approval_configured) {}
+
+bool WebApp::Pending(int id) {
+  std::lock_guard<std::mutex> hold(pending_mu_);
+  return pending_.count(id) > 0;
+}
 
 void WebApp::Route(web::HttpServer& server) {
   auto asset = [](const std::string& name) {
@@ -123,28 +136,51 @@ void WebApp::Route(web::HttpServer& server) {
   server.Get("/app\\.js", asset("app.js"));
   server.Get("/app\\.css", asset("app.css"));
   server.Get("/diario\\.js", asset("diario.js"));
+  server.Get("/equipo\\.js", asset("equipo.js"));
   server.Get("/api/catalogo",
-             [this](const HttpRequest& req, HttpResponse& res) { Catalogue(req, res); });
+             rights_.Guarded(Right::kRead, [this](const HttpRequest& req, HttpResponse& res) {
+               Catalogue(req, res);
+             }));
   server.Get("/api/corridas",
-             [this](const HttpRequest& req, HttpResponse& res) { ListRuns(req, res); });
+             rights_.Guarded(Right::kRead, [this](const HttpRequest& req, HttpResponse& res) {
+               ListRuns(req, res);
+             }));
   server.Post("/api/corridas",
-              [this](const HttpRequest& req, HttpResponse& res) { StartRun(req, res); });
+              rights_.Guarded(Right::kDryRun, [this](const HttpRequest& req, HttpResponse& res) {
+                StartRun(req, res);
+              }));
   server.Get("/api/corridas/(\\d{1,9})",
-             [this](const HttpRequest& req, HttpResponse& res) { ShowRun(req, res); });
+             rights_.Guarded(Right::kRead, [this](const HttpRequest& req, HttpResponse& res) {
+               ShowRun(req, res);
+             }));
   server.Get("/api/corridas/(\\d{1,9})/eventos",
-             [this](const HttpRequest& req, HttpResponse& res) { Events(req, res); });
+             rights_.Guarded(Right::kRead, [this](const HttpRequest& req, HttpResponse& res) {
+               Events(req, res);
+             }));
   server.Post("/api/corridas/(\\d{1,9})/cancelar",
-              [this](const HttpRequest& req, HttpResponse& res) { Cancel(req, res); });
+              rights_.Guarded(Right::kDryRun, [this](const HttpRequest& req, HttpResponse& res) {
+                Cancel(req, res);
+              }));
   server.Post("/api/corridas/(\\d{1,9})/aceptar",
-              [this](const HttpRequest& req, HttpResponse& res) { Acknowledge(req, res); });
+              rights_.Guarded(Right::kDryRun, [this](const HttpRequest& req, HttpResponse& res) {
+                Acknowledge(req, res);
+              }));
   server.Post("/api/corridas/(\\d{1,9})/imprimir",
-              [this](const HttpRequest& req, HttpResponse& res) { AnswerPrint(req, res); });
+              rights_.Guarded(Right::kDryRun, [this](const HttpRequest& req, HttpResponse& res) {
+                AnswerPrint(req, res);
+              }));
   server.Get("/api/corridas/(\\d{1,9})/paginas/(\\d{1,9})\\.png",
-             [this](const HttpRequest& req, HttpResponse& res) { PageImage(req, res); });
+             rights_.Guarded(Right::kRead, [this](const HttpRequest& req, HttpResponse& res) {
+               PageImage(req, res);
+             }));
   server.Get("/api/corridas/(\\d{1,9})/reporte\\.pdf",
-             [this](const HttpRequest& req, HttpResponse& res) { Download(req, res, true); });
+             rights_.Guarded(Right::kRead, [this](const HttpRequest& req, HttpResponse& res) {
+               Download(req, res, true);
+             }));
   server.Get("/api/corridas/(\\d{1,9})/lineas\\.csv",
-             [this](const HttpRequest& req, HttpResponse& res) { Download(req, res, false); });
+             rights_.Guarded(Right::kRead, [this](const HttpRequest& req, HttpResponse& res) {
+               Download(req, res, false);
+             }));
 }
 
 namespace {
@@ -220,6 +256,8 @@ void WebApp::StartRun(const HttpRequest& req, HttpResponse& res) {
   period.mes = req.Param("mes");
   period.prd = req.Param("prd");
   period.usuario = usuario_;
+  const std::optional<Person> person = rights_.PersonOf(req);
+  if (!person) return Refuse(res, 401, "Sesión no válida o vencida: vuelva a ingresar");
   std::string error;
   const std::vector<CatalogPayroll> payrolls = catalog_.Payrolls(error);
   if (!error.empty()) return Refuse(res, 500, error);
@@ -241,6 +279,18 @@ void WebApp::StartRun(const HttpRequest& req, HttpResponse& res) {
   const std::string dry = req.Param("prueba");
   if (!IsOneOf(dry, {"", "si"})) return Refuse(res, 400, "Opción no válida");
   options.dry_run = dry == "si";
+  // A run that posts needs the right to run; a dry run (checked by the route) less.
+  if (!options.dry_run && !rights_.May(*person, Right::kRun)) {
+    return Refuse(res, 403, "Su rol no permite correr un período; solo corridas de prueba");
+  }
+  // Who runs it, for the journal and the audit trail; with approval in force it ends pending.
+  options.preparer = person->name == kKeyHolderName ? usuario_ : person->name;
+  options.origin = req.remote_addr;
+  const StatusOr<bool> approval = rights_.WithDatabase(
+      [this](Database& db) { return ApprovalInForce(db, approval_configured_); });
+  if (!approval.ok()) return Refuse(res, 500, approval.status().text);
+  options.approval = *approval && !options.dry_run;
+  const bool pending = options.approval;
   // Novelties an earlier run of the period still holds: the run is cancelled (blank), takes them
   // back (replace) or adds them again, as --replace and --again on the command line.
   const std::string earlier = req.Param("anteriores");
@@ -248,12 +298,16 @@ void WebApp::StartRun(const HttpRequest& req, HttpResponse& res) {
   options.replace = earlier == "reemplazar";
   options.again = earlier == "agregar";
   auto run = board_.Start(period, std::move(options), output.device, output.printer);
+  if (pending) {
+    std::lock_guard<std::mutex> hold(pending_mu_);
+    pending_.insert(run->Id());
+  }
   Answer(res, Json::Object().Set("id", run->Id()), 201);
 }
 
 void WebApp::ListRuns(const HttpRequest&, HttpResponse& res) {
   Json list = Json::Array();
-  for (const auto& run : board_.All()) list.Push(ViewJson(run->View()));
+  for (const auto& run : board_.All()) list.Push(ViewJson(run->View(), Pending(run->Id())));
   Answer(res, Json::Object().Set("corridas", list));
 }
 
@@ -264,7 +318,7 @@ std::shared_ptr<WebRun> WebApp::RunOf(const HttpRequest& req, HttpResponse& res)
 }
 
 void WebApp::ShowRun(const HttpRequest& req, HttpResponse& res) {
-  if (auto run = RunOf(req, res)) Answer(res, ViewJson(run->View()));
+  if (auto run = RunOf(req, res)) Answer(res, ViewJson(run->View(), Pending(run->Id())));
 }
 
 void WebApp::Events(const HttpRequest& req, HttpResponse& res) {
@@ -281,7 +335,8 @@ void WebApp::Events(const HttpRequest& req, HttpResponse& res) {
     std::chrono::steady_clock::time_point beat = std::chrono::steady_clock::now();
   };
   auto feed = std::make_shared<Feed>();
-  res.stream = [run, feed, slot, &sessions, session = req.session](std::string& chunk) {
+  const bool pending = Pending(run->Id());
+  res.stream = [run, feed, slot, &sessions, session = req.session, pending](std::string& chunk) {
     // The stream ends with the run, or with its session (signed out or expired).
     if (feed->ended || !sessions.Live(session)) return false;
     const auto now = std::chrono::steady_clock::now();
@@ -298,7 +353,7 @@ void WebApp::Events(const HttpRequest& req, HttpResponse& res) {
     feed->last = version;
     feed->beat = now;
     const WebRunView view = run->View();
-    chunk = "data: " + ViewJson(view).Dump() + "\n\n";
+    chunk = "data: " + ViewJson(view, pending).Dump() + "\n\n";
     if (view.phase == WebRunPhase::kFinished) feed->ended = true;
     return true;
   };
@@ -386,6 +441,10 @@ void WebApp::Download(const HttpRequest& req, HttpResponse& res, bool report) {
   }
   const std::string name =
       "corrida-" + std::to_string(run->Id()) + (report ? "-novedades.pdf" : "-lineas.csv");
+  if (const std::optional<Person> person = rights_.PersonOf(req)) {
+    (void)rights_.Record(PageRights::ActorOf(*person, req),
+                         {kAuditDownload, static_cast<std::int64_t>(view.journal_run), "", name});
+  }
   res.content_type = report ? "application/pdf" : "text/csv; charset=utf-8";
   res.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
   res.body = std::move(bytes);

@@ -7,18 +7,23 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "outside/web/http_server.h"
 #include "serve/access.h"
 #include "serve/catalog.h"
+#include "serve/page_rights.h"
 #include "serve/run_board.h"
 
 namespace tavir {
 
 class WebApp {
  public:
-  WebApp(Catalog& catalog, RunBoard& board, AccessRules& access, std::string usuario);
+  // approval_configured: the configuration's `aprobacion` (the database's setting counts too).
+  WebApp(Catalog& catalog, RunBoard& board, AccessRules& access, PageRights& rights,
+         std::string usuario, bool approval_configured);
   // Adds the page's routes to the server.
   void Route(web::HttpServer& server);
 
@@ -35,11 +40,17 @@ class WebApp {
   void Download(const web::HttpRequest& req, web::HttpResponse& res, bool report);
   // The run the path's first number names; null (with 404 in `res`) when there is none.
   std::shared_ptr<WebRun> RunOf(const web::HttpRequest& req, web::HttpResponse& res);
+  // Whether run `id` of this server ends pending approval.
+  bool Pending(int id);
 
   Catalog& catalog_;
   RunBoard& board_;
   AccessRules& access_;
+  PageRights& rights_;
   const std::string usuario_;
+  const bool approval_configured_;
+  std::mutex pending_mu_;
+  std::set<int> pending_;  // the runs of this server that end pending approval
 };
 
 }  // namespace tavir

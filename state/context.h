@@ -85,6 +85,13 @@ struct RunOptions {
   std::string only_concept;
   // Employees read ahead together (outside/db/employee_reads.h); 1 reads statement by statement.
   std::size_t read_block = 1000;
+  // Approval asked for by the configuration (the database's own setting is read by the run too):
+  // the run ends pending approval, its novelties kept in the journal and not in NVN.
+  bool approval = false;
+  // Who runs it, for the journal and the audit trail: the account (or the machine's login), and
+  // from where (the page's client address, or "login@host").
+  std::string preparer;
+  std::string origin;
 };
 
 struct App {
@@ -166,6 +173,8 @@ struct App {
   // Told what the run reports as it goes (trace lines, novelties, lines, formulas), when set.
   RunObserver* observer = nullptr;
   std::int64_t journal_run = 0;  // the run's number in the run journal (0: none yet, or dry)
+  // A mark every page header of the report shows ("PENDIENTE DE APROBACIÓN"); empty: none.
+  std::string report_mark;
 };
 
 }  // namespace tavir

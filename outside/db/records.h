@@ -371,6 +371,9 @@ struct JrnRecord {
   std::int64_t LANDSCAPE = 0, SLCFONT = 0;
   std::string FONT_FACE;
   std::int64_t FONT_SIZE = 0, FONT_COLOR = 0, FONT_STYLE = 0;
+  // Who prepared the run (the account that ran it, or reverted for a reversal), who approved or
+  // rejected it and when, and why it was rejected or reverted.
+  std::string PREPARED_BY, DECIDED_BY, DECIDED, REASON;
   template <class V, class R>
   static void Fields(V& v, R& r) {
     TAVIR_TEXT(ACTION, 8);
@@ -417,6 +420,23 @@ struct JrnRecord {
     TAVIR_WHOLE(FONT_SIZE);
     TAVIR_WHOLE(FONT_COLOR);
     TAVIR_WHOLE(FONT_STYLE);
+    TAVIR_TEXT(PREPARED_BY, 40);
+    TAVIR_TEXT(DECIDED_BY, 40);
+    TAVIR_TEXT(DECIDED, 19);
+    TAVIR_TEXT(REASON, 255);
+  }
+};
+
+// The novelties of a run pending approval, kept in the journal instead of NVN until the run is
+// approved (they then go into NVN, in the order kept here) or rejected. RUN is the run's number;
+// the other columns are NVN's.
+struct JpnRecord : NvnRecord {
+  static constexpr const char* kTable = "JPN";
+  std::int64_t RUN = 0;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_WHOLE(RUN);
+    NvnRecord::Fields(v, r);
   }
 };
 
@@ -466,6 +486,67 @@ struct JnrRecord {
   }
 };
 
+// TAVIR's own tables of the people who use it. TAVIR_ACCOUNTS holds one row per person: the
+// sign-in name, the full name, the role, the Argon2id hash of the password (empty where people
+// sign in through PAM; never the password), whether the account may sign in, and a number that
+// grows with every change of password, role or state, so that sessions opened before it end.
+// TAVIR_SETTINGS holds the database's settings by name. TAVIR_AUDIT is the audit trail: TAVIR only
+// ever adds to it (the database refuses changes and deletions of its rows, schema.cc).
+struct AccountRecord {
+  static constexpr const char* kTable = "TAVIR_ACCOUNTS";
+  static constexpr std::array<const char*, 1> kKey = {"NAME"};
+  std::string NAME, FULL_NAME, ROLE, HASH;
+  std::int64_t ACTIVE = 1, EPOCH = 0;
+  std::string CREATED, CHANGED;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(NAME, 40);
+    TAVIR_TEXT(FULL_NAME, 80);
+    TAVIR_TEXT(ROLE, 20);
+    TAVIR_TEXT(HASH, 0);
+    TAVIR_WHOLE(ACTIVE);
+    TAVIR_WHOLE(EPOCH);
+    TAVIR_TEXT(CREATED, 19);
+    TAVIR_TEXT(CHANGED, 19);
+  }
+};
+
+struct SettingRecord {
+  static constexpr const char* kTable = "TAVIR_SETTINGS";
+  static constexpr std::array<const char*, 1> kKey = {"NAME"};
+  std::string NAME, VALUE, CHANGED_BY, CHANGED;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(NAME, 40);
+    TAVIR_TEXT(VALUE, 255);
+    TAVIR_TEXT(CHANGED_BY, 40);
+    TAVIR_TEXT(CHANGED, 19);
+  }
+};
+
+// One event of the audit trail; ID is its order. AT: local time "YYYY-MM-DD HH:MM:SS"; PERSON:
+// the account (or the machine's login) that acted; ACTION: what it did (access/audit_trail.h);
+// ORIGIN: the client's address on the page, "login@host" on the command line; RUN: the run it
+// concerns (0: none); SUBJECT: the account or setting it changed; DETAIL: a reason or what changed.
+struct AuditRecord {
+  static constexpr const char* kTable = "TAVIR_AUDIT";
+  static constexpr bool kSurrogateId = true;
+  static constexpr std::array<const char*, 0> kKey = {};
+  std::string AT, PERSON, ACTION, ORIGIN;
+  std::int64_t RUN = 0;
+  std::string SUBJECT, DETAIL;
+  template <class V, class R>
+  static void Fields(V& v, R& r) {
+    TAVIR_TEXT(AT, 19);
+    TAVIR_TEXT(PERSON, 40);
+    TAVIR_TEXT(ACTION, 24);
+    TAVIR_TEXT(ORIGIN, 80);
+    TAVIR_WHOLE(RUN);
+    TAVIR_TEXT(SUBJECT, 40);
+    TAVIR_TEXT(DETAIL, 255);
+  }
+};
+
 #undef TAVIR_TEXT
 #undef TAVIR_DATE
 #undef TAVIR_REAL
@@ -497,7 +578,19 @@ struct JnrRecord {
   X(JRN, JrnRecord)             \
   X(JNV, JnvRecord)             \
   X(JLN, JlnRecord)             \
-  X(JNR, JnrRecord)
+  X(JNR, JnrRecord)             \
+  X(JPN, JpnRecord)
+
+// TAVIR's own tables of its people, settings and audit trail.
+#define TAVIR_ACCESS_TABLES(X)     \
+  X(TAVIR_ACCOUNTS, AccountRecord) \
+  X(TAVIR_SETTINGS, SettingRecord) \
+  X(TAVIR_AUDIT, AuditRecord)
+
+// Every table of TAVIR's own, which TAVIR creates or completes where missing.
+#define TAVIR_OWN_TABLES(X) \
+  TAVIR_JOURNAL_TABLES(X)   \
+  TAVIR_ACCESS_TABLES(X)
 
 // Every table of the payroll database: the run's, the parameter tables that the payroll-rules
 // library reads, and TAVIR's own.
@@ -505,7 +598,7 @@ struct JnrRecord {
   TAVIR_RUN_TABLES(X)       \
   X(VSV, VsvRecord)         \
   X(VCP, VcpRecord)         \
-  TAVIR_JOURNAL_TABLES(X)
+  TAVIR_OWN_TABLES(X)
 
 // Whether the table's rows carry a surrogate key ID that the database assigns (NVN, RRU).
 template <class R>

@@ -140,6 +140,31 @@ constexpr std::array<IndexSpec, 13> kIndexes = {{
     {"JRN_PERIODO", "JRN", "TIPO_NOM, CLASE_NOM, ANO, MES, PRD"},
 }};
 
+// The audit trail only grows: the database itself refuses to change or delete its rows (and,
+// on PostgreSQL, to empty the table), whoever asks. The statements are idempotent.
+std::vector<std::string> AuditGuardStatements(bool postgres) {
+  constexpr char kRefusal[] = "el registro de auditoría de TAVIR solo admite filas nuevas";
+  if (!postgres) {
+    std::vector<std::string> s;
+    for (const char* what : {"UPDATE", "DELETE"}) {
+      s.push_back(
+          fmt::format("CREATE TRIGGER IF NOT EXISTS TAVIR_AUDIT_NO_{0} BEFORE {0} ON TAVIR_AUDIT"
+                      " BEGIN SELECT RAISE(ABORT, '{1}'); END",
+                      what, kRefusal));
+    }
+    return s;
+  }
+  return {
+      fmt::format("CREATE OR REPLACE FUNCTION tavir_audit_keep_rows() RETURNS trigger"
+                  " LANGUAGE plpgsql AS $tavir$BEGIN RAISE EXCEPTION '{}'; END$tavir$",
+                  kRefusal),
+      "CREATE OR REPLACE TRIGGER TAVIR_AUDIT_NO_CHANGE BEFORE UPDATE OR DELETE ON TAVIR_AUDIT"
+      " FOR EACH ROW EXECUTE FUNCTION tavir_audit_keep_rows()",
+      "CREATE OR REPLACE TRIGGER TAVIR_AUDIT_NO_TRUNCATE BEFORE TRUNCATE ON TAVIR_AUDIT"
+      " FOR EACH STATEMENT EXECUTE FUNCTION tavir_audit_keep_rows()",
+  };
+}
+
 }  // namespace
 
 std::vector<std::string> SchemaStatements(const std::string& kind) {
@@ -182,8 +207,11 @@ Status AddOwnColumns(Database& db) {
   const bool pg = db.Kind() == "postgresql";
 #define TAVIR_UPGRADE(NAME, Record) \
   if (Status e = AddMissingColumns<Record>(db, pg); !e.ok()) return e;
-  TAVIR_JOURNAL_TABLES(TAVIR_UPGRADE)
+  TAVIR_OWN_TABLES(TAVIR_UPGRADE)
 #undef TAVIR_UPGRADE
+  for (const std::string& sql : AuditGuardStatements(pg)) {
+    if (Status e = db.ExecuteScript(sql); !e.ok()) return e;
+  }
   return Status::Ok();
 }
 

@@ -84,7 +84,7 @@ Status CheckSchema(Database& db) {
   // TAVIR's own tables of an older version gain what they lack; a database that refuses (one
   // this user may only read) is then said as missing them.
   auto own = [&db]() -> Status {
-    TAVIR_JOURNAL_TABLES(TAVIR_CHECK)
+    TAVIR_OWN_TABLES(TAVIR_CHECK)
     return Status::Ok();
   };
 #undef TAVIR_CHECK

@@ -16,6 +16,7 @@ let events = null;    // its event stream
 let view = null;      // its last state
 let page = 1;
 let answeredMessage = 0;
+let me = null;        // the session's person and the rights the page may offer (the server checks)
 
 const phaseNames = {
   corriendo: "En curso",
@@ -36,6 +37,9 @@ function show(screen, focus) {
     else b.removeAttribute("aria-current");
   }
   if (screen === "corridas") loadJournal();
+  if (screen === "personas") loadPeople();
+  if (screen === "ajustes") loadSettings();
+  if (screen === "auditoria") loadAudit();
   if (focus) $(screen).querySelector("h2").focus();
 }
 
@@ -123,6 +127,7 @@ function signedIn(secret) {
 
 function signedOut(message) {
   session = "";
+  me = null;
   localStorage.removeItem(sessionKey);
   if (events) events.abort();
   events = null;
@@ -141,6 +146,50 @@ async function signIn(key) {
   });
   const data = await answerOf(r);
   signedIn(data.sesion);
+}
+
+async function signInAccount(e) {
+  e.preventDefault();
+  try {
+    const r = await fetch("/api/ingreso", {
+      method: "POST",
+      headers: { "Content-Type": "application/x-www-form-urlencoded" },
+      body: new URLSearchParams({ cuenta: $("i-cuenta").value.trim(), contrasena: $("i-contrasena").value }),
+      credentials: "omit",
+      cache: "no-store",
+    });
+    $("i-contrasena").value = "";
+    const data = await answerOf(r);
+    signedIn(data.sesion);
+    await sessionOpened();
+  } catch (err) {
+    $("i-mensaje").textContent = err.message;
+  }
+}
+
+// The rights the session's person has: the page offers only those (the server checks each request).
+function applyRights() {
+  const d = (me && me.derechos) || {};
+  $("nav-personas").hidden = !d.personas;
+  $("nav-ajustes").hidden = !d.ajustes;
+  $("nav-auditoria").hidden = !d.auditoria;
+  $("nav-corrida").hidden = !d.prueba;
+  $("nav-progreso").hidden = !d.prueba;
+  $("mi-contrasena").hidden = !me || me.rol === "todo" || me.ingreso === "pam";
+  $("quien").textContent = me ? (me.rol === "todo" ? "Clave de ingreso" : me.persona + " (" + me.rol + ")") : "";
+}
+
+async function changeOwnPassword(e) {
+  e.preventDefault();
+  try {
+    const done = await post("/api/contrasena", { actual: $("co-actual").value, nueva: $("co-nueva").value });
+    $("co-actual").value = "";
+    $("co-nueva").value = "";
+    $("contrasena").close();
+    signedOut(done.texto);
+  } catch (err) {
+    $("co-error").textContent = err.message;
+  }
 }
 
 async function signInForm(e) {
@@ -349,6 +398,7 @@ async function acknowledge() {
 
 function showPreview(v, fresh) {
   const has = v.paginas > 0;
+  $("v-pendiente").hidden = !(has && v.pendiente_aprobacion);
   $("v-sin").hidden = has;
   $("v-con").hidden = !has;
   if (!has) return;
@@ -445,6 +495,10 @@ async function init() {
   $("v-pdf").addEventListener("click", (e) => { e.preventDefault(); downloadOf("reporte.pdf"); });
   $("v-lineas").addEventListener("click", (e) => { e.preventDefault(); downloadOf("lineas.csv"); });
   $("form-ingreso").addEventListener("submit", signInForm);
+  $("form-cuenta").addEventListener("submit", signInAccount);
+  $("mi-contrasena").addEventListener("click", () => { $("co-error").textContent = ""; $("contrasena").showModal(); });
+  $("form-contrasena").addEventListener("submit", changeOwnPassword);
+  $("co-cancelar").addEventListener("click", () => $("contrasena").close());
   $("salir").addEventListener("click", signOut);
   // The key of the address printed by tavir serve: spent here, and dropped from the address bar
   // and the history entry at once.
@@ -461,17 +515,22 @@ async function init() {
     }
   }
   if (!session) return signedOut("");
-  try {
-    await getJson("/api/sesion");
-  } catch (e) {
-    return;
-  }
   await sessionOpened();
 }
 
-// The session is live: the lists of the Run screen.
+// The session is live: who it is and what they may do, and the lists of the Run screen.
 async function sessionOpened() {
+  try {
+    me = await getJson("/api/sesion");
+  } catch (e) {
+    return;
+  }
   document.body.classList.remove("sin-sesion");
+  applyRights();
+  if (!me.derechos.prueba) {
+    show("corridas", false);
+    return;
+  }
   show("corrida", false);
   try {
     await loadCatalog();

@@ -112,7 +112,12 @@ async function openRun(numero) {
     ["Empleados", r.procesados + " procesados de " + r.leidos + " leídos, " + r.impresos + " impresos"],
     ["Líneas", String(r.lineas)], ["Novedades", r.novedades + " (" + r.vigentes + " aún en NVN)"],
     ["Valor", money(r.valor)], ["Horas", money(r.horas)], ["Mensaje", r.mensaje || "-"],
+    ["Preparada por", r.preparada_por || "-"],
   ];
+  if (r.decidida_por) {
+    facts.push([r.estado === "rechazada" ? "Rechazada por" : "Aprobada por", r.decidida_por + " (" + r.decidida + ")"]);
+  }
+  if (r.motivo) facts.push(["Motivo", r.motivo]);
   const dl = $("j-datos");
   dl.replaceChildren();
   for (const [k, v] of facts) {
@@ -123,6 +128,11 @@ async function openRun(numero) {
     dl.append(dt, dd);
   }
   $("j-reimprimir").disabled = !r.tiene_reporte;
+  const rights = (me && me.derechos) || {};
+  $("j-aprobar").hidden = !(r.pendiente && rights.aprobar);
+  $("j-rechazar").hidden = !(r.pendiente && rights.aprobar);
+  $("j-revertir").hidden = !rights.revertir;
+  $("j-decision").textContent = r.pendiente ? "Pendiente de aprobación: sus novedades no están en NVN." : "";
   $("j-revertir").disabled = !r.revertible;
   $("j-revertir").title = r.revertible ? "" : r.no_revertible;
   const other = $("j-otra");
@@ -246,6 +256,7 @@ async function askRevert() {
   $("r-texto").textContent = what.texto;
   $("r-confirmar").dataset.vigentes = String(what.vigentes);
   $("r-resultado").textContent = "";
+  $("r-motivo").value = "";
   $("r-confirmar").hidden = false;
   $("confirmar-reversion").showModal();
   $("r-cancelar").focus();
@@ -254,7 +265,8 @@ async function askRevert() {
 async function revert() {
   const numero = opened.numero;
   try {
-    const done = await post("/api/diario/" + numero + "/revertir", { vigentes: $("r-confirmar").dataset.vigentes });
+    const done = await post("/api/diario/" + numero + "/revertir",
+                            { vigentes: $("r-confirmar").dataset.vigentes, motivo: $("r-motivo").value.trim() });
     $("r-resultado").textContent = done.texto;
     $("r-confirmar").hidden = true;
   } catch (e) {
@@ -263,6 +275,35 @@ async function revert() {
   await loadJournal();
   await openRun(numero);
   $("r-cancelar").focus();
+}
+
+async function approve() {
+  const numero = opened.numero;
+  try {
+    const done = await post("/api/diario/" + numero + "/aprobar");
+    $("j-error").textContent = "";
+    await loadJournal();
+    await openRun(numero);
+    $("j-decision").textContent = done.texto;
+  } catch (e) {
+    $("j-error").textContent = e.message;
+  }
+}
+
+async function reject(event) {
+  event.preventDefault();
+  const numero = opened.numero;
+  try {
+    const done = await post("/api/diario/" + numero + "/rechazar", { motivo: $("re-motivo").value.trim() });
+    $("rechazo").close();
+    $("re-motivo").value = "";
+    $("j-error").textContent = "";
+    await loadJournal();
+    await openRun(numero);
+    $("j-decision").textContent = done.texto;
+  } catch (e) {
+    $("re-error").textContent = e.message;
+  }
 }
 
 async function reprint(event) {
@@ -326,6 +367,10 @@ function initJournal() {
   $("j-siguientes").addEventListener("click", () => { lineQuery.desde += linesPerPage; loadLines(); });
   $("j-comparar").addEventListener("click", compare);
   $("j-revertir").addEventListener("click", askRevert);
+  $("j-aprobar").addEventListener("click", approve);
+  $("j-rechazar").addEventListener("click", () => { $("re-error").textContent = ""; $("rechazo").showModal(); });
+  $("form-rechazo").addEventListener("submit", reject);
+  $("re-cancelar").addEventListener("click", () => $("rechazo").close());
   $("r-confirmar").addEventListener("click", revert);
   $("r-cancelar").addEventListener("click", () => $("confirmar-reversion").close());
   $("j-reimprimir").addEventListener("click", openReprint);

@@ -27,11 +27,11 @@ TEST(CommandLineMistakes, EachIsOneLineNamingItAndWhatWasMeant) {
   const Case kCases[] = {
       // Subcommands.
       {{},
-       "falta el subcomando: init-db, run, runs, show, revert, reprint, diff, explain, demo o "
-       "serve"},
+       "falta el subcomando: init-db, run, runs, show, revert, reprint, diff, explain, aprobar, "
+       "rechazar, usuarios, ajustes, auditoria, demo o serve"},
       {{"correr"},
        "subcomando desconocido: correr (use init-db, run, runs, show, revert, reprint, diff, "
-       "explain, demo o serve)"},
+       "explain, aprobar, rechazar, usuarios, ajustes, auditoria, demo o serve)"},
       {{"corrdia"}, "subcomando desconocido: corrdia (¿quiso decir corrida?)"},
       {{"explian"}, "subcomando desconocido: explian (¿quiso decir explain?)"},
       // Unknown and misspelt options: named, with the nearest valid one and its other name.

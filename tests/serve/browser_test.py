@@ -414,6 +414,11 @@ def journal_screens(d, p, db, before, after_run, pages, employees):
           and "valor 382322050" in p.text("r-texto"), f"the confirmation names it: {p.text('r-texto')}")
     check(p.active().get_attribute("id") == "r-cancelar", "the keyboard starts on Close, not Revert")
     p.shot("6d-confirmar-reversion")
+    # A reversal needs a reason: without one the server refuses it and nothing changes.
+    p.el("r-confirmar").click()
+    p.until("the refusal without a reason", lambda d: "necesita un motivo" in p.text("r-resultado"))
+    check(ss.nvn_rows(db) == after_run, "a reversal without a reason leaves NVN as it was")
+    p.el("r-motivo").send_keys("prueba de la página")
     p.el("r-confirmar").click()
     p.until("the revert's result", lambda d: "550 novedades retiradas" in p.text("r-resultado"))
     check(ss.nvn_rows(db) == before, "the revert leaves NVN as before the run")

@@ -134,7 +134,9 @@ def main():
             expect("an explanation of a line the run does not have",
                    c.request("GET", "/api/diario/1/explicacion?empleado=999999&concepto=R101")[0], 404)
             expect("a revert that names other novelties than those held",
-                   c.post("/api/diario/1/revertir", {"vigentes": "1"})[0], 409)
+                   c.post("/api/diario/1/revertir", {"vigentes": "1", "motivo": "prueba"})[0], 409)
+            expect("a revert without a reason",
+                   c.post("/api/diario/1/revertir", {"vigentes": "550"})[0], 400)
             for path in ["/api/diario/999", "/api/diario/1%20OR%201=1", "/api/diario/..%2F1",
                          "/api/diario/1/diferencias/999"]:
                 expect(f"GET {path}", c.request("GET", path)[0], 404)

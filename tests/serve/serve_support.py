@@ -150,6 +150,15 @@ class Client:
         self.session = json.loads(data)["sesion"]
         return self.session
 
+    def sign_in_account(self, name, password):
+        """Signs in with an account's name and password; the status and the answer."""
+        self.session = ""
+        status, _, data = self.request("POST", "/api/ingreso", {"cuenta": name, "contrasena": password})
+        answer = json.loads(data) if data else {}
+        if status == 200:
+            self.session = answer["sesion"]
+        return status, answer
+
     def headers(self):
         sent = {"Host": self.host or f"{self.server.host}:{self.server.port}"}
         if self.session:

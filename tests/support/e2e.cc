@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 
 #include "outside/base/text.h"
 #include "outside/db/schema.h"
@@ -183,10 +184,17 @@ void E2eDb::BreakReadsOf(const std::string& table) {
       table + " AS SELECT *, ctid FROM " + table + "_DATOS WHERE (SELECT tavir_rechazar());");
 }
 
-RunResult RunTavir(const std::vector<std::string>& args, bool as_other_user,
-                   const std::vector<std::string>& env) {
+namespace {
+
+RunResult RunTavirFrom(const std::vector<std::string>& args, bool as_other_user,
+                       const std::vector<std::string>& env, const std::string* input) {
   RunResult result;
   ScratchDir io;
+  std::string in_path = "/dev/null";
+  if (input != nullptr) {
+    in_path = io.File("stdin");
+    std::ofstream(in_path, std::ios::binary) << *input;
+  }
   const std::string out_path = io.File("stdout"), err_path = io.File("stderr");
   std::vector<std::string> argv_text = {TAVIR_BIN};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
@@ -200,7 +208,7 @@ RunResult RunTavir(const std::vector<std::string>& args, bool as_other_user,
     return result;
   }
   if (pid == 0) {
-    int in = open("/dev/null", O_RDONLY);
+    int in = open(in_path.c_str(), O_RDONLY);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0) _exit(127);
@@ -229,6 +237,18 @@ RunResult RunTavir(const std::vector<std::string>& args, bool as_other_user,
   result.out = ReadWholeFile(out_path);
   result.err = ReadWholeFile(err_path);
   return result;
+}
+
+}  // namespace
+
+RunResult RunTavir(const std::vector<std::string>& args, bool as_other_user,
+                   const std::vector<std::string>& env) {
+  return RunTavirFrom(args, as_other_user, env, nullptr);
+}
+
+RunResult RunTavirWithInput(const std::vector<std::string>& args, const std::string& input,
+                            bool as_other_user) {
+  return RunTavirFrom(args, as_other_user, {}, &input);
 }
 
 RunResult RunPeriod(E2eDb& db, const std::vector<std::string>& extra,

@@ -86,6 +86,9 @@ struct RunResult {
 // is set for the program only.
 RunResult RunTavir(const std::vector<std::string>& args, bool as_other_user = false,
                    const std::vector<std::string>& env = {});
+// The same with `input` as its standard input (a file, not a terminal).
+RunResult RunTavirWithInput(const std::vector<std::string>& args, const std::string& input,
+                            bool as_other_user = false);
 
 // `tavir run --db <db> --tipo Q --clase 1 --ano 2024 --mes 07 --prd 1 --device preview --no-print
 // --quiet --preview-dir <scratch> --lines-csv <scratch>/lines-N.csv` plus `extra` (a --device

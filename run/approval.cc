@@ -1,0 +1,178 @@
+#include "run/approval.h"
+
+#include "outside/base/text.h"
+#include "outside/db/table.h"
+#include "run/double_pay.h"
+#include "run/novelty_links.h"
+#include "run/pending_novelties.h"
+
+namespace tavir {
+namespace {
+
+// The period's lock, so that no run of the period and no other decision on it goes on meanwhile.
+Status LockPeriodOf(Database& db, const JrnRecord& j) {
+  if (db.TryLockPeriod(PeriodLockKey(j.TIPO_NOM, j.CLASE_NOM, j.ANO, j.MES, j.PRD))) return {};
+  return Status::Failure(
+      "Ya hay una Generación de Retroactivo o una decisión en curso para el "
+      "período " +
+      PeriodText(j) + "; inténtelo cuando termine");
+}
+
+// Writes the decision into the run's row.
+Status RecordDecision(Database& db, std::int64_t id, const char* status, const Account& decider,
+                      const std::string& reason, std::int64_t ref_run, std::int64_t gone) {
+  const Value params[] = {Value(std::string(status)),
+                          Value(Cut(decider.name, 40)),
+                          Value(NowText()),
+                          Value(Cut(reason, 255)),
+                          Value(ref_run),
+                          Value(gone),
+                          Value(id)};
+  return db.Execute(
+      "UPDATE JRN SET STATUS = ?, DECIDED_BY = ?, DECIDED = ?, REASON = ?, REF_RUN = ?, GONE = ?"
+      " WHERE ID = ?",
+      params);
+}
+
+// The options the run was made with, as its journal row keeps them.
+bool MadeWith(const JrnRecord& j, const std::string& option) {
+  const std::string options = " " + RTrim(j.OPTIONS) + " ";
+  return options.find(" " + option + " ") != std::string::npos;
+}
+
+// In the open transaction: the guard asked again for what the run posts. Fills what a replacing
+// run takes back; a refusal holds the clerk's message.
+Status GuardAgain(Database& db, const JournalRun& run, ApprovalResult& result) {
+  if (MadeWith(run.rec, "--again")) return Status::Ok();
+  PostingScope scope;
+  if (Status e = PendingScope(db, run.id, run.rec, scope); !e.ok()) return e;
+  std::vector<EarlierPay> found;
+  if (Status e = FindEarlierPay(db, scope, found); !e.ok()) return e;
+  if (found.empty()) return Status::Ok();
+  const bool replace = MadeWith(run.rec, "--replace");
+  std::int64_t paid = 0;
+  bool pending = false;
+  for (const EarlierPay& earlier : found) {
+    paid += earlier.paid;
+    pending = pending || earlier.pending;
+  }
+  if (!replace || paid > 0 || pending) {
+    return Status::Failure("La corrida " + std::to_string(run.id) +
+                           " no se puede aprobar: " + HoldMessage(found, replace));
+  }
+  result.replaced = found.front().id;
+  return TakeBackHeld(db, scope, found, run.id, result.taken_back);
+}
+
+}  // namespace
+
+std::string DecisionRefusal(const Account& decider, const JournalRun& run) {
+  if (!decider.active) return "La cuenta " + decider.name + " está desactivada";
+  if (!RoleMay(decider.role, Right::kApprove)) {
+    return RoleRefusal(decider.role, Right::kApprove);
+  }
+  const std::string id = std::to_string(run.id);
+  if (!SameText(run.rec.ACTION, kActionRun) || !SameText(run.rec.STATUS, kRunPending)) {
+    return "La corrida " + id + " no está pendiente de aprobación (" + StatusWord(run.rec) + ")";
+  }
+  if (RTrim(run.rec.PREPARED_BY) == decider.name) {
+    return "La corrida " + id + " la preparó " + decider.name +
+           ": nadie aprueba ni rechaza su propia corrida; debe hacerlo otra persona con el rol "
+           "aprobador";
+  }
+  return "";
+}
+
+Status ApproveRun(Database& db, std::int64_t id, const Account& decider, const std::string& origin,
+                  ApprovalResult& result) {
+  result = ApprovalResult{};
+  JournalRun run;
+  if (!LoadRun(db, id, run)) {
+    return Status::Failure("No hay una corrida " + std::to_string(id) +
+                           " en el diario de corridas");
+  }
+  if (std::string refusal = DecisionRefusal(decider, run); !refusal.empty()) {
+    return Status::Failure(refusal);
+  }
+  if (Status e = LockPeriodOf(db, run.rec); !e.ok()) return e;
+  // No run of the payroll counts what NVN holds while these novelties go in.
+  if (Status e = db.LockPosting(PostingLockKey(run.rec.TIPO_NOM, run.rec.CLASE_NOM),
+                                !IsBlank(run.rec.EMP_GROUP));
+      !e.ok()) {
+    return e;
+  }
+  struct PostingRelease {
+    Database& db;
+    ~PostingRelease() { db.ReleasePosting(); }
+  } release{db};
+  if (Status e = db.Begin(); !e.ok()) return e;
+  auto refused = [&db](Status e) {
+    (void)db.Rollback();
+    return e;
+  };
+  // Asked again inside the transaction: another decision may have ended meanwhile.
+  if (!LoadRun(db, id, run)) return refused(Status::Failure("La corrida ya no está"));
+  if (std::string refusal = DecisionRefusal(decider, run); !refusal.empty()) {
+    return refused(Status::Failure(refusal));
+  }
+  if (Status e = GuardAgain(db, run, result); !e.ok()) return refused(e);
+  std::int64_t last_id = 0;
+  if (Status e = HighestNoveltyId(db, last_id); !e.ok()) return refused(e);
+  if (Status e = PostPending(db, id, result.posted); !e.ok()) return refused(e);
+  const PayrollPeriod period{RTrim(run.rec.TIPO_NOM), RTrim(run.rec.CLASE_NOM), RTrim(run.rec.ANO),
+                             RTrim(run.rec.MES), RTrim(run.rec.PRD)};
+  if (Status e = LinkNovelties(db, id, last_id, period, result.posted); !e.ok()) {
+    return refused(e);
+  }
+  if (Status e =
+          RecordDecision(db, id, kRunCompleted, decider, "", result.replaced, result.taken_back);
+      !e.ok()) {
+    return refused(e);
+  }
+  std::string detail = std::to_string(result.posted) + " novedades a NVN";
+  if (result.replaced != 0) {
+    detail += "; reemplaza la corrida " + std::to_string(result.replaced) + " (" +
+              std::to_string(result.taken_back) + " retiradas)";
+  }
+  if (Status e = AppendAudit(db, Actor{decider.name, origin}, {kAuditApproval, id, "", detail});
+      !e.ok()) {
+    return refused(e);
+  }
+  if (Status e = db.Commit(); !e.ok()) return refused(e);
+  return Status::Ok();
+}
+
+Status RejectRun(Database& db, std::int64_t id, const Account& decider, const std::string& origin,
+                 const std::string& reason) {
+  if (IsBlank(reason)) return Status::Failure("Un rechazo necesita un motivo (--motivo)");
+  JournalRun run;
+  if (!LoadRun(db, id, run)) {
+    return Status::Failure("No hay una corrida " + std::to_string(id) +
+                           " en el diario de corridas");
+  }
+  if (std::string refusal = DecisionRefusal(decider, run); !refusal.empty()) {
+    return Status::Failure(refusal);
+  }
+  if (Status e = LockPeriodOf(db, run.rec); !e.ok()) return e;
+  if (Status e = db.Begin(); !e.ok()) return e;
+  auto refused = [&db](Status e) {
+    (void)db.Rollback();
+    return e;
+  };
+  if (!LoadRun(db, id, run)) return refused(Status::Failure("La corrida ya no está"));
+  if (std::string refusal = DecisionRefusal(decider, run); !refusal.empty()) {
+    return refused(Status::Failure(refusal));
+  }
+  if (Status e = DropPending(db, id); !e.ok()) return refused(e);
+  if (Status e = RecordDecision(db, id, kRunRejected, decider, reason, 0, 0); !e.ok()) {
+    return refused(e);
+  }
+  if (Status e = AppendAudit(db, Actor{decider.name, origin}, {kAuditRejection, id, "", reason});
+      !e.ok()) {
+    return refused(e);
+  }
+  if (Status e = db.Commit(); !e.ok()) return refused(e);
+  return Status::Ok();
+}
+
+}  // namespace tavir
