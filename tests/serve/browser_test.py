@@ -131,8 +131,11 @@ class Page:
         Select(self.el("periodo")).select_by_visible_text(text)
 
     def start(self):
+        """Starts the run; it shows its progress, or, when it ends before the page looks, the
+        preview it went on to."""
         self.el("iniciar").click()
-        self.until("the progress screen", lambda d: not self.el("progreso").get_attribute("hidden"))
+        self.until("the progress screen", lambda d: not self.el("progreso").get_attribute("hidden")
+                   or not self.el("vista").get_attribute("hidden"))
 
 
 def check(condition, what):
