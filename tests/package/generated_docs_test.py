@@ -21,7 +21,7 @@ import tempfile
 
 # Keys that the configuration file documents, commented out, for options the program does not
 # have yet (each is an error while it is not an option, so it stays commented).
-KEYS_TO_COME = {"ingreso", "aprobacion"}
+KEYS_TO_COME = set()  # keys the file may name before the program knows them
 
 failures = []
 
