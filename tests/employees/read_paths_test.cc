@@ -89,13 +89,36 @@ bool operator==(const RunOutput& a, const RunOutput& b) {
          a.lines == b.lines && a.trace == b.trace;
 }
 
+// What differs, for the failure's message.
+void PrintTo(const RunOutput& o, std::ostream* out) {
+  *out << "status " << o.status << ", " << o.novelties.size() << " novelties, " << o.lines.size()
+       << " lines, " << o.trace.size() << " trace rows, messages:\n"
+       << o.err;
+}
+
+// The messages without the notices of a wait: on a loaded machine a statement may take more than
+// a second, which is said, and is no difference in the run.
+std::string WithoutWaits(const std::string& err) {
+  std::string kept;
+  std::size_t from = 0;
+  while (from < err.size()) {
+    std::size_t end = err.find('\n', from);
+    end = end == std::string::npos ? err.size() : end + 1;
+    const std::string line = err.substr(from, end - from);
+    if (line.rfind("Esperando ", 0) != 0) kept += line;
+    from = end;
+  }
+  return kept;
+}
+
 // Runs the period with `extra` and takes back what the run wrote, for the next run.
 RunOutput RunAndTakeBack(E2eDb& db, std::vector<std::string> extra,
                          const std::vector<std::string>& period = {"Q", "1", "2024", "07", "1"}) {
   // The novelties go as a payroll consumes them: the next run of the period adds them again.
   extra.push_back("--again");
   RunResult r = RunPeriod(db, extra, period);
-  RunOutput out{r.status, r.err, NoveltyRows(db), ReadLinesCsv(r.lines_csv).rows, TraceLines(db)};
+  RunOutput out{r.status, WithoutWaits(r.err), NoveltyRows(db), ReadLinesCsv(r.lines_csv).rows,
+                TraceLines(db)};
   db.Exec("DELETE FROM NVN; DELETE FROM RRU;");
   return out;
 }
@@ -142,7 +165,7 @@ TEST_P(ReadPaths, BlocksAndSingleStatementsGiveTheSameRun) {
     // Blocks of two (a short last block) and one block for all.
     for (const char* block : {"2", "1000"}) {
       SCOPED_TRACE(block);
-      EXPECT_TRUE(RunAndTakeBack(db, {"--read-block", block}, period) == single);
+      EXPECT_EQ(RunAndTakeBack(db, {"--read-block", block}, period), single);
     }
   }
 }
@@ -252,12 +275,12 @@ TEST(ReadPathsAcrossBackends, BenchPayrollOfTenThousand) {
   const RunOutput single = RunAndTakeBack(lite, {"--read-block", "1"}, period);
   ASSERT_EQ(single.status, 0) << single.err;
   ASSERT_FALSE(single.novelties.empty());
-  EXPECT_TRUE(RunAndTakeBack(lite, {"--read-block", "1000"}, period) == single);
+  EXPECT_EQ(RunAndTakeBack(lite, {"--read-block", "1000"}, period), single);
   if (pg.skipped()) GTEST_SKIP() << "TAVIR_TEST_PG_URI is not set: SQLite only";
   ASSERT_EQ(Fill(pg, bench), period);
   for (const char* block : {"1", "1000"}) {
     SCOPED_TRACE(block);
-    EXPECT_TRUE(RunAndTakeBack(pg, {"--read-block", block}, period) == single);
+    EXPECT_EQ(RunAndTakeBack(pg, {"--read-block", block}, period), single);
   }
 }
 

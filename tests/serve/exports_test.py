@@ -40,9 +40,15 @@ def calc_cells(path, work, infilter=None):
     if infilter:
         cmd.append(f"--infilter={infilter}")
     out = tempfile.mkdtemp(prefix="fods", dir=work)
-    subprocess.run(cmd + ["--convert-to", "fods", "--outdir", out, path], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   env=dict(os.environ, HOME=profile))
+    # Calc itself sometimes aborts on a loaded machine (status 134): the test tool, not the file;
+    # a second conversion answers. A file Calc cannot read fails both times.
+    for attempt in (1, 2):
+        done = subprocess.run(cmd + ["--convert-to", "fods", "--outdir", out, path],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              env=dict(os.environ, HOME=profile))
+        if done.returncode == 0 or attempt == 2:
+            done.check_returncode()
+            break
     xml = open(glob.glob(os.path.join(out, "*.fods"))[0], encoding="utf-8").read()
     formulas = len(re.findall(r'table:formula="', xml))
     sheets = []

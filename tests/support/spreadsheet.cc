@@ -129,8 +129,11 @@ std::string CalcConvert(const std::string& file, const std::string& format,
   if (!infilter.empty()) command += " " + Quoted("--infilter=" + infilter);
   command += " --convert-to " + Quoted(format) + " --outdir " + Quoted(out_dir) + " " +
              Quoted(file) + " >/dev/null 2>&1";
+  // Calc itself sometimes aborts on a loaded machine: the test tool, not the file; a second
+  // conversion answers. A file Calc cannot read fails both times.
   int status = 0;
   CommandOutput(command, &status);
+  if (status != 0) CommandOutput(command, &status);
   const std::string extension = format.substr(0, format.find(':'));
   const std::string stem = std::filesystem::path(file).stem().string();
   const std::string out = out_dir + "/" + stem + "." + extension;
