@@ -153,7 +153,8 @@ Status JournalView::NowLines(std::int64_t id, bool fresh,
   JournalEntry entry;
   if (Status s = Entry(id, entry); !s.ok()) return s;
   const JrnRecord& r = entry.run.rec;
-  if (!SameText(r.ACTION, kActionRun) || !SameText(r.STATUS, kRunCompleted)) {
+  if (!SameText(r.ACTION, kActionRun) ||
+      (!SameText(r.STATUS, kRunCompleted) && !SameText(r.STATUS, kRunPending))) {
     return Status::Failure("La corrida " + std::to_string(id) + " no tiene líneas (" +
                            StatusWord(r) + ")");
   }
