@@ -94,14 +94,19 @@ function hiddenHeader(text) {
   return th;
 }
 
+let linesAsked = 0;  // the last search sent: only its answer is shown
+
 async function loadLines() {
+  const asked = ++linesAsked;
+  $("j-lineas-nota").textContent = "Buscando…";
   let data;
   try {
     data = await getJson("/api/diario/" + opened.numero + "/lineas?" + searchFields(true).toString());
   } catch (e) {
-    $("j-lineas-nota").textContent = e.message;
+    if (asked === linesAsked) $("j-lineas-nota").textContent = e.message;
     return;
   }
+  if (asked !== linesAsked) return;
   closeExplanation();
   const chosen = $("j-concepto").value;
   fillOptions($("j-concepto"), [["", "Todos"]].concat(data.conceptos.map((c) => [c.codigo, c.codigo + " — " + c.descripcion])));
@@ -151,7 +156,8 @@ async function loadLines() {
   const what = sums ? (data.vista === "concepto" ? "Conceptos" : "Empleados") : "Líneas";
   $("j-lineas-nota").textContent = data.filas === 0 ? "Ninguna línea con esa búsqueda." :
     what + " " + fmtCount(data.desde + 1) + " a " + fmtCount(last) + " de " + fmtCount(data.filas) +
-    (sums || data.filtradas !== data.total ? " (" + fmtCount(data.filtradas) + " líneas de " + fmtCount(data.total) + " en total)" : "");
+    (sums || data.filtradas !== data.total ? " (" + fmtCount(data.filtradas) + (data.filtradas === 1 ? " línea" : " líneas") +
+      " de " + fmtCount(data.total) + " en total)" : "");
   $("j-previas").disabled = data.desde === 0;
   $("j-siguientes").disabled = last >= data.filas;
 }
