@@ -7,8 +7,9 @@ starts it) holding the report's pages on the paper chosen, the runs list in the 
 style, a run's lines found by name and by part of a code, their totals, a line's explanation
 beside its row, the comparison with another run and with now after a salary correction, the
 run's picture, every screen at 1280x800 and at tablet width without sideways scrolling, a
-cancelled run that writes nothing and shows no figures, a report to Disco downloaded, and the
-page and the command line sharing one payroll file that stays sound. axe-core (installed by
+cancelled run that writes nothing and shows no figures, a report to Disco downloaded, the page and
+the command line sharing one payroll file that stays sound, and the number style the
+configuration file names. axe-core (installed by
 scripts/setup into tests/serve/node_modules) checks every screen for accessibility violations.
 Screenshots of each screen go to the folder given with --screenshots.
 
@@ -776,6 +777,38 @@ def shared_file_flow(tavir, work, shots):
           f"the journal reads: {listed.stdout}{listed.stderr}")
 
 
+def style_flow(tavir, work, shots):
+    """The number style the configuration file names (`estilo = coma-decimal`) on the page: the
+    period's dates, the runs list's figures and dates, a run's lines and their totals."""
+    db = ss.make_demo(tavir, os.path.join(work, "e"))
+    conf = os.path.join(work, "estilo.conf")
+    with open(conf, "w", encoding="utf-8") as f:
+        f.write("estilo = coma-decimal\n")
+    with ss.Server(tavir, db, extra=("--conf", conf)) as server:
+        d = browser()
+        try:
+            p = Page(d, shots)
+            d.get(server.url)
+            p.until("the lists", lambda d: len(Select(p.el("nomina")).options) >= 1)
+            p.choose_payroll("01")
+            p.choose_period("2024 / 07 / 01")
+            check(p.text("fechas") == "01/07/2024 a 31/07/2024", f"the period's dates in the style: {p.text('fechas')}")
+            p.el("nav-corridas").click()
+            p.until("the journal's list", lambda d: len(journal_rows(d)) >= 1)
+            demo = journal_rows(d)[0]
+            check(demo[8] == "382.322.050" and demo[9] == "239.752,92" and re.match(r"\d\d/\d\d/\d{4} ", demo[3]),
+                  f"the runs list in the style of the configuration: {demo}")
+            open_journal_row(d, 0)
+            p.until("the run's lines", lambda d: len(line_cells(d)) == 100)
+            line = line_cells(d)[0]
+            check("," in line[6] and "." in line[9] and "," not in line[9],
+                  f"salaries per hour with a decimal comma, amounts grouped by points: {line}")
+            check(footer(d)[-2] == "377.305.017", f"the run's total in the style: {footer(d)}")
+            p.shot("12-estilo-coma-decimal")
+        finally:
+            d.quit()
+
+
 NEIGHBOUR_PAGE = """<!DOCTYPE html><html><body><script>
 // What a page of another server on this host can gather of the clerk's sign-in: its cookies
 // (sent with every request to this host, whatever the port), its own storage, and what it may
@@ -881,12 +914,12 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--tavir", required=True)
     ap.add_argument("--screenshots", required=True)
-    ap.add_argument("--solo", nargs="*", default=[], help="only these flows (main, cancel, shared, neighbour)")
+    ap.add_argument("--solo", nargs="*", default=[], help="only these flows (main, cancel, shared, style, neighbour)")
     args = ap.parse_args()
     os.makedirs(args.screenshots, exist_ok=True)
     work = tempfile.mkdtemp(prefix="tb")
     flows = {"main": main_flow, "cancel": cancel_flow, "shared": shared_file_flow,
-             "neighbour": neighbour_flow}
+             "style": style_flow, "neighbour": neighbour_flow}
     try:
         for name, flow in flows.items():
             if not args.solo or name in args.solo:
