@@ -41,19 +41,6 @@ bool DryRunNow(Database& db, RunRequest request, bool trace, DryRunCapture& capt
   return DryRunNow(db, PeriodOf(request), request.options, trace, capture, err);
 }
 
-std::string StatusShown(const JrnRecord& run) {
-  if (SameText(run.ACTION, kActionRevert)) return "reversión";
-  return StatusWord(run);
-}
-
-bool HasFigures(const JrnRecord& run) {
-  return !SameText(run.STATUS, kRunCancelled) && !SameText(run.STATUS, kRunStopped);
-}
-
-double SignedValue(const JrnRecord& run) {
-  return SameText(run.ACTION, kActionRevert) ? -run.VALUE_TOTAL : run.VALUE_TOTAL;
-}
-
 RunRequest SamePeriod(const std::string& db, const JrnRecord& run) {
   const PeriodRequest p = PeriodOf(run);
   RunRequest r;

@@ -31,14 +31,6 @@ bool FindRun(Database& db, std::int64_t id, JournalRun& run, std::ostream& err);
 bool DryRunNow(Database& db, RunRequest request, bool trace, DryRunCapture& capture,
                std::ostream& err);
 
-// The status as the command line shows it: "completada", ... "reversión".
-std::string StatusShown(const JrnRecord& run);
-// Whether the run's counts and totals are figures to show: not for a run that was cancelled or
-// stopped (it wrote nothing).
-bool HasFigures(const JrnRecord& run);
-// The run's value as it counts in NVN: a reversal's value is taken back, so it is negative.
-double SignedValue(const JrnRecord& run);
-
 // The request of a run of the same period as the journal's `run`, with its company and user.
 RunRequest SamePeriod(const std::string& db, const JrnRecord& run);
 

@@ -63,6 +63,7 @@ CommandAction AddServeCommand(CLI::App& sv) {
   sv.add_option("--sesion-inactiva", serve->idle_seconds, "Segundos de una sesión sin uso")
       ->check(CLI::Range(1, 86400).description(""))
       ->group("");
+  AddStyleOption(sv, serve->style);
   return [serve](std::ostream& out, std::ostream& err) { return ServeCommand(*serve, out, err); };
 }
 

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "outside/base/dates.h"
+#include "outside/base/number_style.h"
 #include "outside/base/text.h"
 #include "outside/db/table.h"
 #include "run/journal.h"
@@ -206,9 +207,9 @@ std::string HoldMessage(const std::vector<EarlierPay>& found, bool replacing) {
     paid += run.paid;
   }
   std::string text =
-      "La corrida " + std::to_string(last.id) + " del " + RTrim(last.rec.STARTED) + " (período " +
-      PeriodText(last.rec) + ", ventana del " + FormatDate(last.rec.FCHINI) + " al " +
-      FormatDate(last.rec.FCHFNL) +
+      "La corrida " + std::to_string(last.id) + " del " +
+      DateTime(RTrim(last.rec.STARTED), ReportStyle()) + " (período " + PeriodText(last.rec) +
+      ", ventana del " + FormatDate(last.rec.FCHINI) + " al " + FormatDate(last.rec.FCHFNL) +
       ") ya generó novedades para estos empleados y conceptos: " + std::to_string(last.held) +
       " siguen en NVN y " + std::to_string(last.paid) + " ya se pagaron";
   if (found.size() > 1) {
@@ -221,11 +222,12 @@ std::string HoldMessage(const std::vector<EarlierPay>& found, bool replacing) {
   }
   if (replacing) {
     return text + "; no se pueden reemplazar: " + std::to_string(paid) +
-           " ya se pagaron y reemplazarlas las pagaría de nuevo; use --again si deben pagarse otra "
+           " ya se pagaron y reemplazarlas las pagaría de nuevo; use --de-nuevo si deben pagarse "
+           "otra "
            "vez";
   }
-  if (paid > 0) return text + "; use --again si deben pagarse otra vez";
-  return text + "; use --replace para reemplazarlas o --again para generarlas de nuevo";
+  if (paid > 0) return text + "; use --de-nuevo si deben pagarse otra vez";
+  return text + "; use --reemplazar para reemplazarlas o --de-nuevo para generarlas de nuevo";
 }
 
 std::string HeldWhere(const Database& db, const PostingScope& scope,

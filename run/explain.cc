@@ -53,6 +53,25 @@ std::string InWords(const std::string& line) {
   return out;
 }
 
+// A trace line in words without the items that hold a statement the run sent ("consulta de
+// vacaciones: SELECT ..."): the figures say what the statement found.
+std::string WithoutStatements(const std::string& words) {
+  std::string out;
+  std::size_t at = 0;
+  while (at <= words.size()) {
+    std::size_t end = words.find("; ", at);
+    if (end == std::string::npos) end = words.size();
+    const std::string item = words.substr(at, end - at);
+    const std::size_t colon = item.find(": ");
+    const std::string value = colon == std::string::npos ? "" : Upper(item.substr(colon + 2));
+    const bool statement = value.rfind("SELECT ", 0) == 0 || value.rfind("INSERT ", 0) == 0 ||
+                           value.rfind("UPDATE ", 0) == 0 || value.rfind("DELETE ", 0) == 0;
+    if (!statement && !item.empty()) out += (out.empty() ? "" : "; ") + item;
+    at = end + 2;
+  }
+  return out;
+}
+
 // Figures and dates as the explanation says them: rounded for reading, in the style asked for.
 std::string N(double v, const NumberStyle& style) { return Rate(v, style); }
 std::string D(std::int32_t day, const NumberStyle& style) {
@@ -305,9 +324,17 @@ void WriteExplanation(const ExplainFacts& f, std::ostream& out) {
   std::size_t next_printed = 0;
   for (const auto& [concepto, lines] : concepts) {
     out << "Concepto " << concepto << " (tipo " << RTrim(TraceValue(lines, trace::kFrtTpRtr))
-        << "):\n  Paso a paso:\n";
-    for (const std::string& l : lines)
-      out << "    - " << ShownDecimals(InWords(l), f.style) << '\n';
+        << "):\n";
+    if (f.steps_apart != nullptr) {
+      for (const std::string& l : lines) {
+        const std::string words = WithoutStatements(InWords(l));
+        if (!words.empty()) f.steps_apart->push_back(concepto + ": " + words);
+      }
+    } else {
+      out << "  Paso a paso:\n";
+      for (const std::string& l : lines)
+        out << "    - " << ShownDecimals(InWords(l), f.style) << '\n';
+    }
     if (next_printed < f.printed.size() &&
         SameCode(f.printed[next_printed].line.CONCEPTO, concepto)) {
       const ConceptSnapshot& s = f.printed[next_printed++];

@@ -39,6 +39,10 @@ struct ExplainFacts {
   std::vector<std::string> trace;        // the dry run's trace lines
   std::vector<ConceptSnapshot> printed;  // each with its own novelties
   NumberStyle style = ReportStyle();     // of the figures and dates said
+  // Not null: each concept's steps (the trace in words) come apart here instead of under
+  // "Paso a paso", one "CONCEPTO: words" line each, with the trace's own figures in full and
+  // without the statements the run sent, for a reader who wants the exact figures.
+  std::vector<std::string>* steps_apart = nullptr;
 };
 
 void WriteExplanation(const ExplainFacts& facts, std::ostream& out);

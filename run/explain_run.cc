@@ -84,8 +84,10 @@ void CompareWithRun(Database& db, const JournalRun& run, const std::string& empl
 
 int ExplainEmployee(Database& db, const PeriodRequest& period, const JournalRun* run,
                     const std::string& empleado, const std::string& concepto, std::ostream& out,
-                    std::ostream& err, const NumberStyle& style) {
+                    std::ostream& err, const NumberStyle& style,
+                    std::vector<std::string>* steps_apart) {
   ExplainFacts facts;
+  facts.steps_apart = steps_apart;
   facts.period = PeriodText(period);
   if (Status e = ReadEmployee(db, period, empleado, facts); !e.ok()) {
     err << RefusalMessage(e, e.table) << '\n';

@@ -76,6 +76,23 @@ std::string StatusWord(const JrnRecord& run) {
   return s;
 }
 
+std::string StatusShown(const JrnRecord& run) {
+  if (SameText(run.ACTION, kActionRevert)) return "reversión";
+  return StatusWord(run);
+}
+
+bool HasFigures(const JrnRecord& run) {
+  return !SameText(run.STATUS, kRunCancelled) && !SameText(run.STATUS, kRunStopped);
+}
+
+double SignedValue(const JrnRecord& run) {
+  return SameText(run.ACTION, kActionRevert) ? -run.VALUE_TOTAL : run.VALUE_TOTAL;
+}
+
+double SignedHours(const JrnRecord& run) {
+  return SameText(run.ACTION, kActionRevert) ? -run.HOURS_TOTAL : run.HOURS_TOTAL;
+}
+
 std::string PeriodText(const JrnRecord& run) {
   return RTrim(run.TIPO_NOM) + " " + RTrim(run.CLASE_NOM) + " " + RTrim(run.ANO) + "/" +
          RTrim(run.MES) + "/" + RTrim(run.PRD);
@@ -387,7 +404,9 @@ void RunJournal::RecordDryRun(const RunState& rs, const char* status) {
            .ok() ||
       !app_.db.Commit().ok()) {
     (void)app_.db.Rollback();
+    return;
   }
+  run_ = id;
 }
 
 Status ListRuns(Database& db, const RunListFilter& filter, std::vector<JournalRun>& runs) {

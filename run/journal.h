@@ -44,6 +44,15 @@ inline constexpr char kActionRevert[] = "revert";
 // The status as a clerk reads it ("completada", "cancelada", ...; "reversion" for a reversal).
 std::string StatusWord(const JrnRecord& run);
 
+// The status as the clerk reads it, a reversal's too: "completada", ... "reversión".
+std::string StatusShown(const JrnRecord& run);
+// Whether the run's counts and totals are figures to show: not for a run that was cancelled or
+// stopped (it wrote nothing).
+bool HasFigures(const JrnRecord& run);
+// The run's value and hours as they count in NVN: a reversal's are taken back, so negative.
+double SignedValue(const JrnRecord& run);
+double SignedHours(const JrnRecord& run);
+
 // The period of a run as the clerk writes it: "Q 1 2024/07/1".
 std::string PeriodText(const JrnRecord& run);
 

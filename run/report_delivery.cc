@@ -9,6 +9,7 @@
 #include "outside/base/text.h"
 #include "outside/desk/preview.h"
 #include "outside/desk/spooler_messages.h"
+#include "outside/report/paper.h"
 
 namespace tavir {
 namespace {
@@ -161,6 +162,10 @@ void SetUpPrinter(App& app) {
     app.printer.SetDevice(RTrim(app.DVX.PRINTER));
   }
   app.printer.SetCopies(app.DVX.NCOPIAS);
+  // The report's pages are the paper's: the spooler takes that paper, not the printer's own
+  // (the layout's own 14 x 11 inches is no paper a printer holds, so it is left to the printer).
+  const report::Paper* paper = report::FindPaper(app.options.device.paper);
+  app.printer.SetMedia(paper != nullptr ? paper->media : "");
 }
 
 void SayReportIncomplete(App& app, const std::string& why) { Undelivered(app, "Reporte", why); }

@@ -84,6 +84,8 @@ RunOutcome Reprint(App& app, const JournalRun& run, const std::vector<PrintedLin
   }
   if (IsBlank(app.DVX.PROCESO)) return RunOutcome::kCancelled;
   if (!OutputsClearOfDatabase(app, PreviewFolder(app))) return RunOutcome::kCancelled;
+  // The run's paper, unless this print asks for another: the layout's and the spooler's.
+  if (app.options.device.paper.empty()) app.options.device.paper = PaperOf(run.rec);
   SetUpPrinter(app);
 
   const std::string work_dir = MakePrivateTempDir("tavir-pages");
@@ -98,8 +100,6 @@ RunOutcome Reprint(App& app, const JournalRun& run, const std::vector<PrintedLin
 
   RunState rs;
   SetHeader(rs, app, run.rec);
-  // The run's paper, unless this print asks for another.
-  if (app.options.device.paper.empty()) app.options.device.paper = PaperOf(run.rec);
   // A run that waits for approval prints with the mark; once approved, without it.
   app.report_mark = SameText(run.rec.STATUS, kRunPending) ? kPendingApprovalMark : "";
   // The page images placed at their metafile names are removed with the last of its owners,

@@ -420,6 +420,7 @@ void EndWithoutNovelties(RunState& rs, App& app, RunResources& res, RunJournal& 
   }
   if (res.committing) (void)app.db.Rollback();
   journal.RecordDryRun(rs, status);
+  app.journal_run = journal.run();
 }
 
 // The stop said as one: the stop's message, where the run was when a statement was refused, and
@@ -506,6 +507,7 @@ RunOutcome RunWithResources(App& app) {
     }
     EndTransaction(app, res);
     journal.RecordDryRun(rs, outcome == RunOutcome::kCompleted ? kRunDry : kRunCancelled);
+    app.journal_run = journal.run();
     if (outcome == RunOutcome::kCompleted && !app.undelivered.empty()) {
       return RunOutcome::kNotDelivered;
     }

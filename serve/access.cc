@@ -5,6 +5,7 @@
 #include "access/settings.h"
 #include "outside/web/json.h"
 #include "serve/page_rights.h"
+#include "serve/page_assets.h"
 #include "serve/web_fields.h"
 
 namespace tavir {
@@ -14,6 +15,12 @@ namespace {
 const std::vector<std::string> kPublicPaths = {"/",          "/app.js",    "/app.css",
                                                "/diario.js", "/equipo.js", "/favicon.ico"};
 constexpr const char* kSignIn = "/api/ingreso";
+
+// A script or style sheet of the page's own (serve/assets/), by its path.
+bool IsPageFile(const std::string& path) {
+  return path.size() > 1 && path.find('/', 1) == std::string::npos &&
+         FindPageAsset(std::string_view(path).substr(1)) != nullptr;
+}
 
 void RefuseText(web::HttpResponse& res, int status, const std::string& text) {
   Refuse(res, status, text);
@@ -42,7 +49,8 @@ bool AccessRules::Admit(web::HttpRequest& req, web::HttpResponse& res) {
     return false;
   }
   if (req.method == "GET" &&
-      std::find(kPublicPaths.begin(), kPublicPaths.end(), req.path) != kPublicPaths.end()) {
+      (std::find(kPublicPaths.begin(), kPublicPaths.end(), req.path) != kPublicPaths.end() ||
+       IsPageFile(req.path))) {
     return true;
   }
   if (req.method == "POST" && req.path == kSignIn) return true;

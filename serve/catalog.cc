@@ -51,16 +51,19 @@ void Catalog::PlaceInJournal(CatalogPayroll& p, const PrtWindow& window,
   }
 }
 
-std::vector<std::string> Catalog::Printers(std::string* default_printer) {
+std::vector<std::string> Catalog::Printers(std::string* default_printer,
+                                           std::string* default_media) {
   std::lock_guard lock(printers_mu_);
   const auto now = std::chrono::steady_clock::now();
   if (!printers_known_ || now - printers_read_ >= kPrintersKept) {
     default_printer_.clear();
     printers_ = ListPrinters(&default_printer_);
+    default_media_ = printers_.empty() ? "" : DefaultMedia(default_printer_);
     printers_read_ = std::chrono::steady_clock::now();
     printers_known_ = true;
   }
   if (default_printer != nullptr) *default_printer = default_printer_;
+  if (default_media != nullptr) *default_media = default_media_;
   return printers_;
 }
 

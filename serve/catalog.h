@@ -46,10 +46,12 @@ class Catalog {
   explicit Catalog(std::unique_ptr<Database> db) : db_(std::move(db)) {}
   // Reads the lists afresh. Empty, with a reason in `error`, when they cannot be read.
   std::vector<CatalogPayroll> Payrolls(std::string& error);
-  // The print server's printers and, in *default_printer, its default one: asked again once
-  // the last answer is a few seconds old, by one request while the others wait for it, so that
-  // many pages at once start the spooler's programs only once.
-  std::vector<std::string> Printers(std::string* default_printer = nullptr);
+  // The print server's printers and, in *default_printer, its default one, and in
+  // *default_media the paper that printer's jobs get (the server's name, "Letter"; empty when it
+  // says none): asked again once the last answer is a few seconds old, by one request while the
+  // others wait for it, so that many pages at once start the spooler's programs only once.
+  std::vector<std::string> Printers(std::string* default_printer = nullptr,
+                                    std::string* default_media = nullptr);
 
  private:
   struct PrtWindow;
@@ -63,7 +65,7 @@ class Catalog {
   std::unique_ptr<Database> db_;
   std::mutex printers_mu_;
   std::vector<std::string> printers_;
-  std::string default_printer_;
+  std::string default_printer_, default_media_;
   std::chrono::steady_clock::time_point printers_read_{};
   bool printers_known_ = false;
 };

@@ -6,6 +6,7 @@
 #include "output/lines_sheet.h"
 #include "output/run_picture.h"
 #include "outside/base/decimal.h"
+#include "outside/base/number_style.h"
 #include "outside/base/text.h"
 #include "outside/sheet/spanish_csv.h"
 #include "outside/sheet/xlsx_writer.h"
@@ -36,6 +37,14 @@ bool IsCode(const std::string& text) {
          });
 }
 
+// A search as the page sends it: at most 60 bytes of printable text (matched against the run's
+// own lines in memory, never put into SQL).
+bool IsSearch(const std::string& text) {
+  return text.size() <= 60 && std::all_of(text.begin(), text.end(), [](char c) {
+           return static_cast<unsigned char>(c) >= 0x20 && c != 0x7f;
+         });
+}
+
 std::int64_t PathNumber(const HttpRequest& req, std::size_t group) {
   return req.matches.size() > group ? WholeNumber(req.matches[group]) : -1;
 }
@@ -56,17 +65,22 @@ std::string Note(const JournalEntry& e) {
   return note;
 }
 
-Json EntryJson(const JournalEntry& e) {
+Json EntryJson(const JournalEntry& e, const NumberStyle& style) {
   const JrnRecord& r = e.run.rec;
   const bool is_run = SameText(r.ACTION, kActionRun);
   std::string concepts = RTrim(r.CPT_RET);
   if (!IsBlank(r.AGRUP_CPT)) {
     concepts += (concepts.empty() ? "" : ", ") + std::string("agrupación ") + RTrim(r.AGRUP_CPT);
   }
+  // A run that was cancelled or stopped wrote nothing: it has no figures (null); a reversal's
+  // take back what its run added, so they are negative.
+  const bool figures = HasFigures(r);
+  auto figure = [figures](const Json& value) { return figures ? value : Json(); };
   return Json::Object()
       .Set("numero", e.run.id)
       .Set("accion", is_run ? "corrida" : "reversion")
       .Set("estado", StatusWord(r))
+      .Set("estado_texto", StatusShown(r))
       .Set("nota", Note(e))
       .Set("tipo", RTrim(r.TIPO_NOM))
       .Set("clase", RTrim(r.CLASE_NOM))
@@ -74,17 +88,18 @@ Json EntryJson(const JournalEntry& e) {
       .Set("mes", RTrim(r.MES))
       .Set("prd", RTrim(r.PRD))
       .Set("usuario", RTrim(r.USER_NAME))
-      .Set("inicio", RTrim(r.STARTED))
-      .Set("fin", RTrim(r.ENDED))
+      .Set("inicio", DateTime(RTrim(r.STARTED), style))
+      .Set("fin", DateTime(RTrim(r.ENDED), style))
       .Set("conceptos", concepts)
-      .Set("leidos", r.EMP_READ)
-      .Set("procesados", r.EMP_PROCESSED)
-      .Set("impresos", r.EMP_PRINTED)
-      .Set("lineas", r.LINES)
-      .Set("novedades", r.NOVELTIES)
+      .Set("con_cifras", figures)
+      .Set("leidos", figure(r.EMP_READ))
+      .Set("procesados", figure(r.EMP_PROCESSED))
+      .Set("impresos", figure(r.EMP_PRINTED))
+      .Set("lineas", figure(r.LINES))
+      .Set("novedades", figure(r.NOVELTIES))
       .Set("vigentes", e.held)
-      .Set("valor", r.VALUE_TOTAL)
-      .Set("horas", r.HOURS_TOTAL)
+      .Set("valor", figure(SignedValue(r)))
+      .Set("horas", figure(SignedHours(r)))
       .Set("mensaje", RTrim(r.MESSAGE))
       .Set("tiene_reporte",
            is_run && (SameText(r.STATUS, kRunCompleted) || SameText(r.STATUS, kRunPending)))
@@ -106,6 +121,8 @@ Json LineJson(const PrintedLine& l) {
       .Set("factor", l.FCTBSC)
       .Set("slrant", l.SLRANT)
       .Set("slract", l.SLRACT)
+      .Set("horant", l.HORANTCPT)
+      .Set("horact", l.HORACTCPT)
       .Set("horas", l.HORPGDCPT)
       .Set("pagado", l.VLRPGDCPT)
       .Set("total", l.VLRTTLCPT)
@@ -128,18 +145,90 @@ const char* ChangeName(LineChange::Kind kind) {
 constexpr int kAllLines = 1 << 30;
 constexpr char kXlsxType[] = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 
-// The filter and order of the lines as the page sends them; false when a value is not one.
+// The fields of a lines query.
+const std::vector<std::string> kLineFields = {"buscar", "empleado", "concepto",
+                                              "vista",  "orden",    "desc"};
+
+// The search, view and order of the lines as the page sends them; false when a value is not one.
 bool ReadLineQuery(const HttpRequest& req, LineQuery& q) {
-  q.empleado = req.Param("empleado");
-  q.concepto = req.Param("concepto");
-  q.order = req.HasParam("orden") ? req.Param("orden") : "empleado";
+  q.search.words = req.Param("buscar");
+  q.search.empleado = req.Param("empleado");
+  q.search.concepto = req.Param("concepto");
+  const std::string view = req.Param("vista");
+  if (!IsOneOf(view, {"", "lineas", "concepto", "empleado"})) return false;
+  q.view = view == "concepto"   ? LineQuery::View::kByConcept
+           : view == "empleado" ? LineQuery::View::kByEmployee
+                                : LineQuery::View::kLines;
+  const bool lines = q.view == LineQuery::View::kLines;
+  q.order = req.HasParam("orden") ? req.Param("orden") : lines ? "empleado" : "codigo";
   const std::string desc = req.Param("desc");
-  if (!IsCode(q.empleado) || !IsCode(q.concepto) || !IsOneOf(q.order, JournalView::LineOrders()) ||
-      !IsOneOf(desc, {"", "si"})) {
+  if (!IsSearch(q.search.words) || !IsCode(q.search.empleado) || !IsCode(q.search.concepto) ||
+      !IsOneOf(q.order, lines ? LineOrders() : SumOrders()) || !IsOneOf(desc, {"", "si"})) {
     return false;
   }
   q.descending = desc == "si";
   return true;
+}
+
+Json SumJson(const LineSum& s) {
+  return Json::Object()
+      .Set("codigo", s.code)
+      .Set("nombre", s.name)
+      .Set("lineas", s.lines)
+      .Set("horas", s.horas)
+      .Set("pagado", s.pagado)
+      .Set("total", s.total)
+      .Set("reajuste", s.reajuste);
+}
+
+// The columns of a line, as LineJson names them, that differ between two lines.
+Json ChangedColumns(const PrintedLine& a, const PrintedLine& b) {
+  Json changed = Json::Array();
+  const std::pair<const char*, bool> columns[] = {
+      {"nombre", RTrim(a.APENMB) != RTrim(b.APENMB)},
+      {"descripcion", RTrim(a.DESCRIPCION) != RTrim(b.DESCRIPCION)},
+      {"factor", a.FCTBSC != b.FCTBSC},
+      {"slrant", a.SLRANT != b.SLRANT},
+      {"slract", a.SLRACT != b.SLRACT},
+      {"horant", a.HORANTCPT != b.HORANTCPT},
+      {"horact", a.HORACTCPT != b.HORACTCPT},
+      {"horas", a.HORPGDCPT != b.HORPGDCPT},
+      {"pagado", a.VLRPGDCPT != b.VLRPGDCPT},
+      {"total", a.VLRTTLCPT != b.VLRTTLCPT},
+      {"reajuste", a.VLRRETCPT != b.VLRRETCPT},
+  };
+  for (const auto& [name, differs] : columns) {
+    if (differs) changed.Push(name);
+  }
+  return changed;
+}
+
+Json DiffJson(const RunDiff& diff, const Json& before, const Json& after) {
+  Json changes = Json::Array();
+  for (std::size_t i = 0; i < diff.changes.size() && i < kShownChanges; ++i) {
+    const LineChange& c = diff.changes[i];
+    const PrintedLine& named = c.kind == LineChange::Kind::kAdded ? c.after : c.before;
+    Json one = Json::Object()
+                   .Set("cambio", ChangeName(c.kind))
+                   .Set("empleado", RTrim(named.EMPLEADO))
+                   .Set("nombre", RTrim(named.APENMB))
+                   .Set("concepto", RTrim(named.CONCEPTO));
+    if (c.kind != LineChange::Kind::kAdded) one.Set("antes", LineJson(c.before));
+    if (c.kind != LineChange::Kind::kRemoved) one.Set("despues", LineJson(c.after));
+    if (c.kind == LineChange::Kind::kChanged)
+      one.Set("columnas", ChangedColumns(c.before, c.after));
+    changes.Push(one);
+  }
+  return Json::Object()
+      .Set("antes", before)
+      .Set("despues", after)
+      .Set("lineas_antes", static_cast<std::int64_t>(diff.lines_before))
+      .Set("lineas_despues", static_cast<std::int64_t>(diff.lines_after))
+      .Set("sin_cambio", static_cast<std::int64_t>(diff.unchanged))
+      .Set("total_cambios", static_cast<std::int64_t>(diff.changes.size()))
+      .Set("total_antes", diff.total_before)
+      .Set("total_despues", diff.total_after)
+      .Set("cambios", changes);
 }
 
 // A file to download under `name`.
@@ -162,15 +251,17 @@ void Picture(HttpResponse& res, std::string svg) {
 }  // namespace
 
 JournalApp::JournalApp(JournalView& journal, RunBoard& board, Catalog& catalog, PageRights& rights,
-                       std::string usuario)
+                       std::string usuario, const NumberStyle& style)
     : journal_(journal),
       board_(board),
       catalog_(catalog),
       rights_(rights),
-      usuario_(std::move(usuario)) {}
+      usuario_(std::move(usuario)),
+      style_(style) {}
 
 void JournalApp::Route(web::HttpServer& server) {
   const std::string run = "/api/diario/(\\d{1,9})";
+  const std::string now = run + "/diferencias/ahora";
   auto on = [this](Right right, void (JournalApp::*method)(const HttpRequest&, HttpResponse&)) {
     return rights_.Guarded(
         right, [this, method](const HttpRequest& q, HttpResponse& r) { (this->*method)(q, r); });
@@ -179,6 +270,7 @@ void JournalApp::Route(web::HttpServer& server) {
   server.Get(run, on(Right::kRead, &JournalApp::Show));
   server.Get(run + "/lineas", on(Right::kRead, &JournalApp::Lines));
   server.Get(run + "/diferencias/(\\d{1,9})", on(Right::kRead, &JournalApp::Diff));
+  server.Get(now, on(Right::kRead, &JournalApp::DiffNow));
   server.Get(run + "/explicacion", on(Right::kRead, &JournalApp::Explain));
   server.Get(run + "/revertir", on(Right::kRevert, &JournalApp::AskRevert));
   server.Post(run + "/revertir", on(Right::kRevert, &JournalApp::Revert));
@@ -211,13 +303,33 @@ void JournalApp::Route(web::HttpServer& server) {
   server.Get(run + "/lineas-es\\.csv",
              download([this](const HttpRequest& q, HttpResponse& r) { LinesSheet(q, r, true); }));
   server.Get(run + "/diferencias/(\\d{1,9})\\.xlsx",
-             download([this](const HttpRequest& q, HttpResponse& r) { DiffWorkbook(q, r); }));
+             download([this](const HttpRequest& q, HttpResponse& r) { DiffWorkbook(q, r, false); }));
+  server.Get(now + "\\.xlsx",
+             download([this](const HttpRequest& q, HttpResponse& r) { DiffWorkbook(q, r, true); }));
   server.Get(run + "/grafico\\.svg",
              rights_.Guarded(Right::kRead,
                              [this](const HttpRequest& q, HttpResponse& r) { RunPicture(q, r); }));
   server.Get(run + "/diferencias/(\\d{1,9})/grafico\\.svg",
-             rights_.Guarded(Right::kRead,
-                             [this](const HttpRequest& q, HttpResponse& r) { DiffPicture(q, r); }));
+             rights_.Guarded(Right::kRead, [this](const HttpRequest& q, HttpResponse& r) {
+               DiffPicture(q, r, false);
+             }));
+  server.Get(now + "/grafico\\.svg",
+             rights_.Guarded(Right::kRead, [this](const HttpRequest& q, HttpResponse& r) {
+               DiffPicture(q, r, true);
+             }));
+}
+
+Status JournalApp::Sides(const HttpRequest& req, bool now, Sides_& sides) {
+  sides.before = PathNumber(req, 1);
+  sides.before_name = "corrida " + std::to_string(sides.before);
+  if (Status s = journal_.RunLines(sides.before, sides.a); !s.ok()) return s;
+  if (now) {
+    sides.after_name = "ahora";
+    return journal_.NowLines(sides.before, req.Param("otra-vez") == "si", sides.b);
+  }
+  sides.after = PathNumber(req, 2);
+  sides.after_name = "corrida " + std::to_string(sides.after);
+  return journal_.RunLines(sides.after, sides.b);
 }
 
 void JournalApp::RunsWorkbook(const HttpRequest& req, HttpResponse& res) {
@@ -234,11 +346,15 @@ void JournalApp::RunsWorkbook(const HttpRequest& req, HttpResponse& res) {
 }
 
 void JournalApp::LinesSheet(const HttpRequest& req, HttpResponse& res, bool spanish_csv) {
-  if (!OnlyFields(req, {"empleado", "concepto", "orden", "desc"})) {
-    return Refuse(res, 400, "Campo no válido en la solicitud");
-  }
+  if (!OnlyFields(req, kLineFields)) return Refuse(res, 400, "Campo no válido en la solicitud");
   LineQuery q;
   if (!ReadLineQuery(req, q)) return Refuse(res, 400, "Filtro u orden no válido");
+  // The lines the page's table holds, in its order, whichever view it shows.
+  if (q.view != LineQuery::View::kLines) {
+    q.view = LineQuery::View::kLines;
+    q.order = "empleado";
+    q.descending = false;
+  }
   q.count = kAllLines;
   const std::int64_t id = PathNumber(req, 1);
   LinePage page;
@@ -256,18 +372,20 @@ void JournalApp::LinesSheet(const HttpRequest& req, HttpResponse& res, bool span
   Attach(res, std::move(book).value(), kXlsxType, file + ".xlsx");
 }
 
-void JournalApp::DiffWorkbook(const HttpRequest& req, HttpResponse& res) {
-  if (!req.params.empty()) return Refuse(res, 400, "Campo no válido en la solicitud");
-  const std::int64_t before = PathNumber(req, 1), after = PathNumber(req, 2);
-  RunDiff diff;
-  if (Status s = journal_.Diff(before, after, diff); !s.ok()) return Refuse(res, 404, s.text);
-  const std::string a = "corrida " + std::to_string(before), b = "corrida " + std::to_string(after);
+void JournalApp::DiffWorkbook(const HttpRequest& req, HttpResponse& res, bool now) {
+  if (!OnlyFields(req, {"otra-vez"})) return Refuse(res, 400, "Campo no válido en la solicitud");
+  Sides_ sides;
+  if (Status s = Sides(req, now, sides); !s.ok()) return Refuse(res, now ? 409 : 404, s.text);
+  const RunDiff diff = DiffLines(*sides.a, *sides.b);
+  const std::string& a = sides.before_name;
+  const std::string& b = sides.after_name;
   StatusOr<std::string> book =
-      sheet::XlsxBytes("Corrida " + std::to_string(before) + " comparada con " + b,
+      sheet::XlsxBytes("Corrida " + std::to_string(sides.before) + " comparada con " + b,
                        {DiffTable(diff, a, b), DiffSummaryTable(diff, a, b)});
   if (!book.ok()) return Refuse(res, 500, book.status().text);
   Attach(res, std::move(book).value(), kXlsxType,
-         "corridas-" + std::to_string(before) + "-" + std::to_string(after) + ".xlsx");
+         "corridas-" + std::to_string(sides.before) + "-" +
+             (now ? std::string("ahora") : std::to_string(sides.after)) + ".xlsx");
 }
 
 void JournalApp::RunPicture(const HttpRequest& req, HttpResponse& res) {
@@ -275,29 +393,22 @@ void JournalApp::RunPicture(const HttpRequest& req, HttpResponse& res) {
   const std::int64_t id = PathNumber(req, 1);
   JournalEntry entry;
   if (Status s = journal_.Entry(id, entry); !s.ok()) return Refuse(res, 404, s.text);
-  LineQuery q;
-  q.count = kAllLines;
-  LinePage page;
-  if (Status s = journal_.Lines(id, q, page); !s.ok()) return Refuse(res, 404, s.text);
-  Picture(res, RunPictureSvg(page.lines,
-                             "Corrida " + std::to_string(id) + ": " + PeriodText(entry.run.rec),
-                             "grafico-" + std::to_string(id)));
+  std::shared_ptr<const std::vector<PrintedLine>> lines;
+  if (Status s = journal_.RunLines(id, lines); !s.ok()) return Refuse(res, 404, s.text);
+  Picture(res,
+          RunPictureSvg(*lines, "Corrida " + std::to_string(id) + ": " + PeriodText(entry.run.rec),
+                        "grafico-" + std::to_string(id), style_));
 }
 
-void JournalApp::DiffPicture(const HttpRequest& req, HttpResponse& res) {
-  if (!req.params.empty()) return Refuse(res, 400, "Campo no válido en la solicitud");
-  const std::int64_t before = PathNumber(req, 1), after = PathNumber(req, 2);
-  LineQuery q;
-  q.count = kAllLines;
-  LinePage a, b;
-  if (Status s = journal_.Lines(before, q, a); !s.ok()) return Refuse(res, 404, s.text);
-  if (Status s = journal_.Lines(after, q, b); !s.ok()) return Refuse(res, 404, s.text);
-  const std::string an = "corrida " + std::to_string(before),
-                    bn = "corrida " + std::to_string(after);
+void JournalApp::DiffPicture(const HttpRequest& req, HttpResponse& res, bool now) {
+  if (!OnlyFields(req, {"otra-vez"})) return Refuse(res, 400, "Campo no válido en la solicitud");
+  Sides_ sides;
+  if (Status s = Sides(req, now, sides); !s.ok()) return Refuse(res, now ? 409 : 404, s.text);
+  const std::string b = now ? std::string("ahora") : std::to_string(sides.after);
   Picture(res, ComparisonPictureSvg(
-                   a.lines, b.lines, an, bn,
-                   "Corrida " + std::to_string(before) + " comparada con " + bn,
-                   "comparacion-" + std::to_string(before) + "-" + std::to_string(after)));
+                   *sides.a, *sides.b, sides.before_name, sides.after_name,
+                   "Corrida " + std::to_string(sides.before) + " comparada con " + sides.after_name,
+                   "comparacion-" + std::to_string(sides.before) + "-" + b, style_));
 }
 
 void JournalApp::Decide(const HttpRequest& req, HttpResponse& res, bool approve) {
@@ -340,7 +451,7 @@ void JournalApp::List(const HttpRequest&, HttpResponse& res) {
   if (Status s = journal_.Runs(board_.Ended(), board_.UnderWay(), runs); !s.ok())
     return Refuse(res, 500, s.text);
   Json list = Json::Array();
-  for (const JournalEntry& e : runs) list.Push(EntryJson(e));
+  for (const JournalEntry& e : runs) list.Push(EntryJson(e, style_));
   // The runs of this server still under way: not in the journal as finished yet.
   Json live = Json::Array();
   for (const auto& run : board_.All()) {
@@ -348,6 +459,9 @@ void JournalApp::List(const HttpRequest&, HttpResponse& res) {
     if (v.phase == WebRunPhase::kFinished) continue;
     live.Push(Json::Object()
                   .Set("id", v.id)
+                  .Set("diario", static_cast<std::int64_t>(v.journal_run))
+                  .Set("reimpresion_de", static_cast<std::int64_t>(v.reprint_of))
+                  .Set("prueba", v.dry_run)
                   .Set("fase", v.phase == WebRunPhase::kPreview ? "vista_previa" : "corriendo")
                   .Set("paginas", v.page_count)
                   .Set("tipo", v.period.tipo)
@@ -364,13 +478,13 @@ void JournalApp::Show(const HttpRequest& req, HttpResponse& res) {
   if (Status s = journal_.Entry(PathNumber(req, 1), entry); !s.ok()) {
     return Refuse(res, 404, s.text);
   }
-  Answer(res, EntryJson(entry));
+  Answer(res, EntryJson(entry, style_));
 }
 
 void JournalApp::Lines(const HttpRequest& req, HttpResponse& res) {
-  if (!OnlyFields(req, {"empleado", "concepto", "orden", "desc", "desde"})) {
-    return Refuse(res, 400, "Campo no válido en la solicitud");
-  }
+  std::vector<std::string> fields = kLineFields;
+  fields.push_back("desde");
+  if (!OnlyFields(req, fields)) return Refuse(res, 400, "Campo no válido en la solicitud");
   LineQuery q;
   q.from = req.HasParam("desde") ? WholeNumber(req.Param("desde")) : 0;
   q.count = kLinesPerPage;
@@ -381,40 +495,41 @@ void JournalApp::Lines(const HttpRequest& req, HttpResponse& res) {
   }
   Json lines = Json::Array();
   for (const PrintedLine& l : page.lines) lines.Push(LineJson(l));
+  Json sums = Json::Array();
+  for (const LineSum& s : page.sums) sums.Push(SumJson(s));
+  Json concepts = Json::Array();
+  for (const LineSum& c : page.concepts) {
+    concepts.Push(Json::Object().Set("codigo", c.code).Set("descripcion", c.name));
+  }
+  const char* view = q.view == LineQuery::View::kByConcept    ? "concepto"
+                     : q.view == LineQuery::View::kByEmployee ? "empleado"
+                                                              : "lineas";
   Answer(res, Json::Object()
                   .Set("total", page.total)
                   .Set("filtradas", page.matching)
+                  .Set("filas", page.rows)
                   .Set("desde", page.from)
-                  .Set("lineas", lines));
+                  .Set("vista", view)
+                  .Set("lineas", lines)
+                  .Set("sumas", sums)
+                  .Set("totales", SumJson(page.sum))
+                  .Set("conceptos", concepts));
 }
 
 void JournalApp::Diff(const HttpRequest& req, HttpResponse& res) {
-  const std::int64_t before = PathNumber(req, 1), after = PathNumber(req, 2);
-  RunDiff diff;
-  if (Status s = journal_.Diff(before, after, diff); !s.ok()) return Refuse(res, 404, s.text);
-  Json changes = Json::Array();
-  for (std::size_t i = 0; i < diff.changes.size() && i < kShownChanges; ++i) {
-    const LineChange& c = diff.changes[i];
-    const PrintedLine& named = c.kind == LineChange::Kind::kAdded ? c.after : c.before;
-    Json one = Json::Object()
-                   .Set("cambio", ChangeName(c.kind))
-                   .Set("empleado", RTrim(named.EMPLEADO))
-                   .Set("nombre", RTrim(named.APENMB))
-                   .Set("concepto", RTrim(named.CONCEPTO));
-    if (c.kind != LineChange::Kind::kAdded) one.Set("antes", LineJson(c.before));
-    if (c.kind != LineChange::Kind::kRemoved) one.Set("despues", LineJson(c.after));
-    changes.Push(one);
+  if (!req.params.empty()) return Refuse(res, 400, "Campo no válido en la solicitud");
+  Sides_ sides;
+  if (Status s = Sides(req, false, sides); !s.ok()) return Refuse(res, 404, s.text);
+  Answer(res, DiffJson(DiffLines(*sides.a, *sides.b), sides.before, sides.after));
+}
+
+void JournalApp::DiffNow(const HttpRequest& req, HttpResponse& res) {
+  if (!OnlyFields(req, {"otra-vez"}) || !IsOneOf(req.Param("otra-vez"), {"", "si"})) {
+    return Refuse(res, 400, "Campo no válido en la solicitud");
   }
-  Answer(res, Json::Object()
-                  .Set("antes", before)
-                  .Set("despues", after)
-                  .Set("lineas_antes", static_cast<std::int64_t>(diff.lines_before))
-                  .Set("lineas_despues", static_cast<std::int64_t>(diff.lines_after))
-                  .Set("sin_cambio", static_cast<std::int64_t>(diff.unchanged))
-                  .Set("total_cambios", static_cast<std::int64_t>(diff.changes.size()))
-                  .Set("total_antes", diff.total_before)
-                  .Set("total_despues", diff.total_after)
-                  .Set("cambios", changes));
+  Sides_ sides;
+  if (Status s = Sides(req, true, sides); !s.ok()) return Refuse(res, 409, s.text);
+  Answer(res, DiffJson(DiffLines(*sides.a, *sides.b), sides.before, "ahora"));
 }
 
 void JournalApp::Explain(const HttpRequest& req, HttpResponse& res) {
@@ -428,19 +543,37 @@ void JournalApp::Explain(const HttpRequest& req, HttpResponse& res) {
   const std::int64_t id = PathNumber(req, 1);
   // Only a line the run printed is explained: the codes are the run's own.
   LineQuery q;
-  q.empleado = empleado;
-  q.concepto = concepto;
+  q.search.empleado = empleado;
+  q.search.concepto = concepto;
   q.count = 1;
   LinePage page;
   if (Status s = journal_.Lines(id, q, page); !s.ok()) return Refuse(res, 404, s.text);
   if (page.matching == 0) return Refuse(res, 404, "La corrida no tiene esa línea");
+  const PrintedLine& line = page.lines[0];
   std::string text;
+  std::vector<std::string> steps;
   if (Status s =
-          journal_.Explain(id, RTrim(page.lines[0].EMPLEADO), RTrim(page.lines[0].CONCEPTO), text);
+          journal_.Explain(id, RTrim(line.EMPLEADO), RTrim(line.CONCEPTO), style_, text, &steps);
       !s.ok()) {
     return Refuse(res, 409, s.text);
   }
-  Answer(res, Json::Object().Set("texto", text));
+  // The line's own figures in full, beside the rounded ones of the text.
+  Json exact = Json::Array();
+  const std::pair<const char*, double> figures[] = {{"Factor", line.FCTBSC},
+                                                    {"Salario hora anterior", line.SLRANT},
+                                                    {"Salario hora actual", line.SLRACT},
+                                                    {"Horas antes del cambio", line.HORANTCPT},
+                                                    {"Horas después del cambio", line.HORACTCPT},
+                                                    {"Horas pagadas", line.HORPGDCPT},
+                                                    {"Valor pagado", line.VLRPGDCPT},
+                                                    {"Total", line.VLRTTLCPT},
+                                                    {"Reajuste", line.VLRRETCPT}};
+  for (const auto& [label, value] : figures) {
+    exact.Push(Json::Object().Set("nombre", label).Set("valor", FormatNumber(value)));
+  }
+  Json step_list = Json::Array();
+  for (const std::string& st : steps) step_list.Push(st);
+  Answer(res, Json::Object().Set("texto", text).Set("exactas", exact).Set("pasos", step_list));
 }
 
 void JournalApp::AskRevert(const HttpRequest& req, HttpResponse& res) {
@@ -454,14 +587,13 @@ void JournalApp::AskRevert(const HttpRequest& req, HttpResponse& res) {
   if (!entry.refusal.empty()) {
     text = entry.refusal;
   } else {
-    text = "Se retirarán de NVN " + std::to_string(held.count) + " novedades de la corrida " +
+    text = "Se retirarán de NVN " + Count(held.count, style_) + " novedades de la corrida " +
            std::to_string(entry.run.id) + " (período " + PeriodText(r) + ", del " +
-           RTrim(r.STARTED) + ", usuario " + RTrim(r.USER_NAME) + "): valor " +
-           FormatNumber(held.value) + ", horas " +
-           FormatNumber(RoundHalfAwayFromZero(held.hours, 2)) + ".";
+           DateTime(RTrim(r.STARTED), style_) + ", usuario " + RTrim(r.USER_NAME) + "): valor " +
+           Money(held.value, style_) + ", horas " + Hours(held.hours, style_) + ".";
     const std::int64_t gone = r.NOVELTIES - held.count;
     if (gone > 0) {
-      text += " " + std::to_string(gone) + " de sus " + std::to_string(r.NOVELTIES) +
+      text += " " + Count(gone, style_) + " de sus " + Count(r.NOVELTIES, style_) +
               " novedades ya no están (consumidas por una nómina o reemplazadas).";
     }
   }
@@ -498,8 +630,8 @@ void JournalApp::Revert(const HttpRequest& req, HttpResponse& res) {
                   .Set("ya_no", result.already_gone)
                   .Set("texto", "Corrida " + std::to_string(id) + " revertida (reversión " +
                                     std::to_string(result.reversal) + "): " +
-                                    std::to_string(result.taken_back) + " novedades retiradas, " +
-                                    std::to_string(result.already_gone) + " ya no estaban."));
+                                    Count(result.taken_back, style_) + " novedades retiradas, " +
+                                    Count(result.already_gone, style_) + " ya no estaban."));
 }
 
 void JournalApp::Reprint(const HttpRequest& req, HttpResponse& res) {

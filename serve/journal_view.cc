@@ -17,36 +17,13 @@ constexpr int kListedRuns = 200;
 // With no run of this server under way, the list is read again when older than this.
 constexpr std::chrono::seconds kListFresh{5};
 
-// The value of a line that a column sorts by: a text or a number.
-struct SortKey {
-  const std::string* text = nullptr;
-  double number = 0;
-};
-
-SortKey KeyOf(const PrintedLine& l, const std::string& order) {
-  if (order == "nombre") return {&l.APENMB};
-  if (order == "concepto") return {&l.CONCEPTO};
-  if (order == "descripcion") return {&l.DESCRIPCION};
-  if (order == "factor") return {nullptr, l.FCTBSC};
-  if (order == "slrant") return {nullptr, l.SLRANT};
-  if (order == "slract") return {nullptr, l.SLRACT};
-  if (order == "horas") return {nullptr, l.HORPGDCPT};
-  if (order == "pagado") return {nullptr, l.VLRPGDCPT};
-  if (order == "total") return {nullptr, l.VLRTTLCPT};
-  if (order == "reajuste") return {nullptr, l.VLRRETCPT};
-  return {&l.EMPLEADO};
-}
+// A dry run's lines now are kept this long, for a comparison's downloads.
+constexpr std::chrono::minutes kNowFresh{10};
+constexpr std::size_t kKeptNow = 2;
 
 }  // namespace
 
 JournalView::JournalView(std::string db) : db_target_(std::move(db)) {}
-
-const std::vector<std::string>& JournalView::LineOrders() {
-  static const std::vector<std::string> orders = {"empleado", "nombre", "concepto", "descripcion",
-                                                  "factor",   "slrant", "slract",   "horas",
-                                                  "pagado",   "total",  "reajuste"};
-  return orders;
-}
 
 Status JournalView::Open() {
   if (db_) return Status::Ok();
@@ -105,8 +82,8 @@ Status JournalView::Entry(std::int64_t id, JournalEntry& entry) {
   return FillEntry(entry);
 }
 
-Status JournalView::LinesOf(std::int64_t id,
-                            std::shared_ptr<const std::vector<PrintedLine>>& lines) {
+Status JournalView::RunLines(std::int64_t id,
+                             std::shared_ptr<const std::vector<PrintedLine>>& lines) {
   std::lock_guard lock(mu_);
   for (auto it = lines_.begin(); it != lines_.end(); ++it) {
     if (it->first == id) {
@@ -132,33 +109,74 @@ Status JournalView::LinesOf(std::int64_t id,
 
 Status JournalView::Lines(std::int64_t id, const LineQuery& q, LinePage& page) {
   std::shared_ptr<const std::vector<PrintedLine>> all;
-  if (Status s = LinesOf(id, all); !s.ok()) return s;
-  std::vector<const PrintedLine*> chosen;
-  for (const PrintedLine& l : *all) {
-    if (!q.empleado.empty() && !SameText(l.EMPLEADO, q.empleado)) continue;
-    if (!q.concepto.empty() && !SameCode(l.CONCEPTO, q.concepto)) continue;
-    chosen.push_back(&l);
-  }
-  // Stable: lines of equal keys keep the report's order.
-  std::stable_sort(chosen.begin(), chosen.end(), [&](const PrintedLine* a, const PrintedLine* b) {
-    const SortKey ka = KeyOf(*a, q.order), kb = KeyOf(*b, q.order);
-    const bool less = ka.text ? *ka.text < *kb.text : ka.number < kb.number;
-    const bool more = ka.text ? *kb.text < *ka.text : kb.number < ka.number;
-    return q.descending ? more : less;
-  });
+  if (Status s = RunLines(id, all); !s.ok()) return s;
+  std::vector<const PrintedLine*> found = FindLines(*all, q.search);
   page.total = static_cast<int>(all->size());
-  page.matching = static_cast<int>(chosen.size());
-  page.from = std::clamp(q.from, 0, std::max(0, page.matching - 1));
-  const int end = std::min(page.matching, page.from + q.count);
-  for (int i = page.from; i < end; ++i) page.lines.push_back(*chosen[static_cast<std::size_t>(i)]);
+  page.matching = static_cast<int>(found.size());
+  page.sum = SumOf(found);
+  std::vector<const PrintedLine*> every;
+  every.reserve(all->size());
+  for (const PrintedLine& l : *all) every.push_back(&l);
+  page.concepts = SumsByConcept(every);
+  if (q.view == LineQuery::View::kLines) {
+    SortLines(found, q.order, q.descending);
+    page.rows = page.matching;
+  } else {
+    page.sums =
+        q.view == LineQuery::View::kByConcept ? SumsByConcept(found) : SumsByEmployee(found);
+    SortSums(page.sums, q.order, q.descending);
+    page.rows = static_cast<int>(page.sums.size());
+  }
+  page.from = std::clamp(q.from, 0, std::max(0, page.rows - 1));
+  const int end = std::min(page.rows, page.from + std::max(0, q.count));
+  if (q.view == LineQuery::View::kLines) {
+    for (int i = page.from; i < end; ++i) page.lines.push_back(*found[static_cast<std::size_t>(i)]);
+  } else {
+    page.sums = std::vector<LineSum>(page.sums.begin() + page.from, page.sums.begin() + end);
+  }
   return Status::Ok();
 }
 
-Status JournalView::Diff(std::int64_t before, std::int64_t after, RunDiff& diff) {
-  std::shared_ptr<const std::vector<PrintedLine>> a, b;
-  if (Status s = LinesOf(before, a); !s.ok()) return s;
-  if (Status s = LinesOf(after, b); !s.ok()) return s;
-  diff = DiffLines(*a, *b);
+Status JournalView::NowLines(std::int64_t id, bool fresh,
+                             std::shared_ptr<const std::vector<PrintedLine>>& lines) {
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(mu_);
+    now_.remove_if([&](const Now& n) { return now - n.at > kNowFresh || (fresh && n.id == id); });
+    for (const Now& n : now_) {
+      if (n.id == id) {
+        lines = n.lines;
+        return Status::Ok();
+      }
+    }
+  }
+  JournalEntry entry;
+  if (Status s = Entry(id, entry); !s.ok()) return s;
+  const JrnRecord& r = entry.run.rec;
+  if (!SameText(r.ACTION, kActionRun) ||
+      (!SameText(r.STATUS, kRunCompleted) && !SameText(r.STATUS, kRunPending))) {
+    return Status::Failure("La corrida " + std::to_string(id) + " no tiene líneas (" +
+                           StatusWord(r) + ")");
+  }
+  // A connection of its own, as a run's: the dry run takes the period's lock while it goes.
+  Status opened;
+  auto db = OpenDatabase(db_target_, false, opened);
+  if (!db) return opened;
+  RunOptions options;
+  DryRunCapture capture;
+  std::ostringstream err;
+  if (!DryRunNow(*db, PeriodOf(r), options, false, capture, err) ||
+      capture.outcome != RunOutcome::kCompleted) {
+    std::string why = RTrim(err.str());
+    std::replace(why.begin(), why.end(), '\n', ' ');
+    return Status::Failure("La corrida de prueba de ahora no terminó" +
+                           (why.empty() ? std::string() : ": " + why));
+  }
+  auto kept = std::make_shared<const std::vector<PrintedLine>>(std::move(capture.lines));
+  lines = kept;
+  std::lock_guard lock(mu_);
+  now_.push_front({id, now, kept});
+  if (now_.size() > kKeptNow) now_.pop_back();
   return Status::Ok();
 }
 
@@ -221,7 +239,8 @@ Status JournalView::Reject(std::int64_t id, const Account& decider, const std::s
 }
 
 Status JournalView::Explain(std::int64_t id, const std::string& empleado,
-                            const std::string& concepto, std::string& text) {
+                            const std::string& concepto, const NumberStyle& style,
+                            std::string& text, std::vector<std::string>* steps) {
   JournalEntry entry;
   if (Status s = Entry(id, entry); !s.ok()) return s;
   if (!SameText(entry.run.rec.ACTION, kActionRun)) {
@@ -231,8 +250,8 @@ Status JournalView::Explain(std::int64_t id, const std::string& empleado,
   auto db = OpenDatabase(db_target_, false, opened);
   if (!db) return opened;
   std::ostringstream out, err;
-  const int status =
-      ExplainEmployee(*db, PeriodOf(entry.run.rec), &entry.run, empleado, concepto, out, err);
+  const int status = ExplainEmployee(*db, PeriodOf(entry.run.rec), &entry.run, empleado, concepto,
+                                     out, err, style, steps);
   if (status != 0) {
     return Status::Failure(err.str().empty() ? "No se pudo explicar la línea" : err.str());
   }

@@ -16,11 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "outside/base/number_style.h"
 #include "outside/base/status.h"
 #include "outside/db/database.h"
 #include "run/approval.h"
 #include "run/journal.h"
 #include "run/run_diff.h"
+#include "serve/line_search.h"
 
 namespace tavir {
 
@@ -33,26 +35,31 @@ struct JournalEntry {
   std::string refusal;           // why it cannot be reverted; empty when it can
 };
 
-// The lines of a run the page asks for: those of an employee and a concept (either blank: any),
-// sorted by one column, from line `from` on.
+// The lines of a run the page asks for: those a search finds (serve/line_search.h), as lines or
+// as their sums per concept or per employee, sorted by one column, from row `from` on.
 struct LineQuery {
-  std::string empleado, concepto;
-  std::string order = "empleado";  // one of LineOrders()
+  enum class View { kLines, kByConcept, kByEmployee };
+  LineSearch search;
+  View view = View::kLines;
+  std::string order = "empleado";  // one of LineOrders(), or of SumOrders() for the sums
   bool descending = false;
   int from = 0, count = 100;
 };
 
 struct LinePage {
-  int total = 0, matching = 0, from = 0;
-  std::vector<PrintedLine> lines;
+  int total = 0;     // the run's lines
+  int matching = 0;  // the lines found
+  int rows = 0;      // the rows of the view: the lines found, or their concepts or employees
+  int from = 0;
+  std::vector<PrintedLine> lines;  // the rows asked for, in the lines' view
+  std::vector<LineSum> sums;       // the rows asked for, in a view of sums
+  LineSum sum;                     // of every line found
+  std::vector<LineSum> concepts;   // every concept of the run, with its description
 };
 
 class JournalView {
  public:
   explicit JournalView(std::string db);
-
-  // The sort columns of the lines.
-  static const std::vector<std::string>& LineOrders();
 
   // The runs newest first as of `generation` (a count that grows with every run or reversal
   // ended): read again when it has grown since the last read, or, when no run of this server is
@@ -60,7 +67,13 @@ class JournalView {
   Status Runs(std::uint64_t generation, bool under_way, std::vector<JournalEntry>& runs);
   Status Entry(std::int64_t id, JournalEntry& entry);
   Status Lines(std::int64_t id, const LineQuery& query, LinePage& page);
-  Status Diff(std::int64_t before, std::int64_t after, RunDiff& diff);
+  // The lines a dry run of run `id`'s period prints now (run/dry_run_now.h), nothing written;
+  // kept a few minutes, so that a comparison's downloads show the same lines as the comparison.
+  // `fresh` runs it again. A failure says why the dry run could not be made or did not complete.
+  Status NowLines(std::int64_t id, bool fresh,
+                  std::shared_ptr<const std::vector<PrintedLine>>& lines);
+  // The printed lines of a completed run.
+  Status RunLines(std::int64_t id, std::shared_ptr<const std::vector<PrintedLine>>& lines);
   // What a reversal of the run would take back.
   Status PreviewRevert(std::int64_t id, JournalEntry& entry, HeldTotals& held);
   // Takes the run's novelties back, as `tavir revert` does, when the novelties still in NVN are
@@ -73,16 +86,18 @@ class JournalView {
                  ApprovalResult& result);
   Status Reject(std::int64_t id, const Account& decider, const std::string& origin,
                 const std::string& reason);
-  // The explanation of an employee's lines (or of one concept), as `tavir explain RUN` gives it.
+  // The explanation of an employee's lines (or of one concept), as `tavir explain RUN` gives it,
+  // its figures in `style`; with `steps` not null, each concept's steps come apart there, in words
+  // with the trace's own figures and without the statements.
   Status Explain(std::int64_t id, const std::string& empleado, const std::string& concepto,
-                 std::string& text);
+                 const NumberStyle& style, std::string& text,
+                 std::vector<std::string>* steps = nullptr);
   // Forgets the runs list: the next Runs reads it again.
   void Changed();
 
  private:
   Status Open();  // under mu_
   Status FillEntry(JournalEntry& entry);
-  Status LinesOf(std::int64_t id, std::shared_ptr<const std::vector<PrintedLine>>& lines);
 
   const std::string db_target_;
   std::mutex mu_;
@@ -93,6 +108,13 @@ class JournalView {
   std::vector<JournalEntry> runs_;
   // The lines of the last runs opened, the latest first.
   std::list<std::pair<std::int64_t, std::shared_ptr<const std::vector<PrintedLine>>>> lines_;
+  // The lines of the last dry runs now, by the run whose period they ran, with when they ran.
+  struct Now {
+    std::int64_t id = 0;
+    std::chrono::steady_clock::time_point at;
+    std::shared_ptr<const std::vector<PrintedLine>> lines;
+  };
+  std::list<Now> now_;
 };
 
 }  // namespace tavir

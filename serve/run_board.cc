@@ -10,6 +10,25 @@
 #include "run/reprint.h"
 
 namespace tavir {
+namespace {
+
+// What the run said on its output, as the page says it: the files of the run's folder lie on the
+// server, where the clerk cannot reach them; the report written to "disco" is the page's download.
+std::string PageWords(std::string said, const std::string& folder) {
+  auto replace = [&said](const std::string& from, const std::string& to) {
+    for (std::size_t at = said.find(from); at != std::string::npos; at = said.find(from, at)) {
+      said.replace(at, from.size(), to);
+      at += to.size();
+    }
+  };
+  replace("Reporte escrito en " + folder + "/novedades.pdf",
+          "Reporte escrito en el PDF que se descarga");
+  replace(folder + "/metafiles/", "");
+  replace(folder + "/", "");
+  return said;
+}
+
+}  // namespace
 
 RunBoard::RunBoard(std::string db, std::string folder, int finished_kept,
                    std::chrono::seconds finished_for)
@@ -100,8 +119,13 @@ std::shared_ptr<WebRun> RunBoard::Add(const PeriodRequest& period, RunOptions op
 
 int RunBoard::RunOn(Database& db, WebRun& run, std::ostringstream& out, std::ostringstream& err,
                     std::string& closing, std::int64_t& journal_run) const {
-  std::string error;
   App app(db, run.Options(), run, out, err);
+  // The page names the run by its journal number from the moment the run has one.
+  run.FollowJournalNumber(&app.journal_run);
+  struct Unfollow {
+    WebRun& run;
+    ~Unfollow() { run.FollowJournalNumber(nullptr); }
+  } unfollow{run};
   if (run.ReprintOf() != 0) {
     // As `tavir reprint`: the journal's lines of a completed run, NVN untouched.
     JournalRun journal;
@@ -114,7 +138,8 @@ int RunBoard::RunOn(Database& db, WebRun& run, std::ostringstream& out, std::ost
     const int outcome = static_cast<int>(Reprint(app, journal, lines));
     if (outcome == static_cast<int>(RunOutcome::kCompleted)) {
       closing = "Reporte de la corrida " + std::to_string(run.ReprintOf()) +
-                " reimpreso: " + std::to_string(lines.size()) + " líneas";
+                " reimpreso: " + Count(static_cast<std::int64_t>(lines.size()), *style_) +
+                " líneas";
     }
     return outcome;
   }
@@ -126,7 +151,11 @@ int RunBoard::RunOn(Database& db, WebRun& run, std::ostringstream& out, std::ost
   journal_run = app.journal_run;
   if (outcome == static_cast<int>(RunOutcome::kCompleted) ||
       outcome == static_cast<int>(RunOutcome::kNotDelivered)) {
-    closing = ClosingSummary(app);
+    // As the command line says it: the run's number in the journal, then the summary.
+    closing = (journal_run != 0 ? "Corrida " + std::to_string(journal_run) +
+                                      (app.options.dry_run ? " (prueba)\n" : "\n")
+                                : std::string()) +
+              ClosingSummary(app, *style_);
   }
   if (outcome == static_cast<int>(RunOutcome::kNotDelivered)) {
     closing += "\n" + NotDeliveredMessage(app, app.undelivered, app.options.dry_run);
@@ -156,7 +185,7 @@ void RunBoard::Execute(const std::shared_ptr<WebRun>& run) {
     run->Boxes().Show("", std::string("Corrida detenida: ") + e.what());
   }
   ++ended_;
-  run->Finish(outcome, closing, out.str(), journal_run);
+  run->Finish(outcome, closing, PageWords(out.str(), run->Folder()), journal_run);
   std::lock_guard lock(mu_);
   finished_[run->Id()] = std::chrono::steady_clock::now();
 }

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "outside/base/number_style.h"
 #include "serve/web_run.h"
 
 namespace tavir {
@@ -43,6 +44,9 @@ class RunBoard {
   std::shared_ptr<WebRun> StartReprint(std::int64_t journal_run, const PeriodRequest& period,
                                        RunOptions options, const std::string& device_kind,
                                        const std::string& printer);
+  // The number style of the runs' closing summaries (outside/base/number_style.h); the report's
+  // own until set. Set before the first run.
+  void SetNumberStyle(const NumberStyle& style) { style_ = &style; }
   std::shared_ptr<WebRun> Find(int id) const;
   // How many runs have ended since the board began: the journal changes with each.
   std::uint64_t Ended() const { return ended_.load(); }
@@ -63,6 +67,7 @@ class RunBoard {
             std::string& closing, std::int64_t& journal_run) const;
 
   const std::string db_;
+  const NumberStyle* style_ = &ReportStyle();
   const std::string folder_;
   const int finished_kept_;
   const std::chrono::seconds finished_for_;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "outside/base/files.h"
+#include "outside/base/number_style.h"
 #include "outside/db/schema_check.h"
 #include "serve/journal_app.h"
 #include "serve/page_rights.h"
@@ -236,10 +237,13 @@ int ServeCommand(const ServeRequest& request, std::ostream& out, std::ostream& e
   int status = 0;
   {
     Catalog catalog(std::move(db));
+    const NumberStyle* style = StyleNamed(request.style);
+    if (style == nullptr) style = &ReportStyle();
     RunBoard board(request.db, folder);
     SessionLimits limits;
     if (request.idle_seconds > 0) limits.idle = std::chrono::seconds(request.idle_seconds);
     SessionStore sessions(limits);
+    board.SetNumberStyle(*style);
     SignInKeys keys;
     web::HttpServer server(plan.options);
     const int bound = server.Bind(plan.host, plan.port, error);
@@ -256,9 +260,9 @@ int ServeCommand(const ServeRequest& request, std::ostream& out, std::ostream& e
       return 1;
     }
     AccessRules access(hosts, sessions, keys, rights, setup, request.approval);
-    WebApp app(catalog, board, access, rights, request.usuario, request.approval);
+    WebApp app(catalog, board, access, rights, request.usuario, request.approval, *style);
     JournalView journal(request.db);
-    JournalApp journal_app(journal, board, catalog, rights, request.usuario);
+    JournalApp journal_app(journal, board, catalog, rights, request.usuario, *style);
     PeopleApp people_app(rights, setup.mode, request.approval);
     server.SetGuard([&access](web::HttpRequest& req, web::HttpResponse& res) {
       return access.Admit(req, res);

@@ -8,6 +8,7 @@
 #include "access/settings.h"
 #include "output/lines_csv.h"
 #include "outside/base/dates.h"
+#include "outside/base/number_style.h"
 #include "outside/report/paper.h"
 #include "outside/report/pdf_page_image.h"
 #include "outside/web/json.h"
@@ -89,6 +90,7 @@ Json ViewJson(const WebRunView& v, bool pending_approval) {
       .Set("hay_reporte", v.has_report)
       .Set("hay_lineas", v.has_lines)
       .Set("impreso", v.printed)
+      .Set("pregunta", v.asking)
       .Set("estado", v.outcome)
       .Set("cierre", v.closing)
       .Set("salida", v.said)
@@ -104,16 +106,27 @@ Json ViewJson(const WebRunView& v, bool pending_approval) {
   return j;
 }
 
+// The name a run's downloads start with, by its number in the journal: "corrida-5",
+// "reimpresion-corrida-5", or for a run without one yet "prueba-01-01-2024-07-01".
+std::string DownloadBase(const WebRunView& v) {
+  if (v.reprint_of != 0) return "reimpresion-corrida-" + std::to_string(v.reprint_of);
+  if (v.journal_run != 0) return "corrida-" + std::to_string(v.journal_run);
+  const PeriodRequest& p = v.period;
+  return std::string(v.dry_run ? "prueba-" : "corrida-") + p.tipo + "-" + p.clase + "-" + p.ano +
+         "-" + p.mes + "-" + p.prd;
+}
+
 }  // namespace
 
 WebApp::WebApp(Catalog& catalog, RunBoard& board, AccessRules& access, PageRights& rights,
-               std::string usuario, bool approval_configured)
+               std::string usuario, bool approval_configured, const NumberStyle& style)
     : catalog_(catalog),
       board_(board),
       access_(access),
       rights_(rights),
       usuario_(std::move(usuario)),
-      approval_configured_(approval_configured) {}
+      approval_configured_(approval_configured),
+      style_(style) {}
 
 bool WebApp::Pending(int id) {
   std::lock_guard<std::mutex> hold(pending_mu_);
@@ -133,10 +146,16 @@ void WebApp::Route(web::HttpServer& server) {
     };
   };
   server.Get("/", asset("index.html"));
-  server.Get("/app\\.js", asset("app.js"));
-  server.Get("/app\\.css", asset("app.css"));
-  server.Get("/diario\\.js", asset("diario.js"));
-  server.Get("/equipo\\.js", asset("equipo.js"));
+  // Every script and style sheet of serve/assets/ by its name.
+  server.Get("/([a-z_-]{1,40}\\.(js|css))", [](const HttpRequest& req, HttpResponse& res) {
+    const PageAsset* a = FindPageAsset(req.matches[1]);
+    if (a == nullptr) {
+      res.status = 404;
+      return;
+    }
+    res.content_type = std::string(a->content_type);
+    res.body = std::string(a->bytes);
+  });
   server.Get("/api/catalogo",
              rights_.Guarded(Right::kRead, [this](const HttpRequest& req, HttpResponse& res) {
                Catalogue(req, res);
@@ -185,8 +204,20 @@ void WebApp::Route(web::HttpServer& server) {
 
 namespace {
 
+// The number style, for the page to write its figures as the server writes its texts (the
+// members of StyleJson).
+Json StyleObject(const NumberStyle& style) {
+  const char sep = style.date_separator;
+  return Json::Object()
+      .Set("nombre", style.name)
+      .Set("miles", std::string(1, style.thousands))
+      .Set("decimal", std::string(1, style.decimal))
+      .Set("separador_fecha", std::string(1, sep))
+      .Set("fecha", std::string("dd") + sep + "mm" + sep + "aaaa");
+}
+
 // The last run over a payroll's window, for the Run screen; null when there is none.
-Json LastRunJson(const CatalogLastRun& r) {
+Json LastRunJson(const CatalogLastRun& r, const NumberStyle& style) {
   if (r.id == 0) return Json();
   return Json::Object()
       .Set("id", r.id)
@@ -195,7 +226,7 @@ Json LastRunJson(const CatalogLastRun& r) {
       .Set("ano", r.ano)
       .Set("mes", r.mes)
       .Set("prd", r.prd)
-      .Set("inicio", r.started)
+      .Set("inicio", DateTime(r.started, style))
       .Set("novedades", r.novelties);
 }
 
@@ -213,38 +244,54 @@ void WebApp::Catalogue(const HttpRequest&, HttpResponse& res) {
                        .Set("ano", c.ano)
                        .Set("mes", c.mes)
                        .Set("prd", c.prd)
-                       .Set("inicio", FormatDate(c.f_inicio))
-                       .Set("fin", FormatDate(c.f_fin)));
+                       .Set("inicio", Date(c.f_inicio, style_))
+                       .Set("fin", Date(c.f_fin, style_)));
     }
-    list.Push(Json::Object()
-                  .Set("tipo", p.tipo)
-                  .Set("clase", p.clase)
-                  .Set("descripcion", p.descripcion)
-                  .Set("parametros", p.nomina)
-                  .Set("agrupacion", p.agrupacion)
-                  .Set("agrup_cpt", p.agrup_cpt)
-                  .Set("cpt_ret", p.cpt_ret)
-                  .Set("periodos", periods)
-                  .Set("siguiente", static_cast<std::int64_t>(p.next_period))
-                  .Set("ventana", FormatDate(p.window_first) + " a " + FormatDate(p.window_last))
-                  .Set("ultima", LastRunJson(p.last_over_window)));
+    list.Push(
+        Json::Object()
+            .Set("tipo", p.tipo)
+            .Set("clase", p.clase)
+            .Set("descripcion", p.descripcion)
+            .Set("parametros", p.nomina)
+            .Set("agrupacion", p.agrupacion)
+            .Set("agrup_cpt", p.agrup_cpt)
+            .Set("cpt_ret", p.cpt_ret)
+            .Set("periodos", periods)
+            .Set("siguiente", static_cast<std::int64_t>(p.next_period))
+            .Set("ventana", Date(p.window_first, style_) + " a " + Date(p.window_last, style_))
+            .Set("ultima", LastRunJson(p.last_over_window, style_)));
   }
-  std::string default_printer;
+  std::string default_printer, default_media;
   Json printers = Json::Array();
-  for (const std::string& name : catalog_.Printers(&default_printer)) printers.Push(name);
+  for (const std::string& name : catalog_.Printers(&default_printer, &default_media)) {
+    printers.Push(name);
+  }
   Json faces = Json::Array();
   for (const std::string& face : PageFaces()) faces.Push(face);
-  // The papers, the report's own (the default) first.
+  // The papers: the one the print server gives its default printer's jobs first (the office's
+  // paper), then the report's own and the others.
+  const report::Paper* office = report::PaperOfMedia(default_media);
   Json papers = Json::Array();
+  auto add_paper = [&papers, office](const report::Paper& p) {
+    const bool server_default = office != nullptr && office->name == p.name;
+    papers.Push(Json::Object()
+                    .Set("nombre", p.name)
+                    .Set("etiqueta", std::string(p.label) +
+                                         (server_default ? " — la del servidor de impresión" : ""))
+                    .Set("del_servidor", server_default));
+  };
+  if (office != nullptr) add_paper(*office);
   for (const report::Paper& p : report::Papers()) {
-    papers.Push(Json::Object().Set("nombre", p.name).Set("etiqueta", p.label));
+    if (&p != office) add_paper(p);
   }
   Answer(res, Json::Object()
                   .Set("nominas", list)
                   .Set("impresoras", printers)
                   .Set("impresora_predeterminada", default_printer)
+                  .Set("papel_del_servidor", default_media)
                   .Set("letras", faces)
-                  .Set("papeles", papers));
+                  .Set("papeles", papers)
+                  .Set("estilo", StyleObject(style_)));
 }
 
 void WebApp::StartRun(const HttpRequest& req, HttpResponse& res) {
@@ -439,8 +486,7 @@ void WebApp::Download(const HttpRequest& req, HttpResponse& res, bool report) {
     }
     bytes = GuardedLinesCsv(lines);
   }
-  const std::string name =
-      "corrida-" + std::to_string(run->Id()) + (report ? "-novedades.pdf" : "-lineas.csv");
+  const std::string name = DownloadBase(view) + (report ? "-novedades.pdf" : "-lineas.csv");
   if (const std::optional<Person> person = rights_.PersonOf(req)) {
     (void)rights_.Record(PageRights::ActorOf(*person, req),
                          {kAuditDownload, static_cast<std::int64_t>(view.journal_run), "", name});

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "outside/base/number_style.h"
 #include "outside/web/http_server.h"
 #include "serve/access.h"
 #include "serve/catalog.h"
@@ -22,8 +23,10 @@ namespace tavir {
 class WebApp {
  public:
   // approval_configured: the configuration's `aprobacion` (the database's setting counts too).
+  // style: of the figures and dates the page shows (the lists' dates, and the page's own
+  // figures through the style it is sent).
   WebApp(Catalog& catalog, RunBoard& board, AccessRules& access, PageRights& rights,
-         std::string usuario, bool approval_configured);
+         std::string usuario, bool approval_configured, const NumberStyle& style = ReportStyle());
   // Adds the page's routes to the server.
   void Route(web::HttpServer& server);
 
@@ -51,6 +54,7 @@ class WebApp {
   const bool approval_configured_;
   std::mutex pending_mu_;
   std::set<int> pending_;  // the runs of this server that end pending approval
+  const NumberStyle& style_;
 };
 
 }  // namespace tavir

@@ -47,6 +47,24 @@ void WebRun::Publish(bool now) {
   published_.notify_all();
 }
 
+void WebRun::NoteJournalNumber() {
+  if (journal_number_ != nullptr) view_.journal_run = *journal_number_;
+}
+
+double WebRun::Elapsed() const {
+  return std::chrono::duration<double>(Clock::now() - started_).count();
+}
+
+void WebRun::StopClock() {
+  if (view_.stopped_at < 0) view_.stopped_at = Elapsed() - view_.waited_seconds;
+}
+
+void WebRun::StartClock() {
+  if (view_.stopped_at < 0) return;
+  view_.waited_seconds = Elapsed() - view_.stopped_at;
+  view_.stopped_at = -1;
+}
+
 void WebRun::Seen() const {
   last_seen_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
 }
@@ -81,11 +99,14 @@ void WebRun::Boxes_::Present(std::string_view caption, std::string_view text) {
   r.view_.pending = m;
   const WebRunPhase before = r.view_.phase;
   r.view_.phase = WebRunPhase::kMessage;
+  r.NoteJournalNumber();
+  r.StopClock();
   r.Publish();
   // A cancelled run goes on to its end without waiting for more answers.
   r.WaitForAnswer(lock, [&] { return !r.view_.pending || r.cancel_asked_; });
   r.view_.pending.reset();
   r.view_.phase = before;
+  r.StartClock();
   r.Publish();
 }
 
@@ -97,6 +118,7 @@ void WebRun::Boxes_::Inform(std::string_view caption, std::string_view text) {
   m.caption = std::string(caption);
   m.text = std::string(text);
   r.view_.messages.push_back(m);
+  r.NoteJournalNumber();
   r.Publish();
 }
 
@@ -130,6 +152,7 @@ void WebRun::Progress_::SetCount(int done, int total) {
 void WebRun::Progress_::Display() {
   std::lock_guard lock(run_->mu_);
   if (run_->cancel_asked_ && run_->progress_open_) throw RunCancelled();
+  run_->NoteJournalNumber();
   run_->Publish(false);
 }
 
@@ -139,6 +162,7 @@ void WebRun::Progress_::Close() {
   run_->progress_open_ = false;
   // The employees are done, or the run ended early: either way it can no longer be cancelled.
   run_->view_.can_cancel = false;
+  run_->NoteJournalNumber();
   run_->Publish();
 }
 
@@ -152,13 +176,25 @@ PreviewAnswer WebRun::Preview(const PreviewReport& report) {
   view_.has_lines = !report.lines_csv.empty();
   view_.phase = WebRunPhase::kPreview;
   view_.can_cancel = false;
-  view_.run_seconds = std::chrono::duration<double>(Clock::now() - started_).count();
+  view_.run_seconds = Elapsed() - view_.waited_seconds;
+  NoteJournalNumber();
+  PreviewAnswer answer;
+  answer.kept = copied;
+  if (device_kind_ == "disco") {
+    // The clerk asked for the file: it is written at once, and the page downloads it.
+    answer.print = true;
+    view_.printed = true;
+    Publish();
+    return answer;
+  }
   print_answer_.reset();
+  view_.asking = true;
+  StopClock();
   Publish();
   const bool answered = WaitForAnswer(lock, [&] { return print_answer_.has_value(); });
-  PreviewAnswer answer;
+  view_.asking = false;
+  StartClock();
   answer.print = answered && *print_answer_;
-  answer.kept = copied;
   view_.printed = answer.print;
   Publish();
   return answer;
@@ -167,7 +203,8 @@ PreviewAnswer WebRun::Preview(const PreviewReport& report) {
 void WebRun::Finish(int outcome, const std::string& closing, const std::string& said,
                     std::int64_t journal_run) {
   std::lock_guard lock(mu_);
-  const double elapsed = std::chrono::duration<double>(Clock::now() - started_).count();
+  StartClock();
+  const double elapsed = Elapsed() - view_.waited_seconds;
   view_.outcome = outcome;
   view_.closing = closing;
   view_.said = said;
@@ -175,6 +212,7 @@ void WebRun::Finish(int outcome, const std::string& closing, const std::string& 
   view_.phase = WebRunPhase::kFinished;
   view_.can_cancel = false;
   view_.pending.reset();
+  view_.asking = false;
   view_.elapsed_seconds = elapsed;
   if (view_.run_seconds < 0) view_.run_seconds = elapsed;
   Publish();
@@ -192,7 +230,7 @@ WebRunView WebRun::View() const {
     v.remaining_seconds = 0;
     return v;
   }
-  v.elapsed_seconds = std::chrono::duration<double>(Clock::now() - started_).count();
+  v.elapsed_seconds = v.stopped_at >= 0 ? v.stopped_at : Elapsed() - v.waited_seconds;
   if (v.phase == WebRunPhase::kPreview) {
     v.remaining_seconds = 0;
   } else if (v.can_cancel && v.total > 0 && v.done > 0) {
@@ -230,8 +268,9 @@ bool WebRun::Acknowledge(int number) {
 
 bool WebRun::AnswerPrint(bool print) {
   std::lock_guard lock(mu_);
-  if (view_.phase != WebRunPhase::kPreview || print_answer_) return false;
+  if (view_.phase != WebRunPhase::kPreview || !view_.asking || print_answer_) return false;
   print_answer_ = print;
+  view_.asking = false;
   Publish();
   answered_.notify_all();
   return true;

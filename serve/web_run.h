@@ -6,7 +6,9 @@
 // the lock the run's thread works under, so any number of watching pages costs the run nothing
 // but the snapshots. A message box or the print question keeps the run waiting until
 // it is answered, as at a terminal, or until nobody has watched the run for a while (then the
-// message counts as read and the report as not printed), so a closed tab never holds a period.
+// message counts as read and the report as not printed), so a closed tab never holds a period;
+// the run's clock stops while it waits. A report to "disco" is written without the question: the
+// page downloads it.
 #pragma once
 
 #include <atomic>
@@ -51,11 +53,18 @@ struct WebRunView {
   int page_count = 0;                 // the report's pages, once the preview is up
   bool has_report = false, has_lines = false;
   bool printed = false;
-  int outcome = -1;  // the run's exit status once finished
+  bool asking = false;  // the print question waits for its answer
+  int outcome = -1;     // the run's exit status once finished
   std::string closing;
-  std::string said;              // what the run said on its output: files written, printer and job
-  std::int64_t journal_run = 0;  // its number in the run journal, once finished (0: none)
-  std::int64_t reprint_of = 0;   // the journal's run it prints again (0: a run of the period)
+  std::string said;  // what the run said on its output: files written, printer and job
+  // Its number in the run journal, once its row is open (a dry run's once it has ended; 0: none
+  // yet). The page names the run by it.
+  std::int64_t journal_run = 0;
+  std::int64_t reprint_of = 0;  // the journal's run it prints again (0: a run of the period)
+  // The run's clock leaves out the waits for a person's answer (message boxes, the print
+  // question): seconds waited so far, and while one waits, the clock's reading when it began.
+  double waited_seconds = 0;
+  double stopped_at = -1;  // -1: not waiting
 };
 
 class WebRun : public RunDesk {
@@ -72,6 +81,10 @@ class WebRun : public RunDesk {
   const std::string& Folder() const { return folder_; }
   std::string ReportPath() const { return folder_ + "/report.pdf"; }
   std::string LinesPath() const { return options_.lines_csv; }
+
+  // The run's own number in the journal, read by the run's thread whenever it tells the desk
+  // something (so only that thread reads it): App::journal_run of the run's application.
+  void FollowJournalNumber(const std::int64_t* journal_run) { journal_number_ = journal_run; }
 
   // The desk, called by the run's thread.
   Status ChooseDevice(DeviceGlobals& dvx, const DeviceRequest& request) override;
@@ -132,6 +145,12 @@ class WebRun : public RunDesk {
   // Under mu_: publishes view_ as the new snapshot; unless `now`, only when the last one is at
   // least a tenth of a second old.
   void Publish(bool now = true);
+  // Under mu_, on the run's thread: the journal's number into the view.
+  void NoteJournalNumber();
+  // Under mu_: the run's clock stops while a person is asked, and goes on after the answer.
+  void StopClock();
+  void StartClock();
+  double Elapsed() const;
   void Seen() const;
   bool Unwatched() const;
 
@@ -150,6 +169,7 @@ class WebRun : public RunDesk {
   std::condition_variable answered_;
   WebRunView view_;
   bool progress_open_ = false;
+  const std::int64_t* journal_number_ = nullptr;
   std::optional<bool> print_answer_;
   Clock::time_point published_at_{};
   std::atomic<bool> cancel_asked_{false};

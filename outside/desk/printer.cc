@@ -73,7 +73,9 @@ Status Printer::Print(const std::string& pdf_path, PrintReceipt* receipt) const 
   // The device name is one argument of its own: whatever it holds, it names a printer.
   std::vector<std::string> args = {"lp"};
   if (!device_.empty()) args.insert(args.end(), {"-d", device_});
-  args.insert(args.end(), {"-n", std::to_string(copies_), "--", pdf_path});
+  args.insert(args.end(), {"-n", std::to_string(copies_)});
+  if (!media_.empty()) args.insert(args.end(), {"-o", "media=" + media_});
+  args.insert(args.end(), {"--", pdf_path});
   ProcessResult r = RunProgram(args, "", true);
   if (!r.started) {
     if (r.error_number == ENOENT) {

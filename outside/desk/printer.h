@@ -1,5 +1,6 @@
 // The printer the report's pages go to: a device name, an optional print-to-file redirection and
-// a number of copies. Printing hands the finished PDF to the system's spooler (`lp -d NAME -n N`)
+// a number of copies and the paper. Printing hands the finished PDF to the system's spooler
+// (`lp -d NAME -n N -o media=PAPER`)
 // or, redirected, writes it to the file, and says what it did: the file written, or the printer
 // and the spooler's job.
 #pragma once
@@ -28,6 +29,10 @@ class Printer {
   void SetDevice(const std::string& name) { device_ = name; }
   void SetPrintToFile(const std::string& path) { to_file_ = true, file_ = path; }
   void SetCopies(int copies) { copies_ = copies < 1 ? 1 : copies; }
+  // The paper the spooler is to print on, as it names it ("Letter", "A4"): `lp -o media=...`;
+  // empty leaves the printer's own.
+  void SetMedia(const std::string& media) { media_ = media; }
+  const std::string& Media() const { return media_; }
   bool PrintsToFile() const { return to_file_; }
   const std::string& File() const { return file_; }
   int Copies() const { return copies_; }
@@ -41,6 +46,7 @@ class Printer {
   bool to_file_ = false;
   std::string file_;
   int copies_ = 1;
+  std::string media_;
 };
 
 }  // namespace tavir

@@ -28,6 +28,28 @@ const Paper* FindPaper(std::string_view name) {
   return nullptr;
 }
 
+const Paper* PaperOfMedia(std::string_view media) {
+  std::string key;
+  for (char c : media) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (const std::size_t dot = key.find(".fullbleed"); dot != std::string::npos) key.resize(dot);
+  struct Alias {
+    const char* media;
+    const char* paper;
+  };
+  static constexpr Alias kAliases[] = {
+      {"letter", "carta"},
+      {"na_letter_8.5x11in", "carta"},
+      {"fanfoldgermanlegal", "oficio"},
+      {"na_foolscap_8.5x13in", "oficio"},
+      {"a4", "a4"},
+      {"iso_a4_210x297mm", "a4"},
+  };
+  for (const Alias& a : kAliases) {
+    if (key == a.media) return FindPaper(a.paper);
+  }
+  return nullptr;
+}
+
 std::string PaperNames() { return "carta, oficio, a4 o propio"; }
 
 }  // namespace tavir::report

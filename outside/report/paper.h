@@ -27,6 +27,11 @@ const std::vector<Paper>& Papers();
 // layout's own for an empty name; nullptr for a name that is none of them.
 const Paper* FindPaper(std::string_view name);
 
+// The paper of a print server's media name, as its PPD ("Letter", "A4", "FanFoldGermanLegal")
+// or IPP ("na_letter_8.5x11in", "iso_a4_210x297mm", "na_foolscap_8.5x13in") names it, case and a
+// ".Fullbleed" ending aside; nullptr for a media that is none of the papers.
+const Paper* PaperOfMedia(std::string_view media);
+
 // The names a clerk may give, for messages: "carta, oficio, a4 o propio".
 std::string PaperNames();
 

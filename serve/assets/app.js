@@ -17,6 +17,7 @@ let view = null;      // its last state
 let page = 1;
 let answeredMessage = 0;
 let me = null;        // the session's person and the rights the page may offer (the server checks)
+let startedHere = 0;   // the run this page started to "Disco", until its file is downloaded
 
 const phaseNames = {
   corriendo: "En curso",
@@ -219,6 +220,21 @@ function periodText(v) {
   return v.tipo + " / " + v.clase + " — " + v.ano + "/" + v.mes + "/" + v.prd;
 }
 
+// A run of this server as the page names it: by its number in the run journal, which it has once
+// its record is open (a dry run's once it has ended).
+function runName(v) {
+  if (v.reimpresion_de) return "Reimpresión de la corrida " + v.reimpresion_de;
+  if (v.diario) return "Corrida " + v.diario + (v.prueba ? " (prueba)" : "");
+  return v.prueba ? "Corrida de prueba" : "Corrida sin número aún";
+}
+
+// The name a run's downloads start with, as the server names them.
+function downloadBase(v) {
+  if (v.reimpresion_de) return "reimpresion-corrida-" + v.reimpresion_de;
+  if (v.diario) return "corrida-" + v.diario;
+  return (v.prueba ? "prueba-" : "corrida-") + [v.tipo, v.clase, v.ano, v.mes, v.prd].join("-");
+}
+
 function fillOptions(select, items) {
   select.replaceChildren();
   for (const [value, text] of items) {
@@ -249,7 +265,7 @@ function showPayroll() {
   const u = p.ultima;
   $("ultima-corrida").textContent = u
     ? "Corrida " + u.id + " del " + u.inicio + ", período " + u.tipo + " / " + u.clase + " — " +
-      u.ano + "/" + u.mes + "/" + u.prd + ": " + u.novedades + " novedades"
+      u.ano + "/" + u.mes + "/" + u.prd + ": " + fmtCount(u.novedades) + " novedades"
     : "Ninguna";
   showDates();
 }
@@ -262,13 +278,16 @@ function showDates() {
 
 async function loadCatalog() {
   catalog = await getJson("/api/catalogo");
+  setNumberStyle(catalog.estilo);
   fillOptions($("nomina"), catalog.nominas.map((p, i) =>
     [String(i), p.tipo + " / " + p.clase + (p.descripcion ? " — " + p.descripcion : "")]));
   const printers = [["", "Predeterminada" + (catalog.impresora_predeterminada ? " (" + catalog.impresora_predeterminada + ")" : "")]];
   for (const name of catalog.impresoras) printers.push([name, name]);
   fillOptions($("impresora"), printers);
   fillOptions($("letra"), catalog.letras.map((f) => [f, f || "La del reporte"]));
+  // The print server's paper comes first, and is the one chosen.
   fillOptions($("papel"), catalog.papeles.map((p) => [p.nombre, p.etiqueta]));
+  $("papel").selectedIndex = 0;
   showPayroll();
   showDevice();
 }
@@ -299,6 +318,8 @@ async function startRun(event) {
   $("iniciar").disabled = true;
   try {
     const started = await post("/api/corridas", fields);
+    // A report to "Disco" comes to this browser as a download once it is written.
+    startedHere = fields.destino === "disco" ? started.id : 0;
     watch(started.id);
     show("progreso", true);
   } catch (e) {
@@ -346,12 +367,13 @@ function update(v) {
   const first = view === null;
   const previewBefore = view && view.paginas > 0;
   view = v;
-  $("p-periodo").textContent = "Corrida " + v.id + ": " + periodText(v) + (v.prueba ? " (prueba)" : "");
+  $("p-periodo").textContent = runName(v) + ": " + periodText(v);
   $("p-titulo").textContent = v.titulo;
   $("barra-llena").style.width = v.porcentaje + "%";
   $("p-porcentaje").textContent = v.porcentaje + " %";
   $("barra").setAttribute("aria-valuenow", String(v.porcentaje));
-  $("p-hechos").textContent = v.total > 0 ? v.hechos.toLocaleString("es") + " de " + v.total.toLocaleString("es") : "-";
+  $("barra").setAttribute("aria-valuetext", v.porcentaje + " %" + (v.total > 0 ? ", " + fmtCount(v.hechos) + " de " + fmtCount(v.total) + " empleados" : ""));
+  $("p-hechos").textContent = v.total > 0 ? fmtCount(v.hechos) + " de " + fmtCount(v.total) : "-";
   $("p-empleado").textContent = v.empleado || "-";
   $("p-transcurrido").textContent = clock(v.transcurrido);
   $("p-restante").textContent = v.fase !== "terminada" ? clock(v.restante) : (v.estado === 0 ? "0 s" : "-");
@@ -360,6 +382,7 @@ function update(v) {
   $("p-salida").textContent = v.salida || "";
   $("cancelar").disabled = !v.puede_cancelar;
   $("ir-vista").hidden = !(v.paginas > 0);
+  showDiskFile(v);
   const list = $("p-mensajes");
   list.replaceChildren();
   for (const m of v.mensajes) {
@@ -369,6 +392,16 @@ function update(v) {
   }
   showMessage(v);
   showPreview(v, first || !previewBefore);
+}
+
+// "Disco": the report written is this browser's download.
+function showDiskFile(v) {
+  const written = v.destino === "disco" && v.hay_reporte && v.impreso;
+  $("p-descargar").hidden = !written;
+  if (written && v.fase === "terminada" && startedHere === v.id) {
+    startedHere = 0;
+    downloadOf("reporte.pdf");
+  }
 }
 
 function showMessage(v) {
@@ -405,9 +438,11 @@ function showPreview(v, fresh) {
   $("v-total").textContent = String(v.paginas);
   $("v-pagina").max = String(v.paginas);
   $("v-lineas").hidden = !v.hay_lineas;
-  const asking = v.fase === "vista_previa";
+  const asking = v.pregunta;
   $("v-pregunta").hidden = !asking;
-  $("v-respuesta").textContent = asking ? "" : (v.impreso ? "Se pidió imprimir el reporte." : "El reporte no se imprimió.");
+  $("v-respuesta").textContent = asking ? "" : v.destino === "disco"
+    ? (v.impreso ? "El reporte se escribió en el PDF que se descarga." : "")
+    : (v.impreso ? "Se pidió imprimir el reporte." : "El reporte no se imprimió.");
   if (fresh) {
     page = 1;
     drawPage();
@@ -422,8 +457,12 @@ function drawPage() {
   if (!view || !view.paginas) return;
   page = Math.min(Math.max(1, page), view.paginas);
   $("v-pagina").value = String(page);
-  const asked = "/api/corridas/" + view.id + "/paginas/" + page + ".png?escala=" + $("v-zoom").value;
-  const alt = "Página " + page + " de " + view.paginas;
+  // "Ajustar al ancho" (the default): the page as wide as the screen's sheet, never wider.
+  const fit = $("v-zoom").value === "ancho";
+  $("v-imagen").classList.toggle("ajustada", fit);
+  const asked = "/api/corridas/" + view.id + "/paginas/" + page + ".png?escala=" + (fit ? "100" : $("v-zoom").value);
+  const alt = "Página " + page + " de " + view.paginas + " del reporte, " + runName(view);
+  $("v-hoja").setAttribute("aria-label", alt);
   drawn = asked;
   blobUrl(asked).then((url) => {
     // Only the page last asked for is shown, whatever order the images come back in.
@@ -437,7 +476,7 @@ let drawn = "";
 
 function downloadOf(kind) {
   if (!view) return;
-  const name = "corrida-" + view.id + (kind === "reporte.pdf" ? "-novedades.pdf" : "-lineas.csv");
+  const name = downloadBase(view) + (kind === "reporte.pdf" ? "-novedades.pdf" : "-lineas.csv");
   download("/api/corridas/" + view.id + "/" + kind, name).catch((e) => { $("v-respuesta").textContent = e.message; });
 }
 
@@ -494,6 +533,7 @@ async function init() {
   document.addEventListener("keydown", previewKeys);
   $("v-pdf").addEventListener("click", (e) => { e.preventDefault(); downloadOf("reporte.pdf"); });
   $("v-lineas").addEventListener("click", (e) => { e.preventDefault(); downloadOf("lineas.csv"); });
+  $("p-descargar").addEventListener("click", () => downloadOf("reporte.pdf"));
   $("form-ingreso").addEventListener("submit", signInForm);
   $("form-cuenta").addEventListener("submit", signInAccount);
   $("mi-contrasena").addEventListener("click", () => { $("co-error").textContent = ""; $("contrasena").showModal(); });

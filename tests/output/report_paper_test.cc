@@ -179,3 +179,41 @@ TEST(ReportPaper, NamesAndTheMetafileListOfEachPaper) {
 
 }  // namespace
 }  // namespace tavir
+
+namespace tavir {
+namespace {
+
+// The print server names its media as the printer's PPD or IPP does; the office's paper is found
+// from either, and a media that is none of the papers is none.
+TEST(ReportPaper, PaperOfThePrintServersMedia) {
+  struct Case {
+    const char* media;
+    const char* paper;  // "" for none
+  };
+  const Case kCases[] = {
+      {"Letter", "carta"},
+      {"letter", "carta"},
+      {"Letter.Fullbleed", "carta"},
+      {"na_letter_8.5x11in", "carta"},
+      {"A4", "a4"},
+      {"iso_a4_210x297mm", "a4"},
+      {"FanFoldGermanLegal", "oficio"},
+      {"na_foolscap_8.5x13in", "oficio"},
+      {"Legal", ""},
+      {"A5", ""},
+      {"", ""},
+  };
+  for (const Case& c : kCases) {
+    const report::Paper* p = report::PaperOfMedia(c.media);
+    EXPECT_EQ(p ? std::string(p->name) : std::string(), c.paper) << c.media;
+  }
+  // Each paper's own media name is found back as that paper.
+  for (const report::Paper& p : report::Papers()) {
+    if (*p.media != '\0') {
+      EXPECT_EQ(report::PaperOfMedia(p.media), &p) << p.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavir

@@ -9,6 +9,7 @@
 
 #include <regex>
 
+#include "outside/base/number_style.h"
 #include "support/background_run.h"
 #include "support/e2e.h"
 
@@ -56,13 +57,15 @@ TEST_P(DoublePay, AnotherPeriodOverTheSameWindowIsHeldAndMayReplace) {
   ASSERT_EQ(Run(kJuly).status, 0);
   const RowList july = NoveltyRows(db());
   ASSERT_EQ(july.size(), 2u);
-  const std::string started = db().One("SELECT STARTED FROM JRN WHERE ID = 1");
+  // The earlier run named by its start, in the report's date style.
+  const std::string started =
+      DateTime(db().One("SELECT STARTED FROM JRN WHERE ID = 1"), ReportStyle());
   RunResult august = Run(kAugust);
   EXPECT_EQ(august.status, 2) << august.err;
   EXPECT_NE(august.err.find("Corrida anterior: La corrida 1 del " + started +
                             " (período Q 1 2024/07/1, ventana del 01.06.2024 al 30.06.2024) ya "
                             "generó novedades para estos empleados y conceptos: 2 siguen en NVN y "
-                            "0 ya se pagaron; use --replace para reemplazarlas o --again"),
+                            "0 ya se pagaron; use --reemplazar para reemplazarlas o --de-nuevo"),
             std::string::npos)
       << august.err;
   EXPECT_EQ(NoveltyRows(db()), july);
@@ -88,7 +91,7 @@ TEST_P(DoublePay, ConsumedNoveltiesHoldAndCannotBeReplaced) {
   db().Exec("DELETE FROM NVN");
   RunResult same = Run(kJuly);
   EXPECT_EQ(same.status, 2);
-  EXPECT_NE(same.err.find("0 siguen en NVN y 2 ya se pagaron; use --again si deben pagarse otra "
+  EXPECT_NE(same.err.find("0 siguen en NVN y 2 ya se pagaron; use --de-nuevo si deben pagarse otra "
                           "vez"),
             std::string::npos)
       << same.err;

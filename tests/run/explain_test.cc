@@ -8,11 +8,13 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "demo/demo_data.h"
 #include "outside/base/decimal.h"
 #include "outside/base/number_style.h"
 #include "outside/base/text.h"
+#include "run/explain_run.h"
 #include "support/e2e.h"
 
 namespace tavir::testing {
@@ -198,6 +200,43 @@ TEST_P(Explain, AnUnknownEmployeeIsAnError) {
   EXPECT_EQ(ex.status, 1) << ex.out;
   EXPECT_NE(ex.err.find("No hay un empleado E9 en EMP"), std::string::npos) << ex.err;
   EXPECT_EQ(ex.out.find("Explicación"), std::string::npos) << ex.out;
+}
+
+// For the page: each concept's steps come apart with the trace's own figures, without the
+// statements the run sent, and the explanation itself keeps its words and rounded figures.
+TEST_P(Explain, StepsComeApartWithTheirExactFiguresAndNoStatements) {
+  DemoSize size;
+  size.employees = 12;
+  DemoPeriod p;
+  ASSERT_TRUE(BuildDemoDatabase(db().db(), size, &p).ok());
+  PeriodRequest period;
+  period.tipo = p.tipo;
+  period.clase = p.clase;
+  period.ano = p.ano;
+  period.mes = p.mes;
+  period.prd = p.prd;
+  const std::string empleado = db().One("SELECT MIN(EMPLEADO) FROM EMP");
+  std::ostringstream whole, err;
+  ASSERT_EQ(ExplainEmployee(db().db(), period, nullptr, empleado, "", whole, err), 0) << err.str();
+  ASSERT_NE(whole.str().find("Paso a paso"), std::string::npos) << whole.str();
+  std::ostringstream readable;
+  std::vector<std::string> steps;
+  ASSERT_EQ(ExplainEmployee(db().db(), period, nullptr, empleado, "", readable, err, ReportStyle(),
+                            &steps),
+            0)
+      << err.str();
+  EXPECT_EQ(readable.str().find("Paso a paso"), std::string::npos) << readable.str();
+  EXPECT_EQ(readable.str().find("SELECT"), std::string::npos) << readable.str();
+  EXPECT_NE(readable.str().find("Resultado "), std::string::npos) << readable.str();
+  ASSERT_FALSE(steps.empty());
+  bool exact = false;
+  for (const std::string& step : steps) {
+    EXPECT_TRUE(std::regex_search(step, std::regex("^R\\d+: "))) << step;
+    EXPECT_EQ(Upper(step).find("SELECT "), std::string::npos) << step;
+    // A daily or hourly salary in full, as the run computed it.
+    if (std::regex_search(step, std::regex("\\d\\.\\d{5,}"))) exact = true;
+  }
+  EXPECT_TRUE(exact) << steps.front();
 }
 
 TAVIR_E2E_BACKENDS(Explain);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "outside/base/number_style.h"
 #include "outside/base/process.h"
 #include "support/e2e.h"
 #include "support/pdf_text.h"
@@ -96,13 +97,15 @@ TEST_P(Journal, EveryRunIsRecordedWithWhatItDid) {
 TEST_P(Journal, SecondRunIsRefusedNamingTheEarlierRunAndWritesNothing) {
   ASSERT_EQ(RunPeriod(db()).status, 0);
   const RowList first = NoveltyRows(db());
-  const std::string started = db().One("SELECT STARTED FROM JRN WHERE ID = 1");
+  // The earlier run named by its start, in the report's date style.
+  const std::string started =
+      DateTime(db().One("SELECT STARTED FROM JRN WHERE ID = 1"), ReportStyle());
   RunResult second = RunPeriod(db());
   EXPECT_EQ(second.status, 2) << second.err;
   EXPECT_NE(second.err.find("Corrida anterior: La corrida 1 del " + started +
                             " (período Q 1 2024/07/1, ventana del 01.06.2024 al 30.06.2024) ya "
                             "generó novedades para estos empleados y conceptos: 2 siguen en NVN y "
-                            "0 ya se pagaron; use --replace"),
+                            "0 ya se pagaron; use --reemplazar"),
             std::string::npos)
       << second.err;
   EXPECT_EQ(second.out.find("Novedades:"), std::string::npos) << second.out;

@@ -6,6 +6,7 @@ address off the loopback without --allow-remote; and its log holds no payroll da
     /usr/bin/python3 security_test.py --tavir BUILD/tavir
 """
 import argparse
+import json
 import os
 import shutil
 import socket
@@ -130,6 +131,19 @@ def main():
                     s = c.post(path, fields)[0]
                     if s != 400:
                         failures.append(f"POST {path} {fields}: {s}")
+                for path in (f"/api/diario/1/lineas?vista={q}", f"/api/diario/1/diferencias/ahora?otra-vez={q}",
+                             f"/api/diario/1/lineas?vista=concepto&orden={q}"):
+                    s = c.request("GET", path)[0]
+                    if s != 400:
+                        failures.append(f"GET {path}: {s}")
+                # A search is matched in memory against the run's own lines: any printable text
+                # finds what holds it (here nothing), and the database stays as it was.
+                s, _, body = c.request("GET", f"/api/diario/1/lineas?buscar={q}")
+                if text.isprintable() and len(text.encode()) <= 60:
+                    if s != 200 or json.loads(body)["filtradas"] != 0:
+                        failures.append(f"a search for {text!r}: {s} {body[:80]!r}")
+                elif s != 400:
+                    failures.append(f"a search for {text!r}: {s}, wanted 400")
             print("ok: hostile values in every journal parameter refused")
             expect("an explanation of a line the run does not have",
                    c.request("GET", "/api/diario/1/explicacion?empleado=999999&concepto=R101")[0], 404)

@@ -241,6 +241,19 @@ class PrivatePrinter:
             time.sleep(0.2)
         return -1
 
+    def last_media(self):
+        """The paper of this printer's last job as the print server's page log names it."""
+        log = os.path.join(os.environ.get("TAVIR_TEST_CUPS_DIR", ""), "log", "page_log")
+        media = ""
+        if os.path.exists(log):
+            with open(log, encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    words = line.split()
+                    # PRINTER USER JOB [TIME] total PAGES BILLING HOST NAME MEDIA SIDES
+                    if words and words[0] == self.name and len(words) >= 2:
+                        media = words[-2]
+        return media
+
     def remove(self):
         if self.available:
             subprocess.run(["lpadmin", "-x", self.name], env=self.env(),

@@ -337,7 +337,7 @@ def audit(db):
         ("ana", "ingreso", local, 0, "", "preparador"),
         ("ana", "corrida", local, 2, "", "pendiente 01 01 2024/07/01"),
         ("ana", "ingreso", local, 0, "", "preparador"),
-        ("ana", "descarga", local, 2, "", "corrida-1-novedades.pdf"),
+        ("ana", "descarga", local, 2, "", "corrida-2-novedades.pdf"),  # named by its journal run
         ("ana", "salida", local, 0, "", ""),
         ("luis", "ingreso", local, 0, "", "aprobador"),
         ("luis", "aprobacion", local, 2, "", "550 novedades a NVN; reemplaza la corrida 1 (550 retiradas)"),

@@ -1,12 +1,18 @@
 // The printer against a real spooler: `lp` of CUPS talking to the private print server of
 // scripts/cups-test-server, whose printers write each job's PDF to a file. What reaches the file
-// is what the spooler printed: the report's pages, as many times as the copies asked.
+// is what the spooler printed: the report's pages, as many times as the copies asked, on the
+// paper asked for (the server's page log names it); the default paper the server gives a
+// printer's jobs is read back as the server names it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "outside/desk/printer.h"
+#include "outside/desk/printer_list.h"
 #include "support/scratch.h"
 #include "support/servers.h"
 
@@ -85,6 +91,48 @@ TEST(PrinterCups, UnknownPrinterAndStoppedServerAreClearFailures) {
     EXPECT_FALSE(printed.ok()) << c.server;
     EXPECT_EQ(printed.text.rfind("el comando lp rechazó la impresión", 0), 0u) << printed.text;
     EXPECT_NE(printed.text.find(c.said), std::string::npos) << printed.text;
+  }
+}
+
+// The media of the server's page log for a job ("PRINTER USER JOB [TIME] total PAGES BILLING
+// HOST NAME MEDIA SIDES"); empty when the log has no line of it.
+std::string LoggedMedia(const std::string& job) {
+  const char* dir = std::getenv("TAVIR_TEST_CUPS_DIR");
+  std::ifstream log(std::string(dir ? dir : "") + "/log/page_log");
+  const std::string number = job.substr(job.rfind('-') + 1);
+  std::string line, media;
+  while (std::getline(log, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.size() >= 3 && job.rfind(w[0] + "-", 0) == 0 && w[2] == number) media = w[w.size() - 2];
+  }
+  return media;
+}
+
+TEST(PrinterCups, PrintsOnThePaperAskedAndReadsThePrintersDefault) {
+  TAVIR_NEED_SERVER(PrintServer::Available(), "the CUPS test server");
+  ScopedEnv server("CUPS_SERVER", PrintServer::Address());
+  ScratchDir dir;
+  const std::string pdf = ThreePagePdf(dir);
+  PrintServer::Printer queue;
+  // The test's queues take Letter unless a job names its paper.
+  EXPECT_EQ(DefaultMedia(queue.name()), "Letter");
+  EXPECT_EQ(DefaultMedia(""), "Letter");  // the server's default printer
+  EXPECT_EQ(DefaultMedia("NoSuchPrinter"), "");
+  struct Case {
+    std::string media, logged;
+  };
+  // A job that names no paper leaves it to the printer: the log has none ("-").
+  for (const Case& c : {Case{"A4", "A4"}, Case{"", "-"}}) {
+    Printer printer;
+    printer.SetDevice(queue.name());
+    printer.SetMedia(c.media);
+    PrintReceipt receipt;
+    Status printed = printer.Print(pdf, &receipt);
+    ASSERT_TRUE(printed.ok()) << printed.text;
+    ASSERT_TRUE(PrintServer::WaitForJob(receipt.job));
+    EXPECT_EQ(LoggedMedia(receipt.job), c.logged) << receipt.job;
   }
 }
 
