@@ -6,8 +6,8 @@
 #include "access/machine_login.h"
 #include "cli/command_help.h"
 #include "cli/journal_access.h"
+#include "journal/approval.h"
 #include "outside/base/text.h"
-#include "run/approval.h"
 
 namespace tavir {
 namespace {

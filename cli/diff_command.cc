@@ -5,27 +5,29 @@
 
 #include "cli/command_help.h"
 #include "cli/journal_access.h"
+#include "journal/journal_sheets.h"
+#include "journal/run_diff.h"
 #include "output/run_picture.h"
 #include "outside/base/text.h"
-#include "run/journal_sheets.h"
-#include "run/run_diff.h"
 
 namespace tavir {
 namespace {
 
 // The printed lines of a completed run; false (said) when it has none.
-bool RunLines(Database& db, std::int64_t id, JournalRun& run, std::vector<PrintedLine>& lines,
-              std::ostream& err) {
-  if (!FindRun(db, id, run, err)) return false;
+// 0 with the lines of completed run `id`; else the command's exit status, said on `err`: 1 when
+// the run or its lines cannot be read, 2 when the run has no lines.
+int RunLines(Database& db, std::int64_t id, JournalRun& run, std::vector<PrintedLine>& lines,
+             std::ostream& err) {
+  if (!FindRun(db, id, run, err)) return 1;
   if (!SameText(run.rec.ACTION, kActionRun) || !SameText(run.rec.STATUS, kRunCompleted)) {
     err << "La corrida " << id << " no tiene líneas (" << StatusWord(run.rec) << ")\n";
-    return false;
+    return 2;
   }
   if (!LoadLines(db, id, lines)) {
     err << "No se pueden leer las líneas de la corrida " << id << '\n';
-    return false;
+    return 1;
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -42,7 +44,7 @@ int DiffCommand(const DiffRequest& request, std::ostream& out, std::ostream& err
   }
   JournalRun a;
   std::vector<PrintedLine> before;
-  if (!RunLines(*db, request.run_a, a, before, err)) return LoadRun(*db, request.run_a, a) ? 2 : 1;
+  if (int code = RunLines(*db, request.run_a, a, before, err); code != 0) return code;
   std::vector<PrintedLine> after;
   std::string after_name;
   if (request.dry_run) {
@@ -53,9 +55,7 @@ int DiffCommand(const DiffRequest& request, std::ostream& out, std::ostream& err
     after_name = "ahora";
   } else {
     JournalRun b;
-    if (!RunLines(*db, request.run_b, b, after, err)) {
-      return LoadRun(*db, request.run_b, b) ? 2 : 1;
-    }
+    if (int code = RunLines(*db, request.run_b, b, after, err); code != 0) return code;
     after_name = "corrida " + std::to_string(b.id);
   }
   const RunDiff diff = DiffLines(before, after);

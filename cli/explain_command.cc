@@ -5,8 +5,8 @@
 
 #include "cli/command_help.h"
 #include "cli/journal_access.h"
+#include "journal/explain_run.h"
 #include "outside/base/text.h"
-#include "run/explain_run.h"
 
 namespace tavir {
 

@@ -31,7 +31,12 @@ bool OutputClearOfDatabase(const Database& db, const std::string& path, std::ost
 }
 
 bool FindRun(Database& db, std::int64_t id, JournalRun& run, std::ostream& err) {
-  if (LoadRun(db, id, run)) return true;
+  StatusOr<bool> found = LoadRun(db, id, run);
+  if (!found.ok()) {
+    err << "No se puede leer el diario de corridas: " << found.status().text << '\n';
+    return false;
+  }
+  if (*found) return true;
   err << "No hay una corrida " << id << " en el diario de corridas de " << db.DisplayName() << '\n';
   return false;
 }

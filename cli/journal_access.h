@@ -8,10 +8,11 @@
 #include <string>
 
 #include "cli/run_command.h"
+#include "journal/dry_run_now.h"
+#include "journal/explain.h"
+#include "journal/journal_queries.h"
+#include "journal/reversal.h"
 #include "outside/db/database.h"
-#include "run/dry_run_now.h"
-#include "run/explain.h"
-#include "run/journal.h"
 #include "run/tavir.h"
 
 namespace tavir {

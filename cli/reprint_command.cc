@@ -12,8 +12,8 @@
 #include "cli/journal_access.h"
 #include "cli/run_command.h"
 #include "cli/sheet_exports.h"
+#include "journal/reprint.h"
 #include "outside/base/text.h"
-#include "run/reprint.h"
 
 namespace tavir {
 

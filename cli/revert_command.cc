@@ -18,8 +18,11 @@ namespace tavir {
 namespace {
 
 // What a reversal of `run` would take back, in one line.
-std::string WhatItTakesBack(Database& db, const JournalRun& run, const NumberStyle& style) {
-  const HeldTotals held = HeldNoveltyTotals(db, run.id);
+StatusOr<std::string> WhatItTakesBack(Database& db, const JournalRun& run,
+                                      const NumberStyle& style) {
+  StatusOr<HeldTotals> totals = HeldNoveltyTotals(db, run.id);
+  if (!totals.ok()) return totals.status();
+  const HeldTotals& held = *totals;
   const JrnRecord& j = run.rec;
   std::string said = "La corrida " + std::to_string(run.id) + " (período " + PeriodText(j) +
                      ", del " + DateTime(RTrim(j.STARTED), style) + ", de " + RTrim(j.USER_NAME) +
@@ -29,6 +32,19 @@ std::string WhatItTakesBack(Database& db, const JournalRun& run, const NumberSty
     said += ": valor " + Money(held.value, style) + ", horas " + Hours(held.hours, style);
   }
   return said;
+}
+
+// Says why `run` cannot be reverted and gives the exit status (1: the journal cannot be read,
+// 2: a refusal); 0 when it can.
+int SayRefusal(Database& db, const JournalRun& run, std::ostream& err) {
+  StatusOr<std::string> refusal = RevertRefusal(db, run);
+  if (!refusal.ok()) {
+    err << "No se puede leer el diario de corridas: " << refusal.status().text << '\n';
+    return 1;
+  }
+  if (refusal->empty()) return 0;
+  err << *refusal << '\n';
+  return 2;
 }
 
 // Yes is an answer that starts with s or S; anything else, or no answer, is no.
@@ -52,10 +68,7 @@ int RevertCommand(const RevertRequest& request, std::ostream& out, std::ostream&
   if (!FindRun(*db, request.run, run, err)) return 1;
   const JrnRecord& j = run.rec;
   const NumberStyle& style = StyleOf(request.style);
-  if (std::string refusal = RevertRefusal(*db, run); !refusal.empty()) {
-    err << refusal << '\n';
-    return 2;
-  }
+  if (int code = SayRefusal(*db, run, err); code != 0) return code;
   RevertBy by{request.usuario, MachineActor(), request.reason};
   StatusOr<bool> approval = ApprovalInForce(*db, request.approval);
   if (!approval.ok()) {
@@ -74,7 +87,13 @@ int RevertCommand(const RevertRequest& request, std::ostream& out, std::ostream&
     }
     by.actor.name = account->name;
   }
-  out << WhatItTakesBack(*db, run, style) << '\n';
+  StatusOr<std::string> said = WhatItTakesBack(*db, run, style);
+  if (!said.ok()) {
+    err << "No se pueden leer las novedades de la corrida " << run.id
+        << " en NVN: " << said.status().text << '\n';
+    return 1;
+  }
+  out << *said << '\n';
   if (request.dry_run) {
     out << "Prueba: no se retiró nada (sin --prueba, tavir revert " << run.id << " las retira)\n";
     return 0;
@@ -91,16 +110,14 @@ int RevertCommand(const RevertRequest& request, std::ostream& out, std::ostream&
     return 2;
   }
   // Asked again under the lock: another session may have reverted it while the clerk answered.
-  if (std::string refusal = RevertRefusal(*db, run); !refusal.empty()) {
-    err << refusal << '\n';
-    return 2;
-  }
+  if (int code = SayRefusal(*db, run, err); code != 0) return code;
   RevertResult result;
   if (Status e = RevertRun(*db, run.id, by, result); !e.ok()) {
     err << "No se pudo revertir la corrida " << run.id << ": " << e.text << '\n';
     return 3;
   }
-  const std::int64_t replaced_by = ReplacedBy(*db, run.id);
+  // Only the closing line's wording depends on it: a refused read names no replacing run.
+  const std::int64_t replaced_by = ReplacedBy(*db, run.id).value_or(0);
   out << "Corrida " << run.id << " revertida (reversión " << result.reversal
       << "): " << Count(result.taken_back, style) << " novedades retiradas, "
       << Count(result.already_gone, style) << " ya no estaban (consumidas por una nómina"

@@ -9,15 +9,16 @@
 #include "access/machine_login.h"
 #include "access/settings.h"
 #include "cli/command_help.h"
-#include "cli/sheet_exports.h"
 #include "cli/option_table.h"
+#include "cli/sheet_exports.h"
+#include "journal/journal_queries.h"
+#include "journal/reversal.h"
 #include "outside/base/decimal.h"
 #include "outside/base/files.h"
 #include "outside/base/text.h"
 #include "outside/db/read_log.h"
 #include "outside/db/schema_check.h"
 #include "outside/report/report.h"
-#include "run/journal.h"
 #include "run/report_delivery.h"
 #include "run/run_period.h"
 #include "run/stop_messages.h"
@@ -40,7 +41,9 @@ void WarnOfMissingFace(const DeviceGlobals& dvx, std::ostream& err) {
 void SayWhatWasReplaced(Database& db, std::int64_t id, const NumberStyle& style,
                         std::ostream& out) {
   JournalRun run;
-  if (id == 0 || !LoadRun(db, id, run) || run.rec.REF_RUN == 0) return;
+  if (id == 0) return;
+  StatusOr<bool> found = LoadRun(db, id, run);
+  if (!found.ok() || !*found || run.rec.REF_RUN == 0) return;
   out << "Reemplaza la corrida " << run.rec.REF_RUN << ": " << Count(run.rec.GONE, style)
       << " de sus novedades retiradas de NVN, en la misma transacción\n";
 }

@@ -8,9 +8,9 @@
 #include "cli/command_help.h"
 #include "cli/journal_access.h"
 #include "cli/option_table.h"
+#include "journal/journal_sheets.h"
 #include "outside/base/number_style.h"
 #include "outside/base/text.h"
-#include "run/journal_sheets.h"
 
 namespace tavir {
 namespace {

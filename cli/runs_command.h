@@ -7,7 +7,8 @@
 
 #include "cli/sheet_exports.h"
 #include "cli/subcommands.h"
-#include "run/journal.h"
+#include "journal/journal_queries.h"
+#include "journal/reversal.h"
 
 namespace tavir {
 

@@ -87,14 +87,18 @@ void ShowRun(Database& db, const JournalRun& r, const NumberStyle& style, std::o
     return;
   }
   if (!SameText(j.STATUS, kRunCompleted)) return;
-  out << "Novedades aún en NVN: " << count(HeldNovelties(db, r.id)) << " de " << count(j.NOVELTIES)
-      << '\n';
-  if (std::int64_t by = ReplacedBy(db, r.id); by != 0) {
-    out << "Reemplazada por la corrida " << by << '\n';
+  StatusOr<std::int64_t> held = HeldNovelties(db, r.id);
+  StatusOr<std::int64_t> replaced_by = ReplacedBy(db, r.id);
+  StatusOr<std::int64_t> reverted_by = RevertedBy(db, r.id);
+  for (const Status* e : {&held.status(), &replaced_by.status(), &reverted_by.status()}) {
+    if (!e->ok()) {
+      out << "No se puede leer qué queda de sus novedades en NVN: " << e->text << '\n';
+      return;
+    }
   }
-  if (std::int64_t by = RevertedBy(db, r.id); by != 0) {
-    out << "Revertida por la corrida " << by << '\n';
-  }
+  out << "Novedades aún en NVN: " << count(*held) << " de " << count(j.NOVELTIES) << '\n';
+  if (*replaced_by != 0) out << "Reemplazada por la corrida " << *replaced_by << '\n';
+  if (*reverted_by != 0) out << "Revertida por la corrida " << *reverted_by << '\n';
 }
 
 // The run's lines as a workbook, a Spanish CSV and a picture.

@@ -10,7 +10,7 @@
 #include "outside/base/number_style.h"
 #include "outside/base/text.h"
 #include "outside/db/table.h"
-#include "run/journal.h"
+#include "run/journal_rows.h"
 #include "run/novelty_record.h"
 
 namespace tavir {
@@ -91,7 +91,7 @@ Status HeldCounts(Database& db, const PostingScope& scope,
                   std::map<std::int64_t, std::int64_t>& held) {
   std::vector<Value> params = {Value(std::string(kActionRun)), Value(std::string(kRunCompleted)),
                                Value(scope.run)};
-  const std::string sql = "SELECT j.ID, COUNT(*)" + HeldNovelties(db) +
+  const std::string sql = "SELECT j.ID, COUNT(*)" + HeldNoveltiesFrom(db) +
                           " WHERE j.ACTION = ? AND j.STATUS = ? AND j.ID <> ?" +
                           ScopeFilter(scope, params) + " GROUP BY j.ID";
   std::unique_ptr<Cursor> rows;
@@ -136,7 +136,7 @@ bool WindowsOverlap(std::int32_t first_a, std::int32_t last_a, std::int32_t firs
   return first_a <= last_b && first_b <= last_a;
 }
 
-std::string HeldNovelties(const Database& db) {
+std::string HeldNoveltiesFrom(const Database& db) {
   const char* same_period =
       "n.TIPO_NOM = j.TIPO_NOM AND n.CLASE_NOM = j.CLASE_NOM AND n.ANO = j.ANO AND n.MES = j.MES"
       " AND n.PRD = j.PRD";
@@ -232,7 +232,7 @@ std::string HoldMessage(const std::vector<EarlierPay>& found, bool replacing) {
 
 std::string HeldWhere(const Database& db, const PostingScope& scope,
                       const std::vector<EarlierPay>& found, std::vector<Value>& params) {
-  std::string where = HeldNovelties(db) + " WHERE j.ID IN (";
+  std::string where = HeldNoveltiesFrom(db) + " WHERE j.ID IN (";
   for (std::size_t i = 0; i < found.size(); ++i) {
     where += i == 0 ? "?" : ", ?";
     params.emplace_back(found[i].id);

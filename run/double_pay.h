@@ -21,7 +21,7 @@ namespace tavir {
 // key that a later insert reused holds another novelty). On PostgreSQL each range is read through
 // the key's index on its own: the planner, taking a range to hold a third of the table, would
 // otherwise read the whole of NVN for every range.
-std::string HeldNovelties(const Database& db);
+std::string HeldNoveltiesFrom(const Database& db);
 
 // Whether two retroactive windows (first and last day numbers) overlap. A window is unknown when
 // a day is 0 (a period the calendar lacks) or it ends before it starts: it overlaps every window.

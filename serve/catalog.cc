@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "journal/journal_queries.h"
+#include "journal/reversal.h"
 #include "outside/base/text.h"
 #include "outside/db/table.h"
 #include "outside/desk/printer_list.h"
 #include "run/double_pay.h"
-#include "run/journal.h"
 
 namespace tavir {
 namespace {

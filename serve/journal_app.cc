@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "journal/dry_run_now.h"
+#include "journal/journal_sheets.h"
 #include "output/lines_sheet.h"
 #include "output/run_picture.h"
 #include "outside/base/decimal.h"
@@ -11,8 +13,6 @@
 #include "outside/sheet/spanish_csv.h"
 #include "outside/sheet/xlsx_writer.h"
 #include "outside/web/json.h"
-#include "run/dry_run_now.h"
-#include "run/journal_sheets.h"
 #include "serve/web_fields.h"
 
 namespace tavir {
@@ -302,8 +302,9 @@ void JournalApp::Route(web::HttpServer& server) {
              download([this](const HttpRequest& q, HttpResponse& r) { LinesSheet(q, r, false); }));
   server.Get(run + "/lineas-es\\.csv",
              download([this](const HttpRequest& q, HttpResponse& r) { LinesSheet(q, r, true); }));
-  server.Get(run + "/diferencias/(\\d{1,9})\\.xlsx",
-             download([this](const HttpRequest& q, HttpResponse& r) { DiffWorkbook(q, r, false); }));
+  server.Get(
+      run + "/diferencias/(\\d{1,9})\\.xlsx",
+      download([this](const HttpRequest& q, HttpResponse& r) { DiffWorkbook(q, r, false); }));
   server.Get(now + "\\.xlsx",
              download([this](const HttpRequest& q, HttpResponse& r) { DiffWorkbook(q, r, true); }));
   server.Get(run + "/grafico\\.svg",

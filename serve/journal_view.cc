@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <sstream>
 
+#include "journal/dry_run_now.h"
+#include "journal/explain_run.h"
 #include "outside/base/text.h"
 #include "outside/db/schema_check.h"
-#include "run/dry_run_now.h"
-#include "run/explain_run.h"
 
 namespace tavir {
 namespace {
@@ -21,6 +21,14 @@ constexpr std::chrono::seconds kListFresh{5};
 constexpr std::chrono::minutes kNowFresh{10};
 constexpr std::size_t kKeptNow = 2;
 
+// Run `id` into `run`; a failure when there is none or the journal cannot be read.
+Status LoadListed(Database& db, std::int64_t id, JournalRun& run) {
+  StatusOr<bool> found = LoadRun(db, id, run);
+  if (!found.ok()) return found.status();
+  if (!*found) return Status::Failure("No hay una corrida " + std::to_string(id) + " en el diario");
+  return Status::Ok();
+}
+
 }  // namespace
 
 JournalView::JournalView(std::string db) : db_target_(std::move(db)) {}
@@ -33,10 +41,18 @@ Status JournalView::Open() {
 }
 
 Status JournalView::FillEntry(JournalEntry& e) {
-  e.held = HeldNovelties(*db_, e.run.id);
-  e.replaced_by = ReplacedBy(*db_, e.run.id);
-  e.reverted_by = RevertedBy(*db_, e.run.id);
-  e.refusal = RevertRefusal(*db_, e.run);
+  StatusOr<std::int64_t> held = HeldNovelties(*db_, e.run.id);
+  if (!held.ok()) return held.status();
+  StatusOr<std::int64_t> replaced_by = ReplacedBy(*db_, e.run.id);
+  if (!replaced_by.ok()) return replaced_by.status();
+  StatusOr<std::int64_t> reverted_by = RevertedBy(*db_, e.run.id);
+  if (!reverted_by.ok()) return reverted_by.status();
+  StatusOr<std::string> refusal = RevertRefusal(*db_, e.run);
+  if (!refusal.ok()) return refusal.status();
+  e.held = *held;
+  e.replaced_by = *replaced_by;
+  e.reverted_by = *reverted_by;
+  e.refusal = *refusal;
   return Status::Ok();
 }
 
@@ -76,9 +92,7 @@ Status JournalView::Runs(std::uint64_t generation, bool under_way,
 Status JournalView::Entry(std::int64_t id, JournalEntry& entry) {
   std::lock_guard lock(mu_);
   if (Status s = Open(); !s.ok()) return s;
-  if (!LoadRun(*db_, id, entry.run)) {
-    return Status::Failure("No hay una corrida " + std::to_string(id) + " en el diario");
-  }
+  if (Status s = LoadListed(*db_, id, entry.run); !s.ok()) return s;
   return FillEntry(entry);
 }
 
@@ -94,9 +108,7 @@ Status JournalView::RunLines(std::int64_t id,
   }
   if (Status s = Open(); !s.ok()) return s;
   JournalRun run;
-  if (!LoadRun(*db_, id, run)) {
-    return Status::Failure("No hay una corrida " + std::to_string(id) + " en el diario");
-  }
+  if (Status s = LoadListed(*db_, id, run); !s.ok()) return s;
   auto read = std::make_shared<std::vector<PrintedLine>>();
   if (!LoadLines(*db_, id, *read)) {
     return Status::Failure("No se pueden leer las líneas de la corrida " + std::to_string(id));
@@ -183,7 +195,9 @@ Status JournalView::NowLines(std::int64_t id, bool fresh,
 Status JournalView::PreviewRevert(std::int64_t id, JournalEntry& entry, HeldTotals& held) {
   if (Status s = Entry(id, entry); !s.ok()) return s;
   std::lock_guard lock(mu_);
-  held = HeldNoveltyTotals(*db_, id);
+  StatusOr<HeldTotals> totals = HeldNoveltyTotals(*db_, id);
+  if (!totals.ok()) return totals.status();
+  held = *totals;
   return Status::Ok();
 }
 
@@ -194,19 +208,19 @@ Status JournalView::Revert(std::int64_t id, std::int64_t expected_held, const Re
   auto db = OpenDatabase(db_target_, false, opened);
   if (!db) return opened;
   JournalRun run;
-  if (!LoadRun(*db, id, run)) {
-    return Status::Failure("No hay una corrida " + std::to_string(id) + " en el diario");
-  }
+  if (Status s = LoadListed(*db, id, run); !s.ok()) return s;
   const JrnRecord& j = run.rec;
   if (!db->TryLockPeriod(PeriodLockKey(j.TIPO_NOM, j.CLASE_NOM, j.ANO, j.MES, j.PRD))) {
     return Status::Failure("Ya hay una Generación de Retroactivo en curso para el período " +
                            PeriodText(j));
   }
-  if (std::string refusal = RevertRefusal(*db, run); !refusal.empty()) {
-    return Status::Failure(refusal);
-  }
+  StatusOr<std::string> refusal = RevertRefusal(*db, run);
+  if (!refusal.ok()) return refusal.status();
+  if (!refusal->empty()) return Status::Failure(*refusal);
   // What the confirmation named must still be what goes back.
-  if (HeldNovelties(*db, id) != expected_held) {
+  StatusOr<std::int64_t> held = HeldNovelties(*db, id);
+  if (!held.ok()) return held.status();
+  if (*held != expected_held) {
     return Status::Failure("Las novedades de la corrida " + std::to_string(id) +
                            " cambiaron desde la confirmación; revise y confirme de nuevo");
   }

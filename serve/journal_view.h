@@ -16,12 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "journal/approval.h"
+#include "journal/journal_queries.h"
+#include "journal/reversal.h"
+#include "journal/run_diff.h"
 #include "outside/base/number_style.h"
 #include "outside/base/status.h"
 #include "outside/db/database.h"
-#include "run/approval.h"
-#include "run/journal.h"
-#include "run/run_diff.h"
 #include "serve/line_search.h"
 
 namespace tavir {

@@ -3,11 +3,12 @@
 #include <filesystem>
 #include <sstream>
 
+#include "journal/journal_queries.h"
+#include "journal/reprint.h"
+#include "journal/reversal.h"
 #include "outside/base/files.h"
 #include "outside/db/schema_check.h"
-#include "run/journal.h"
 #include "run/report_delivery.h"
-#include "run/reprint.h"
 
 namespace tavir {
 namespace {
@@ -130,7 +131,8 @@ int RunBoard::RunOn(Database& db, WebRun& run, std::ostringstream& out, std::ost
     // As `tavir reprint`: the journal's lines of a completed run, NVN untouched.
     JournalRun journal;
     std::vector<PrintedLine> lines;
-    if (!LoadRun(db, run.ReprintOf(), journal) || !LoadLines(db, run.ReprintOf(), lines)) {
+    StatusOr<bool> found = LoadRun(db, run.ReprintOf(), journal);
+    if (!found.ok() || !*found || !LoadLines(db, run.ReprintOf(), lines)) {
       run.Boxes().Show(
           "", "No se pueden leer las líneas de la corrida " + std::to_string(run.ReprintOf()));
       return 1;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "journal/explain.h"
 #include "outside/db/database.h"
-#include "run/explain.h"
 #include "run/run_period.h"
 #include "run/tavir.h"
 

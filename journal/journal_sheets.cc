@@ -1,4 +1,4 @@
-#include "run/journal_sheets.h"
+#include "journal/journal_sheets.h"
 
 #include "output/lines_sheet.h"
 #include "outside/base/text.h"

@@ -1,4 +1,4 @@
-#include "run/approval.h"
+#include "journal/approval.h"
 
 #include "outside/base/text.h"
 #include "outside/db/table.h"
@@ -64,6 +64,17 @@ Status GuardAgain(Database& db, const JournalRun& run, ApprovalResult& result) {
   return TakeBackHeld(db, scope, found, run.id, result.taken_back);
 }
 
+std::string MissingRun(std::int64_t id) {
+  return "No hay una corrida " + std::to_string(id) + " en el diario de corridas";
+}
+
+// Run `id` into `run`; a failure with `missing` when there is none, or the database's refusal.
+Status LoadOrRefuse(Database& db, std::int64_t id, JournalRun& run, const std::string& missing) {
+  StatusOr<bool> found = LoadRun(db, id, run);
+  if (!found.ok()) return found.status();
+  return *found ? Status::Ok() : Status::Failure(missing);
+}
+
 }  // namespace
 
 std::string DecisionRefusal(const Account& decider, const JournalRun& run) {
@@ -87,10 +98,7 @@ Status ApproveRun(Database& db, std::int64_t id, const Account& decider, const s
                   ApprovalResult& result) {
   result = ApprovalResult{};
   JournalRun run;
-  if (!LoadRun(db, id, run)) {
-    return Status::Failure("No hay una corrida " + std::to_string(id) +
-                           " en el diario de corridas");
-  }
+  if (Status e = LoadOrRefuse(db, id, run, MissingRun(id)); !e.ok()) return e;
   if (std::string refusal = DecisionRefusal(decider, run); !refusal.empty()) {
     return Status::Failure(refusal);
   }
@@ -111,7 +119,7 @@ Status ApproveRun(Database& db, std::int64_t id, const Account& decider, const s
     return e;
   };
   // Asked again inside the transaction: another decision may have ended meanwhile.
-  if (!LoadRun(db, id, run)) return refused(Status::Failure("La corrida ya no está"));
+  if (Status e = LoadOrRefuse(db, id, run, "La corrida ya no está"); !e.ok()) return refused(e);
   if (std::string refusal = DecisionRefusal(decider, run); !refusal.empty()) {
     return refused(Status::Failure(refusal));
   }
@@ -146,10 +154,7 @@ Status RejectRun(Database& db, std::int64_t id, const Account& decider, const st
                  const std::string& reason) {
   if (IsBlank(reason)) return Status::Failure("Un rechazo necesita un motivo (--motivo)");
   JournalRun run;
-  if (!LoadRun(db, id, run)) {
-    return Status::Failure("No hay una corrida " + std::to_string(id) +
-                           " en el diario de corridas");
-  }
+  if (Status e = LoadOrRefuse(db, id, run, MissingRun(id)); !e.ok()) return e;
   if (std::string refusal = DecisionRefusal(decider, run); !refusal.empty()) {
     return Status::Failure(refusal);
   }
@@ -159,7 +164,7 @@ Status RejectRun(Database& db, std::int64_t id, const Account& decider, const st
     (void)db.Rollback();
     return e;
   };
-  if (!LoadRun(db, id, run)) return refused(Status::Failure("La corrida ya no está"));
+  if (Status e = LoadOrRefuse(db, id, run, "La corrida ya no está"); !e.ok()) return refused(e);
   if (std::string refusal = DecisionRefusal(decider, run); !refusal.empty()) {
     return refused(Status::Failure(refusal));
   }

@@ -1,4 +1,4 @@
-#include "run/dry_run_now.h"
+#include "journal/dry_run_now.h"
 
 #include <fstream>
 #include <sstream>

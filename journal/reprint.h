@@ -5,8 +5,9 @@
 
 #include <vector>
 
+#include "journal/journal_queries.h"
+#include "journal/reversal.h"
 #include "output/lines_csv.h"
-#include "run/journal.h"
 #include "run/tavir.h"
 #include "state/context.h"
 

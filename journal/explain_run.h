@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "journal/journal_queries.h"
+#include "journal/reversal.h"
 #include "outside/base/number_style.h"
 #include "outside/db/database.h"
-#include "run/journal.h"
 #include "run/run_period.h"
 
 namespace tavir {

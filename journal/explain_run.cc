@@ -1,11 +1,11 @@
-#include "run/explain_run.h"
+#include "journal/explain_run.h"
 
+#include "journal/dry_run_now.h"
+#include "journal/explain.h"
+#include "journal/run_diff.h"
 #include "outside/base/stop.h"
 #include "outside/base/text.h"
 #include "outside/db/table.h"
-#include "run/dry_run_now.h"
-#include "run/explain.h"
-#include "run/run_diff.h"
 
 namespace tavir {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/run_diff.h"
+#include "journal/run_diff.h"
 
 #include <array>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "run/reprint.h"
+#include "journal/reprint.h"
 
 #include <filesystem>
 #include <memory>

@@ -14,9 +14,10 @@
 
 #include "access/accounts.h"
 #include "access/audit_trail.h"
+#include "journal/journal_queries.h"
+#include "journal/reversal.h"
 #include "outside/base/status.h"
 #include "outside/db/database.h"
-#include "run/journal.h"
 
 namespace tavir {
 

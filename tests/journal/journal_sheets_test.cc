@@ -2,7 +2,7 @@
 // nothing and a reversal's value and hours as negative, as `runs` does; a comparison's table
 // leaves the missing side of an added or removed line blank, marks each figure of a changed line
 // that changed and totals the adjustments.
-#include "run/journal_sheets.h"
+#include "journal/journal_sheets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "run/explain.h"
+#include "journal/explain.h"
 
 #include <algorithm>
 #include <array>

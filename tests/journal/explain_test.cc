@@ -11,10 +11,10 @@
 #include <sstream>
 
 #include "demo/demo_data.h"
+#include "journal/explain_run.h"
 #include "outside/base/decimal.h"
 #include "outside/base/number_style.h"
 #include "outside/base/text.h"
-#include "run/explain_run.h"
 #include "support/e2e.h"
 
 namespace tavir::testing {

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "journal/journal_queries.h"
+#include "journal/reversal.h"
+#include "journal/run_diff.h"
 #include "outside/sheet/table.h"
-#include "run/journal.h"
-#include "run/run_diff.h"
 
 namespace tavir {
 
@@ -20,8 +21,8 @@ sheet::Table RunsTable(const std::vector<JournalRun>& runs);
 
 // The changed lines of a comparison, one row each: what changed, the employee and concept, each
 // amount before and after (a side without the line left blank; each figure of a changed line
-// that changed marked), and the adjustment's difference, with a totals row of the adjustments. `before` and `after` name the sides ("corrida 3",
-// "ahora").
+// that changed marked), and the adjustment's difference, with a totals row of the adjustments.
+// `before` and `after` name the sides ("corrida 3", "ahora").
 sheet::Table DiffTable(const RunDiff& diff, const std::string& before, const std::string& after);
 
 // The comparison's summary: the lines and the total adjustment of each side, and the lines
