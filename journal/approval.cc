@@ -64,17 +64,6 @@ Status GuardAgain(Database& db, const JournalRun& run, ApprovalResult& result) {
   return TakeBackHeld(db, scope, found, run.id, result.taken_back);
 }
 
-std::string MissingRun(std::int64_t id) {
-  return "No hay una corrida " + std::to_string(id) + " en el diario de corridas";
-}
-
-// Run `id` into `run`; a failure with `missing` when there is none, or the database's refusal.
-Status LoadOrRefuse(Database& db, std::int64_t id, JournalRun& run, const std::string& missing) {
-  StatusOr<bool> found = LoadRun(db, id, run);
-  if (!found.ok()) return found.status();
-  return *found ? Status::Ok() : Status::Failure(missing);
-}
-
 }  // namespace
 
 std::string DecisionRefusal(const Account& decider, const JournalRun& run) {
@@ -98,28 +87,21 @@ Status ApproveRun(Database& db, std::int64_t id, const Account& decider, const s
                   ApprovalResult& result) {
   result = ApprovalResult{};
   JournalRun run;
-  if (Status e = LoadOrRefuse(db, id, run, MissingRun(id)); !e.ok()) return e;
+  if (Status e = LoadKnownRun(db, id, run); !e.ok()) return e;
   if (std::string refusal = DecisionRefusal(decider, run); !refusal.empty()) {
     return Status::Failure(refusal);
   }
   if (Status e = LockPeriodOf(db, run.rec); !e.ok()) return e;
   // No run of the payroll counts what NVN holds while these novelties go in.
-  if (Status e = db.LockPosting(PostingLockKey(run.rec.TIPO_NOM, run.rec.CLASE_NOM),
-                                !IsBlank(run.rec.EMP_GROUP));
-      !e.ok()) {
-    return e;
-  }
-  struct PostingRelease {
-    Database& db;
-    ~PostingRelease() { db.ReleasePosting(); }
-  } release{db};
+  PostingHold posting(db);
+  if (Status e = posting.Take(run.rec); !e.ok()) return e;
   if (Status e = db.Begin(); !e.ok()) return e;
   auto refused = [&db](Status e) {
     (void)db.Rollback();
     return e;
   };
   // Asked again inside the transaction: another decision may have ended meanwhile.
-  if (Status e = LoadOrRefuse(db, id, run, "La corrida ya no está"); !e.ok()) return refused(e);
+  if (Status e = LoadKnownRun(db, id, run); !e.ok()) return refused(e);
   if (std::string refusal = DecisionRefusal(decider, run); !refusal.empty()) {
     return refused(Status::Failure(refusal));
   }
@@ -154,7 +136,7 @@ Status RejectRun(Database& db, std::int64_t id, const Account& decider, const st
                  const std::string& reason) {
   if (IsBlank(reason)) return Status::Failure("Un rechazo necesita un motivo (--motivo)");
   JournalRun run;
-  if (Status e = LoadOrRefuse(db, id, run, MissingRun(id)); !e.ok()) return e;
+  if (Status e = LoadKnownRun(db, id, run); !e.ok()) return e;
   if (std::string refusal = DecisionRefusal(decider, run); !refusal.empty()) {
     return Status::Failure(refusal);
   }
@@ -164,7 +146,7 @@ Status RejectRun(Database& db, std::int64_t id, const Account& decider, const st
     (void)db.Rollback();
     return e;
   };
-  if (Status e = LoadOrRefuse(db, id, run, "La corrida ya no está"); !e.ok()) return refused(e);
+  if (Status e = LoadKnownRun(db, id, run); !e.ok()) return refused(e);
   if (std::string refusal = DecisionRefusal(decider, run); !refusal.empty()) {
     return refused(Status::Failure(refusal));
   }

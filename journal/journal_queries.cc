@@ -78,6 +78,16 @@ StatusOr<bool> LoadRun(Database& db, std::int64_t id, JournalRun& run) {
   return true;
 }
 
+Status LoadKnownRun(Database& db, std::int64_t id, JournalRun& run) {
+  StatusOr<bool> found = LoadRun(db, id, run);
+  if (!found.ok()) return found.status();
+  if (!*found) {
+    return Status::Failure("No hay una corrida " + std::to_string(id) +
+                           " en el diario de corridas");
+  }
+  return Status::Ok();
+}
+
 bool LoadLines(Database& db, std::int64_t id, std::vector<PrintedLine>& lines) {
   Table<JlnRecord> jln(db);
   if (!jln.Send("SELECT * FROM JLN WHERE RUN = ? ORDER BY BLOCK", std::vector<Value>{Value(id)})

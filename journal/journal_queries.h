@@ -25,6 +25,8 @@ struct RunListFilter {
 Status ListRuns(Database& db, const RunListFilter& filter, std::vector<JournalRun>& runs);
 // One run by number into `run`; false when there is none.
 [[nodiscard]] StatusOr<bool> LoadRun(Database& db, std::int64_t id, JournalRun& run);
+// The same, as a failure when there is none: "No hay una corrida N en el diario de corridas".
+Status LoadKnownRun(Database& db, std::int64_t id, JournalRun& run);
 // The printed lines of a completed run, in print order. False when its blocks cannot be read.
 bool LoadLines(Database& db, std::int64_t id, std::vector<PrintedLine>& lines);
 // The same as the lines export's rows (no header), as the run wrote them.

@@ -75,25 +75,13 @@ Status RevertRun(Database& db, std::int64_t id, const std::string& user, RevertR
 Status RevertRun(Database& db, std::int64_t id, const RevertBy& by, RevertResult& result) {
   const std::string& user = by.user;
   JournalRun run;
-  StatusOr<bool> found = LoadRun(db, id, run);
-  if (!found.ok()) return found.status();
-  if (!*found) {
-    return Status::Failure("No hay una corrida " + std::to_string(id) +
-                           " en el diario de corridas");
-  }
+  if (Status e = LoadKnownRun(db, id, run); !e.ok()) return e;
   StatusOr<std::string> refusal = RevertRefusal(db, run);
   if (!refusal.ok()) return refusal.status();
   if (!refusal->empty()) return Status::Failure(*refusal);
   // No run of the payroll counts these novelties while they go.
-  if (Status e = db.LockPosting(PostingLockKey(run.rec.TIPO_NOM, run.rec.CLASE_NOM),
-                                !IsBlank(run.rec.EMP_GROUP));
-      !e.ok()) {
-    return e;
-  }
-  struct PostingRelease {
-    Database& db;
-    ~PostingRelease() { db.ReleasePosting(); }
-  } release{db};
+  PostingHold posting(db);
+  if (Status e = posting.Take(run.rec); !e.ok()) return e;
   if (Status e = db.Begin(); !e.ok()) return e;
   auto refused = [&db](const Status& e) {
     (void)db.Rollback();

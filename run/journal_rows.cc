@@ -61,6 +61,20 @@ Status ForgetLeftovers(Database& db, std::int64_t id) {
   return Status::Ok();
 }
 
+PostingHold::~PostingHold() {
+  if (held_) db_.ReleasePosting();
+}
+
+Status PostingHold::Take(const JrnRecord& run) {
+  if (Status e =
+          db_.LockPosting(PostingLockKey(run.TIPO_NOM, run.CLASE_NOM), !IsBlank(run.EMP_GROUP));
+      !e.ok()) {
+    return e;
+  }
+  held_ = true;
+  return Status::Ok();
+}
+
 StatusOr<std::int64_t> LastAddedId(Database& db) {
   std::unique_ptr<Cursor> rows;
   if (Status e = db.Query(

@@ -49,6 +49,23 @@ std::string PeriodLockKey(const std::string& tipo, const std::string& clase, con
 // The key of the posting lock of one payroll (Database::LockPosting).
 std::string PostingLockKey(const std::string& tipo, const std::string& clase);
 
+// The posting lock of a journal run's payroll (Database::LockPosting), held until this goes: no
+// run of the payroll counts what NVN holds while a decision or a reversal changes it. Taken
+// before the transaction begins.
+class PostingHold {
+ public:
+  explicit PostingHold(Database& db) : db_(db) {}
+  ~PostingHold();
+  PostingHold(const PostingHold&) = delete;
+  PostingHold& operator=(const PostingHold&) = delete;
+  // The lock of `run`'s payroll: every employee's when the run was for an employee group.
+  [[nodiscard]] Status Take(const JrnRecord& run);
+
+ private:
+  Database& db_;
+  bool held_ = false;
+};
+
 // A run of the journal with its number.
 struct JournalRun {
   std::int64_t id = 0;

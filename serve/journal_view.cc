@@ -21,14 +21,6 @@ constexpr std::chrono::seconds kListFresh{5};
 constexpr std::chrono::minutes kNowFresh{10};
 constexpr std::size_t kKeptNow = 2;
 
-// Run `id` into `run`; a failure when there is none or the journal cannot be read.
-Status LoadListed(Database& db, std::int64_t id, JournalRun& run) {
-  StatusOr<bool> found = LoadRun(db, id, run);
-  if (!found.ok()) return found.status();
-  if (!*found) return Status::Failure("No hay una corrida " + std::to_string(id) + " en el diario");
-  return Status::Ok();
-}
-
 }  // namespace
 
 JournalView::JournalView(std::string db) : db_target_(std::move(db)) {}
@@ -92,7 +84,7 @@ Status JournalView::Runs(std::uint64_t generation, bool under_way,
 Status JournalView::Entry(std::int64_t id, JournalEntry& entry) {
   std::lock_guard lock(mu_);
   if (Status s = Open(); !s.ok()) return s;
-  if (Status s = LoadListed(*db_, id, entry.run); !s.ok()) return s;
+  if (Status s = LoadKnownRun(*db_, id, entry.run); !s.ok()) return s;
   return FillEntry(entry);
 }
 
@@ -108,7 +100,7 @@ Status JournalView::RunLines(std::int64_t id,
   }
   if (Status s = Open(); !s.ok()) return s;
   JournalRun run;
-  if (Status s = LoadListed(*db_, id, run); !s.ok()) return s;
+  if (Status s = LoadKnownRun(*db_, id, run); !s.ok()) return s;
   auto read = std::make_shared<std::vector<PrintedLine>>();
   if (!LoadLines(*db_, id, *read)) {
     return Status::Failure("No se pueden leer las líneas de la corrida " + std::to_string(id));
@@ -208,7 +200,7 @@ Status JournalView::Revert(std::int64_t id, std::int64_t expected_held, const Re
   auto db = OpenDatabase(db_target_, false, opened);
   if (!db) return opened;
   JournalRun run;
-  if (Status s = LoadListed(*db, id, run); !s.ok()) return s;
+  if (Status s = LoadKnownRun(*db, id, run); !s.ok()) return s;
   const JrnRecord& j = run.rec;
   if (!db->TryLockPeriod(PeriodLockKey(j.TIPO_NOM, j.CLASE_NOM, j.ANO, j.MES, j.PRD))) {
     return Status::Failure("Ya hay una Generación de Retroactivo en curso para el período " +

@@ -21,16 +21,10 @@ import tempfile
 sys.path.insert(0, os.path.dirname(__file__))
 import serve_support as ss  # noqa: E402
 
-failures = []
+checks = ss.Checks()
+failures = checks.failures
+expect = checks.expect
 HOSTILE = '=HYPERLINK("http://x.test")'  # within the name's 30 characters
-
-
-def expect(what, got, wanted):
-    if got != wanted:
-        failures.append(f"{what}: got {got!r}, wanted {wanted!r}")
-        print(f"FAIL: {what}: got {got!r}, wanted {wanted!r}")
-    else:
-        print(f"ok: {what}")
 
 
 def calc_cells(path, work, infilter=None):
@@ -92,9 +86,7 @@ def main():
         run(args.tavir, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    for f in failures:
-        print("FAIL:", f)
-    sys.exit(1 if failures else 0)
+    checks.exit()
 
 
 def run(tavir, work):

@@ -19,14 +19,9 @@ import tempfile
 sys.path.insert(0, os.path.dirname(__file__))
 import serve_support as ss  # noqa: E402
 
-failures = []
-
-
-def expect(what, got, wanted):
-    if got != wanted:
-        failures.append(f"{what}: got {got!r}, wanted {wanted!r}")
-    else:
-        print(f"ok: {what} -> {got!r}")
+checks = ss.Checks()
+failures = checks.failures
+expect = checks.expect
 
 
 def make_certificate(folder):
@@ -163,9 +158,7 @@ def main():
         remote(args.tavir, db, cert, key)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    for f in failures:
-        print("FAIL:", f)
-    sys.exit(1 if failures else 0)
+    checks.exit()
 
 
 if __name__ == "__main__":

@@ -23,14 +23,9 @@ HOSTILE = ["../../../../etc/passwd", "/etc/passwd", "01' OR '1'='1", "01'; DROP 
 START_FIELDS = ["tipo", "clase", "ano", "mes", "prd", "destino", "impresora", "copias",
                 "horizontal", "letra", "tamano", "prueba"]
 
-failures = []
-
-
-def expect(what, got, wanted):
-    if got != wanted:
-        failures.append(f"{what}: got {got}, wanted {wanted}")
-    else:
-        print(f"ok: {what} -> {got}")
+checks = ss.Checks()
+failures = checks.failures
+expect = checks.expect
 
 
 def raw_status(server, text):
@@ -205,9 +200,7 @@ def main():
         expect("... says why", "agregue --remoto (también --allow-remote)" in r.stderr, True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    for f in failures:
-        print("FAIL:", f)
-    sys.exit(1 if failures else 0)
+    checks.exit()
 
 
 if __name__ == "__main__":

@@ -26,6 +26,29 @@ def skip_or_fail(reason):
     sys.exit(SKIP)
 
 
+class Checks:
+    """A test script's expectations: each one said as it is checked, the failed ones said again at
+    the end, where they decide the script's exit status."""
+
+    def __init__(self):
+        self.failures = []
+
+    def expect(self, what, got, wanted):
+        if got != wanted:
+            self.fail(f"{what}: got {got!r}, wanted {wanted!r}")
+        else:
+            print(f"ok: {what} -> {got!r}")
+
+    def fail(self, line):
+        self.failures.append(line)
+        print(f"FAIL: {line}")
+
+    def exit(self):
+        for f in self.failures:
+            print("FAIL:", f)
+        sys.exit(1 if self.failures else 0)
+
+
 def tavir_env(extra=None):
     """The environment of a tavir the tests start: no configuration file (TAVIR_CONF set and
     empty), so that an installed /etc/tavir/tavir.conf never changes a test."""
