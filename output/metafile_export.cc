@@ -22,13 +22,13 @@ std::string MetafileListHeader(const std::string& paper) {
                      kReportDetailHeight);
 }
 
-MetafileExport ExportMetafiles(const std::vector<std::string>& preview_image_queue,
+MetafileExport ExportMetafiles(const PageFileList& preview_image_queue,
                                const std::string& tmpfile_fixed60, const std::string& paper) {
   MetafileExport result;
   const std::string base = RTrim(tmpfile_fixed60);
   int& copies = result.copies;
-  for (const std::string& row : preview_image_queue) {
-    std::string image = RTrim(row);
+  for (std::size_t page = 0; page < preview_image_queue.size(); ++page) {
+    std::string image = RTrim(preview_image_queue[page]);
     const std::string copy = MetafileCopyName(base, copies + 1);
     if (image == copy) {
       ++copies;
@@ -60,6 +60,11 @@ MetafileExport ExportMetafiles(const std::vector<std::string>& preview_image_que
   }
   result.list = list_name;
   return result;
+}
+
+MetafileExport ExportMetafiles(const std::vector<std::string>& preview_image_queue,
+                               const std::string& tmpfile_fixed60, const std::string& paper) {
+  return ExportMetafiles(PageFileList(preview_image_queue), tmpfile_fixed60, paper);
 }
 
 }  // namespace tavir

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/base/page_file_list.h"
 #include "outside/base/status.h"
 
 namespace tavir {
@@ -36,6 +37,8 @@ struct MetafileExport {
   std::string list;  // the list file written; empty when none
   Status status;     // the first failure to write a copy or the list
 };
+MetafileExport ExportMetafiles(const PageFileList& preview_image_queue,
+                               const std::string& tmpfile_fixed60, const std::string& paper = "");
 MetafileExport ExportMetafiles(const std::vector<std::string>& preview_image_queue,
                                const std::string& tmpfile_fixed60, const std::string& paper = "");
 

@@ -102,7 +102,9 @@ std::string OutputProblem(const App& app, std::string& caption) {
 
 report::Output ReportFilesIn(const std::string& work_dir, std::shared_ptr<PlacedFiles> placed) {
   report::Output output;
-  output.image_dir = work_dir;
+  // Page metafiles for the metafile export only: at their names, in the folder where a name is
+  // taken (the export replaces an earlier run's copies only at the end).
+  if (placed) output.image_dir = work_dir;
   output.placed_images = std::move(placed);
   output.pdf_path = work_dir + "/report.pdf";
   output.png_dir = work_dir + "/png";
@@ -128,7 +130,7 @@ void EndReport(RunState& rs, App& app, report::Report& report, PlacedFiles* plac
   // The page files are complete once the report's output is closed; the page list stays.
   report.Close();
   if (!report.Error().ok()) SayReportIncomplete(app, report.Error().text);
-  rs.PreviewImageQueue = report.PageImages();
+  rs.PreviewImageQueue = report.PageFiles();
   if (ToMetafiles(app)) {
     // The pages already at their names are copies from here on, as far as the export gets.
     if (placed) placed->Keep();

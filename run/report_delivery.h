@@ -31,9 +31,10 @@ void SetUpPrinter(App& app);
 // to do; empty when all can be. `caption` gets the message box's caption.
 std::string OutputProblem(const App& app, std::string& caption);
 
-// The report's files in the private folder `work_dir`: the PDF, the page images and the folder
-// of the preview's images (created here). Page images that `placed` (optional) writes go
-// straight to their delivered names instead.
+// The report's files in the private folder `work_dir`: the PDF and the folder of the preview's
+// images (created here); with `placed` (the metafile export's, MetafilesInPlace) the page
+// metafiles too, straight at their delivered names, and in `work_dir` only where a name is taken.
+// Without it no page metafile is written.
 report::Output ReportFilesIn(const std::string& work_dir,
                              std::shared_ptr<PlacedFiles> placed = nullptr);
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/base/page_file_list.h"
 #include "outside/base/status.h"
 #include "outside/base/text.h"
 #include "outside/db/records.h"
@@ -44,7 +45,7 @@ struct RunState {
   RunRecord RUN;
   WorkVars W;
   std::string NvAnoAcu = Fixed("", 4), NvMesAcu = Fixed("", 2), NvPerAcu = Fixed("", 2);
-  std::vector<std::string> PreviewImageQueue;  // page image files, in page order
+  PageFileList PreviewImageQueue;  // page image files, in page order
 
   // Output handles, owned by the entry for the run's lifetime.
   report::Report* report = nullptr;

@@ -17,21 +17,27 @@ std::string PlacedFiles::Write(int n, std::string_view bytes) {
   // Held while the file is written: a removal waits for it, and then takes it too.
   std::lock_guard<std::mutex> lock(mutex_);
   if (closed_ || !WriteNewFile(name, bytes)) return "";
-  written_.push_back(name);
+  written_.Add(n);
   return name;
 }
 
 void PlacedFiles::Keep() {
   std::lock_guard<std::mutex> lock(mutex_);
   closed_ = true;
-  written_.clear();
+  kept_ = true;
 }
 
 void PlacedFiles::RemoveAll() {
   std::lock_guard<std::mutex> lock(mutex_);
   closed_ = true;
-  for (const std::string& name : written_) ::unlink(name.c_str());
-  written_.clear();
+  if (kept_) return;
+  written_.ForEach([this](std::int64_t n) { ::unlink(name_of_(static_cast<int>(n)).c_str()); });
+  written_.Clear();
+}
+
+bool PlacedFiles::Holds(int n) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return written_.Contains(n);
 }
 
 }  // namespace tavir

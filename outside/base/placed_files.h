@@ -2,14 +2,16 @@
 // they will be delivered: a report's page images go to the metafile export's names as they are
 // finished, instead of being copied there once the run has ended. A file is written only where
 // no file of its name exists, so nothing that was there before is touched; the files written are
-// removed again unless they are kept. Safe to use from several threads.
+// removed again unless they are kept. The numbers written are kept as runs (number_runs.h), not
+// one name per file. Safe to use from several threads.
 #pragma once
 
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "outside/base/number_runs.h"
 
 namespace tavir {
 
@@ -30,12 +32,17 @@ class PlacedFiles {
   void Keep();
   // Removes the files written, unless they were kept; no more are written.
   void RemoveAll();
+  // Whether file number n was written and is still there (kept, or not removed yet).
+  bool Holds(int n) const;
+  // The delivered name of file number n.
+  std::string NameOf(int n) const { return name_of_(n); }
 
  private:
   std::function<std::string(int)> name_of_;
-  std::mutex mutex_;
-  std::vector<std::string> written_;
+  mutable std::mutex mutex_;
+  NumberRuns written_;
   bool closed_ = false;
+  bool kept_ = false;
 };
 
 }  // namespace tavir

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/base/page_file_list.h"
 #include "outside/base/status.h"
 #include "outside/report/fonts.h"
 
@@ -42,6 +43,8 @@ class PageSink {
   virtual Status Finish() = 0;
   // The files written so far: one per page for the image sinks, the PDF for the PDF sink.
   virtual const std::vector<std::string>& Files() const = 0;
+  // The same as a list that holds no name per page (see page_file_list.h).
+  virtual PageFileList PageFiles() const { return PageFileList(Files()); }
 };
 
 }  // namespace tavir::report

@@ -6,13 +6,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <utility>
 #include <vector>
 
+#include "outside/base/compressor.h"
 #include "outside/report/cairo_pdf_writer.h"
 #include "outside/report/code_page.h"
-#include "outside/base/compressor.h"
 #include "outside/report/font_loader.h"
+#include "outside/report/spilled_numbers.h"
 
 namespace tavir::report {
 namespace {
@@ -40,7 +42,9 @@ class DirectPdfWriter : public PageSink {
       return Status::Failure("cannot create the PDF " + files_[0] + ": " + std::strerror(errno));
     }
     Put("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
-    offsets_ = {0, 0, 0};  // object 1: the catalog, 2: the page tree (written at the end)
+    // Object 1: the catalog, 2: the page tree (written at the end).
+    (void)Reserve();
+    (void)Reserve();
     return Good();
   }
 
@@ -49,7 +53,7 @@ class DirectPdfWriter : public PageSink {
     if (finished_) return Status::Failure("the PDF is already complete");
     font_ = FontFor(font);
     if (font_ == nullptr) {
-      if (pages_.empty()) return SwitchToCairo(g, font);
+      if (page_ids_.size() == 0) return SwitchToCairo(g, font);
       return Status::Failure("the report font has no TrueType file to embed");
     }
     k_ = kPointsPerUnit * g.scale;
@@ -142,7 +146,7 @@ class DirectPdfWriter : public PageSink {
            std::to_string(font_index_) + " " + std::to_string(font_->font_id) +
            " 0 R>>>>/Contents " + std::to_string(contents) + " 0 R>>\nendobj\n";
     Put(obj);
-    pages_.push_back(page);
+    page_ids_.Append(page);
     return Good();
   }
 
@@ -151,25 +155,34 @@ class DirectPdfWriter : public PageSink {
     if (finished_) return Status::Ok();
     finished_ = true;
     for (auto& f : fonts_) WriteFont(*f);
-    // The page tree and the catalog in the objects reserved for them.
-    offsets_[2] = std::ftell(out_);
-    std::string kids;
-    for (int id : pages_) kids += std::to_string(id) + " 0 R ";
-    Put("2 0 obj\n<</Type/Pages/Count " + std::to_string(pages_.size()) + "/Kids[" + kids +
-        "]>>\nendobj\n");
-    offsets_[1] = std::ftell(out_);
+    // The page tree and the catalog in the objects reserved for them; the page list and the
+    // cross-reference are written as they are read back, never held whole.
+    late_[2] = std::ftell(out_);
+    Put("2 0 obj\n<</Type/Pages/Count " + std::to_string(page_ids_.size()) + "/Kids[");
+    char line[32];
+    bool whole = page_ids_.ForEach([&](std::int64_t id) {
+      std::fwrite(line, 1,
+                  static_cast<std::size_t>(
+                      std::snprintf(line, sizeof line, "%lld 0 R ", static_cast<long long>(id))),
+                  out_);
+    });
+    Put("]>>\nendobj\n");
+    late_[1] = std::ftell(out_);
     Put("1 0 obj\n<</Type/Catalog/Pages 2 0 R>>\nendobj\n");
     const long xref = std::ftell(out_);
-    std::string table = "xref\n0 " + std::to_string(offsets_.size()) + "\n0000000000 65535 f \n";
-    char line[32];
-    for (std::size_t i = 1; i < offsets_.size(); ++i) {
-      std::snprintf(line, sizeof line, "%010ld 00000 n \n", offsets_[i]);
-      table += line;
-    }
-    Put(table);
-    Put("trailer\n<</Size " + std::to_string(offsets_.size()) + "/Root 1 0 R>>\nstartxref\n" +
+    Put("xref\n0 " + std::to_string(objects_ + 1) + "\n0000000000 65535 f \n");
+    int id = 0;
+    whole = positions_.ForEach([&](std::int64_t position) {
+      const auto reserved = late_.find(++id);
+      const long at = reserved != late_.end() ? reserved->second : position;
+      std::fwrite(
+          line, 1,
+          static_cast<std::size_t>(std::snprintf(line, sizeof line, "%010ld 00000 n \n", at)),
+          out_);
+    }) && whole;
+    Put("trailer\n<</Size " + std::to_string(objects_ + 1) + "/Root 1 0 R>>\nstartxref\n" +
         std::to_string(xref) + "\n%%EOF\n");
-    Status status = Good();
+    Status status = whole ? Good() : Status::Failure("cannot write the PDF " + files_[0]);
     if (std::fclose(out_) != 0 && status.ok()) {
       status = Status::Failure("cannot write the PDF " + files_[0]);
     }
@@ -215,11 +228,11 @@ class DirectPdfWriter : public PageSink {
   void WriteFont(EmbeddedFont& f) {
     std::string widths;
     for (int code = 32; code < 256; ++code) widths += std::to_string(f.widths[code]) + " ";
-    offsets_[f.font_id] = std::ftell(out_);
+    late_[f.font_id] = std::ftell(out_);
     Put(std::to_string(f.font_id) + " 0 obj\n<</Type/Font/Subtype/TrueType/BaseFont/" + f.name +
         "/FirstChar 32/LastChar 255/Widths[" + widths + "]/Encoding/WinAnsiEncoding" +
         "/FontDescriptor " + std::to_string(f.descriptor_id) + " 0 R>>\nendobj\n");
-    offsets_[f.descriptor_id] = std::ftell(out_);
+    late_[f.descriptor_id] = std::ftell(out_);
     Put(std::to_string(f.descriptor_id) + " 0 obj\n<</Type/FontDescriptor/FontName/" + f.name +
         "/Flags " + std::to_string(32 + (f.monospace ? 1 : 0)) + "/FontBBox[0 " +
         std::to_string(-f.descent) + " " + std::to_string(f.bbox_x) + " " +
@@ -229,7 +242,7 @@ class DirectPdfWriter : public PageSink {
     // A font file that cannot be compressed goes in as it is: the PDF stays whole.
     const bool packed = compressor_.Zlib(f.file, packed_);
     const std::string& data = packed ? packed_ : f.file;
-    offsets_[f.file_id] = std::ftell(out_);
+    late_[f.file_id] = std::ftell(out_);
     Put(std::to_string(f.file_id) + " 0 obj\n<</Length " + std::to_string(data.size()) +
         "/Length1 " + std::to_string(f.file.size()) + (packed ? "/Filter/FlateDecode" : "") +
         ">>stream\n");
@@ -239,16 +252,18 @@ class DirectPdfWriter : public PageSink {
     f.file.shrink_to_fit();
   }
 
+  // The next object's number, its position set later (late_).
   int Reserve() {
-    offsets_.push_back(0);
-    return static_cast<int>(offsets_.size()) - 1;
+    positions_.Append(0);
+    late_[++objects_] = 0;
+    return objects_;
   }
   // Starts the next object at the current position; its number.
   int Begin() {
-    const int id = Reserve();
-    offsets_[id] = std::ftell(out_);
-    Put(std::to_string(id) + " 0 obj\n");
-    return id;
+    const long at = std::ftell(out_);
+    positions_.Append(at);
+    Put(std::to_string(++objects_) + " 0 obj\n");
+    return objects_;
   }
   void Put(const std::string& text) { std::fwrite(text.data(), 1, text.size(), out_); }
   // std::lround, worked out here for the positions of a page (far below 2^52, where a value's
@@ -303,8 +318,12 @@ class DirectPdfWriter : public PageSink {
   std::vector<std::string> files_;
   std::FILE* out_ = nullptr;
   std::unique_ptr<PageSink> fallback_;  // the cairo writer, when the font cannot be embedded
-  std::vector<long> offsets_;           // file position of each object by number
-  std::vector<int> pages_;              // the page objects in order
+  // The file position of each object from number 1 on, those reserved for later as 0: their
+  // positions are in late_ (the catalog, the page tree and the fonts, written at the end).
+  SpilledNumbers positions_;
+  std::map<int, long> late_;
+  int objects_ = 0;          // the highest object number
+  SpilledNumbers page_ids_;  // the page objects in order
   std::vector<std::unique_ptr<EmbeddedFont>> fonts_;
   EmbeddedFont* font_ = nullptr;  // the page's font
   int font_index_ = 1;            // its resource name /F<n>

@@ -561,6 +561,11 @@ const std::vector<std::string>& Report::PageImages() const {
   return impl_->wmf ? impl_->wmf->Files() : impl_->no_files;
 }
 
+PageFileList Report::PageFiles() const {
+  impl_->Settle();
+  return impl_->wmf ? impl_->wmf->PageFiles() : PageFileList();
+}
+
 const std::vector<std::string>& Report::PreviewImages() const {
   impl_->Settle();
   return impl_->png ? impl_->png->Files() : impl_->no_files;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/base/page_file_list.h"
 #include "outside/base/placed_files.h"
 #include "outside/base/status.h"
 
@@ -68,7 +69,7 @@ struct Layout {
 
 // Where the finished pages go.
 struct Output {
-  std::string image_dir;  // page metafiles are written here, one file per page
+  std::string image_dir;  // page metafiles are written here, one file per page (empty: none)
   std::string pdf_path;   // the whole report as one PDF
   std::string png_dir;    // preview images of the first pages (empty: none)
   int png_pages = 3;      // how many pages get a preview image
@@ -94,8 +95,12 @@ class Report {
   // Ends the last page: the pending group footer and the page footer are printed. A report that
   // printed no detail line still gets one page with its header and footer.
   void EndLastPage();
-  // Page metafiles in page order; the list grows as pages are finished.
+  // Page metafiles in page order; the list grows as pages are finished. It holds a name per page:
+  // for a report of any length, PageFiles.
   const std::vector<std::string>& PageImages() const;
+  // The same pages as a list that makes each name when asked for (outside/base/page_file_list.h);
+  // a page that could not be written has "". Empty when the report writes no metafiles.
+  PageFileList PageFiles() const;
   // The PNG preview images written so far.
   const std::vector<std::string>& PreviewImages() const;
   std::string PdfPath() const;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "outside/base/files.h"
+#include "outside/base/number_runs.h"
 #include "outside/report/code_page.h"
 
 namespace tavir::report {
@@ -69,6 +70,13 @@ WindowsFace WindowsFaceFor(const PageFont& font) {
 
 std::uint16_t Word(int v) {
   return static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(v, -32768, 32767)));
+}
+
+// Page n's file in the folder.
+std::string InDir(const std::string& dir, int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "page-%06d.wmf", n);
+  return dir + "/" + name;
 }
 
 class WmfWriter : public PageSink {
@@ -179,21 +187,32 @@ class WmfWriter : public PageSink {
       for (std::uint16_t w : words_) put(w);
     }
     words_.clear();
-    std::string path = placed_ ? placed_->Write(page_, bytes) : std::string();
-    if (path.empty()) {
-      char name[32];
-      std::snprintf(name, sizeof name, "page-%06d.wmf", page_);
-      path = dir_ + "/" + name;
-      if (!WriteWholeFile(path, bytes)) {
-        return Status::Failure("cannot write the page image " + path);
-      }
+    if (placed_ && !placed_->Write(page_, bytes).empty()) return Status::Ok();
+    const std::string path = InDir(dir_, page_);
+    if (!WriteWholeFile(path, bytes)) {
+      return Status::Failure("cannot write the page image " + path);
     }
-    files_.push_back(path);
+    in_dir_.Add(page_);
     return Status::Ok();
   }
 
   Status Finish() override { return Status::Ok(); }
-  const std::vector<std::string>& Files() const override { return files_; }
+  const std::vector<std::string>& Files() const override {
+    const PageFileList pages = PageFiles();
+    files_.clear();
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      if (std::string name = pages[i]; !name.empty()) files_.push_back(std::move(name));
+    }
+    return files_;
+  }
+  // Each page's file made from its number: at its delivered name, or in the folder.
+  PageFileList PageFiles() const override {
+    return PageFileList(page_,
+                        [dir = dir_, placed = placed_, in_dir = in_dir_](int n) -> std::string {
+                          if (placed && placed->Holds(n)) return placed->NameOf(n);
+                          return in_dir.Contains(n) ? InDir(dir, n) : std::string();
+                        });
+  }
 
  private:
   std::string text_bytes_;
@@ -287,7 +306,8 @@ class WmfWriter : public PageSink {
   std::vector<std::uint16_t> words_;
   std::uint32_t max_record_ = 0;
   std::uint16_t align_ = 0xFFFF;
-  std::vector<std::string> files_;
+  NumberRuns in_dir_;                       // the pages written into dir_
+  mutable std::vector<std::string> files_;  // Files(), made when asked for
 };
 
 }  // namespace

@@ -65,5 +65,25 @@ TEST(PlacedFiles, AFolderThatIsMissingPlacesNothing) {
   EXPECT_EQ(placed.Write(1, "page"), "");
 }
 
+// Which numbers were written is known after they were kept, and forgotten once they are removed.
+TEST(PlacedFiles, TellsWhichNumbersItHolds) {
+  ScratchDir dir;
+  WriteWholeFile(dir.File("OUT2.wmf"), "an earlier run's page");
+  auto placed = PagesIn(dir);
+  for (int n = 1; n <= 4; ++n) (void)placed->Write(n, "page");
+  placed->Keep();
+  EXPECT_TRUE(placed->Holds(1));
+  EXPECT_FALSE(placed->Holds(2));
+  EXPECT_TRUE(placed->Holds(3));
+  EXPECT_TRUE(placed->Holds(4));
+  EXPECT_FALSE(placed->Holds(5));
+  EXPECT_EQ(placed->NameOf(3), dir.File("OUT3.wmf"));
+  auto removed = PagesIn(dir);
+  (void)removed->Write(7, "page");
+  removed->RemoveAll();
+  EXPECT_FALSE(removed->Holds(7));
+  EXPECT_FALSE(Exists(dir.File("OUT7.wmf")));
+}
+
 }  // namespace
 }  // namespace tavir

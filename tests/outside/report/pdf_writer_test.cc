@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,53 @@ TEST_F(PdfWriterTest, CondensedTextTakesItsWidth) {
     }
   }
   EXPECT_TRUE(seen);
+}
+
+// A report of thousands of pages keeps a few numbers per page, not texts, and writes its page
+// list and cross-reference as it reads them back: every object the table names starts where the
+// table says, and every page is there in its order.
+TEST_F(PdfWriterTest, ThousandsOfPagesGetAWholeCrossReference) {
+  const std::string path = dir_ + "/long.pdf";
+  Status status;
+  auto pdf = MakePdfWriter(path, status);
+  ASSERT_NE(pdf, nullptr) << status.text;
+  const PageFont font = ResolveFont("Draft 12cpi", 8, 0, 0);
+  constexpr int kPages = 6000;  // more objects than are kept in memory
+  for (int p = 1; p <= kPages; ++p) {
+    ASSERT_TRUE(pdf->BeginPage(PageGeometry{}, font).ok());
+    pdf->Text(PlacedText{"Pagina " + std::to_string(p), 1000, 1000, 0, false});
+    ASSERT_TRUE(pdf->EndPage().ok());
+  }
+  status = pdf->Finish();
+  ASSERT_TRUE(status.ok()) << status.text;
+
+  const std::optional<std::string> bytes = ReadWholeFile(path, 1u << 30);
+  ASSERT_TRUE(bytes.has_value());
+  const std::string& file = *bytes;
+  const std::size_t startxref = file.rfind("startxref\n");
+  ASSERT_NE(startxref, std::string::npos);
+  const std::size_t xref = std::stoul(file.substr(startxref + 10));
+  ASSERT_EQ(file.compare(xref, 7, "xref\n0 "), 0);
+  std::size_t at = xref + 7;
+  const std::size_t objects = std::stoul(file.substr(at));
+  EXPECT_EQ(objects, 2u * kPages + 6);  // the free entry, catalog, tree, three of the font
+  at = file.find('\n', at) + 1 + 20;    // past the free entry
+  int wrong = 0;
+  for (std::size_t id = 1; id < objects; ++id, at += 20) {
+    const std::size_t offset = std::stoul(file.substr(at, 10));
+    const std::string head = std::to_string(id) + " 0 obj\n";
+    if (file.compare(offset, head.size(), head) != 0 && ++wrong < 5) {
+      ADD_FAILURE() << "object " << id << " is not at " << offset;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(file.compare(at, 8, "trailer\n"), 0);
+  const std::string info = CommandOutput("pdfinfo '" + path + "' 2>&1");
+  EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
+  EXPECT_NE(info.find(" 6000\n"), std::string::npos) << info;
+  EXPECT_EQ(info.find("rror"), std::string::npos) << info;
+  const std::string last = CommandOutput("pdftotext -f 5999 -l 6000 '" + path + "' - 2>&1");
+  EXPECT_EQ(last, "Pagina 5999\n\n\fPagina 6000\n\n\f");
 }
 
 }  // namespace
