@@ -4,11 +4,11 @@
 // lines per second, employees per second, peak resident memory of the run, and the run's time
 // over the floor's. The floor is read_floor on the same payroll right after the run: every row
 // the run needs read in one statement per table, and the run's novelties written again by
-// blocks, in a transaction it rolls back. The printed lines are counted in a dry run made first.
+// blocks and committed. The printed lines are counted in a dry run made first.
 //
 //   tavir_bench [SIZES...] [--quick] [--pg URI] [--tavir PATH] [--floor PATH] [--dir DIR]
 //               [--repeat N] [--concepts N] [--salary-rows N] [--paid-lines N] [--vacations N]
-//               [--seed N]
+//               [--seed N] [--hilos N[,N...]] [--lectores N]
 //
 // Sizes default to 1000 10000 100000 (--quick: 1000 5000). With --pg each size is measured on
 // SQLite files under --dir and then on that PostgreSQL server (its payroll tables are emptied
@@ -16,7 +16,9 @@
 // run's is printed too. The child's time and peak memory come from wait4's resource usage. With
 // --repeat N the run and the floor are measured N times in turn, each run on the payroll as it
 // was built, and the medians are printed (the ratio is the median of the N ratios; the memory
-// the highest peak).
+// the highest peak). --hilos gives the measured run `--hilos N` (a list: each size measured once
+// per count, in turn, in the same bench), --lectores gives it `--lectores N`; each line says the
+// threads asked for (blank: the run's default) and the processors the run may use.
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -127,13 +129,21 @@ struct Settings {
   std::string tavir_path, floor_path, dir;
   int repeat = 1;
   tavir::DemoSize shape;
+  std::vector<int> threads;  // --hilos of each measured run (0: none given)
+  int readers = 0;           // --lectores of the measured runs (0: none given)
+};
+
+// One size's figures for one thread count.
+struct Figures {
+  double run_s = 0;
 };
 
 // Builds the payroll of `n` employees on `pg` (SQLite under the work folder when empty), measures
-// it and prints its line; `run_s` gets the run's median time. `sqlite_s`, when not 0, is the
-// SQLite run's time of the same size, to print the run's time over it. False on a failure.
-bool Measure(const Settings& settings, const std::string& pg, int n, double sqlite_s,
-             double& run_s) {
+// it once per thread count of the settings and prints a line for each; `figures` gets each
+// count's median time. `sqlite`, when not empty, holds the SQLite runs' figures of the same size,
+// to print the run's time over them. False on a failure.
+bool Measure(const Settings& settings, const std::string& pg, int n,
+             const std::vector<Figures>& sqlite, std::vector<Figures>& figures) {
   const std::string& tavir_path = settings.tavir_path;
   const std::string& floor_path = settings.floor_path;
   const std::string& dir = settings.dir;
@@ -181,6 +191,10 @@ bool Measure(const Settings& settings, const std::string& pg, int n, double sqli
   const double build_s =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - build_start).count();
 
+  const std::vector<std::string> run_args = {tavir_path, "run",       "--db",       target,
+                                             "--tipo",   period.tipo, "--clase",    period.clase,
+                                             "--ano",    period.ano,  "--mes",      period.mes,
+                                             "--prd",    period.prd,  "--no-print", "--quiet"};
   // The dry run that counts the printed lines: it writes nothing to the database, so the
   // measured run after it starts from the same data.
   fs::create_directories(work / "record-pages");
@@ -188,30 +202,12 @@ bool Measure(const Settings& settings, const std::string& pg, int n, double sqli
   // The printed lines are counted in the dry run's lines file: the measured run prints the same
   // lines and, as a clerk's run, writes no lines file.
   const std::string lines_csv = (work / "lines.csv").string();
-  ChildResult record = RunChild({tavir_path,
-                                 "run",
-                                 "--db",
-                                 target,
-                                 "--tipo",
-                                 period.tipo,
-                                 "--clase",
-                                 period.clase,
-                                 "--ano",
-                                 period.ano,
-                                 "--mes",
-                                 period.mes,
-                                 "--prd",
-                                 period.prd,
-                                 "--device",
-                                 "metafile=" + (work / "record-pages" / "page").string(),
-                                 "--no-print",
-                                 "--quiet",
-                                 "--dry-run",
-                                 "--preview-dir",
-                                 (work / "record-preview").string(),
-                                 "--lines-csv",
-                                 lines_csv},
-                                (work / "record.out").string());
+  std::vector<std::string> record_args = run_args;
+  record_args.insert(
+      record_args.end(),
+      {"--device", "metafile=" + (work / "record-pages" / "page").string(), "--dry-run",
+       "--preview-dir", (work / "record-preview").string(), "--lines-csv", lines_csv});
+  ChildResult record = RunChild(record_args, (work / "record.out").string());
   fs::remove_all(work / "record-pages");
   if (record.status != 0) {
     std::fprintf(stderr, "size %d: the recording run exited %d (see %s)\n", n, record.status,
@@ -220,62 +216,78 @@ bool Measure(const Settings& settings, const std::string& pg, int n, double sqli
   }
 
   // The payroll as built, so that every measured run starts from it (a run adds novelties).
+  const std::size_t variants = settings.threads.size();
   const fs::path pristine = work / "payroll-built.db";
-  if (pg.empty() && repeat > 1) fs::copy_file(target, pristine);
-  std::vector<double> run_times, floor_times, ratios;
-  long peak_kb = 0;
-  bool failed = false;
-  for (int r = 0; r < repeat && !failed; ++r) {
-    if (r > 0) {
-      tavir::Status status;
-      if (pg.empty()) {
-        fs::copy_file(pristine, target, fs::copy_options::overwrite_existing);
-      } else if (auto db = tavir::OpenDatabase(target, false, status)) {
-        (void)db->Execute("TRUNCATE NVN");
+  const bool restores = repeat > 1 || variants > 1;
+  if (pg.empty() && restores) fs::copy_file(target, pristine);
+  std::vector<std::vector<double>> run_times(variants), floor_times(variants), ratios(variants);
+  std::vector<long> peak_kb(variants, 0);
+  bool first = true;
+  for (int r = 0; r < repeat; ++r) {
+    for (std::size_t v = 0; v < variants; ++v) {
+      if (!first) {
+        tavir::Status status;
+        if (pg.empty()) {
+          fs::copy_file(pristine, target, fs::copy_options::overwrite_existing);
+        } else if (auto db = tavir::OpenDatabase(target, false, status)) {
+          (void)db->Execute("TRUNCATE NVN");
+        }
+        fs::remove_all(work / "pages");
+        fs::remove_all(work / "preview");
+        fs::create_directories(work / "pages");
+        fs::create_directories(work / "preview");
       }
-      fs::remove_all(work / "pages");
-      fs::remove_all(work / "preview");
-      fs::create_directories(work / "pages");
-      fs::create_directories(work / "preview");
+      first = false;
+      std::vector<std::string> args = run_args;
+      args.insert(args.end(), {"--device", "metafile=" + (work / "pages" / "page").string(),
+                               "--preview-dir", (work / "preview").string()});
+      if (settings.threads[v] > 0) {
+        args.insert(args.end(), {"--hilos", std::to_string(settings.threads[v])});
+      }
+      if (settings.readers > 0) {
+        args.insert(args.end(), {"--lectores", std::to_string(settings.readers)});
+      }
+      // What the bench itself just wrote (the payroll's copy, the last run's pages removed) goes
+      // to disk first: the run's commit and the floor's would otherwise wait for that writing
+      // too.
+      ::sync();
+      ChildResult run = RunChild(args, (work / "run.out").string());
+      // And the run's own files (its pages, its WAL copied back) before the floor.
+      ::sync();
+      ChildResult floor = RunChild({floor_path, "--db", target}, (work / "floor.out").string());
+      if (run.status != 0 || floor.status != 0) {
+        std::fprintf(stderr, "size %d: tavir run exited %d, read_floor exited %d (see %s)\n", n,
+                     run.status, floor.status, work.c_str());
+        return false;
+      }
+      run_times[v].push_back(run.seconds);
+      const double floor_s = FloorSeconds((work / "floor.out").string());
+      floor_times[v].push_back(floor_s);
+      ratios[v].push_back(floor_s > 0 ? run.seconds / floor_s : 0);
+      peak_kb[v] = std::max(peak_kb[v], run.peak_kb);
     }
-    // What the bench itself just wrote (the payroll's copy, the last run's pages removed) goes to
-    // disk first: the run's commit and the floor's would otherwise wait for that writing too.
-    ::sync();
-    ChildResult run = RunChild({tavir_path,      "run",
-                                "--db",          target,
-                                "--tipo",        period.tipo,
-                                "--clase",       period.clase,
-                                "--ano",         period.ano,
-                                "--mes",         period.mes,
-                                "--prd",         period.prd,
-                                "--device",      "metafile=" + (work / "pages" / "page").string(),
-                                "--no-print",    "--quiet",
-                                "--preview-dir", (work / "preview").string()},
-                               (work / "run.out").string());
-    // And the run's own files (its pages, its WAL copied back) before the floor.
-    ::sync();
-    ChildResult floor = RunChild({floor_path, "--db", target}, (work / "floor.out").string());
-    if (run.status != 0 || floor.status != 0) {
-      std::fprintf(stderr, "size %d: tavir run exited %d, read_floor exited %d (see %s)\n", n,
-                   run.status, floor.status, work.c_str());
-      failed = true;
-      break;
-    }
-    run_times.push_back(run.seconds);
-    const double floor_s = FloorSeconds((work / "floor.out").string());
-    floor_times.push_back(floor_s);
-    ratios.push_back(floor_s > 0 ? run.seconds / floor_s : 0);
-    peak_kb = std::max(peak_kb, run.peak_kb);
-  }
-  if (failed) {
-    return false;
   }
   const long lines = CountLines(lines_csv);
-  run_s = Median(run_times);
-  std::printf("%-10s %10d %9ld %10.2f %11.0f %12.0f %10.1f %9.3f %8.2f %7.1f %8s\n",
-              backend.c_str(), n, lines, run_s, lines / run_s, n / run_s, peak_kb / 1024.0,
-              Median(floor_times), Median(ratios), build_s,
-              sqlite_s > 0 ? RatioText(run_s / sqlite_s).c_str() : "");
+  figures.assign(variants, Figures{});
+  for (std::size_t v = 0; v < variants; ++v) figures[v].run_s = Median(run_times[v]);
+  // The run with one thread, when measured, to say how much faster each other count is.
+  double one_thread_s = 0;
+  for (std::size_t v = 0; v < variants; ++v) {
+    if (settings.threads[v] == 1) one_thread_s = figures[v].run_s;
+  }
+  for (std::size_t v = 0; v < variants; ++v) {
+    const double run_s = figures[v].run_s;
+    const std::string threads =
+        settings.threads[v] > 0 ? std::to_string(settings.threads[v]) : std::string();
+    const double lite_s = v < sqlite.size() ? sqlite[v].run_s : 0;
+    std::printf("%-10s %10d %5s %5d %9ld %10.2f %11.0f %12.0f %10.1f %9.3f %8.2f %7.1f %8s %8s\n",
+                backend.c_str(), n, threads.c_str(), UsableCores(), lines, run_s, lines / run_s,
+                n / run_s, peak_kb[v] / 1024.0, Median(floor_times[v]), Median(ratios[v]), build_s,
+                lite_s > 0 ? RatioText(run_s / lite_s).c_str() : "",
+                one_thread_s > 0 && settings.threads[v] != 1
+                    ? RatioText(one_thread_s / run_s).c_str()
+                    : "");
+  }
   std::fflush(stdout);
   fs::remove(pristine);
   // The pages, report and read log of a big size take room; the figures are printed.
@@ -306,7 +318,17 @@ int main(int argc, char** argv) {
   cli.add_option("--paid-lines", shape.paid_lines, "Months of paid lines per employee");
   cli.add_option("--vacations", shape.vacations, "Vacations per employee");
   cli.add_option("--seed", shape.seed, "Seed of the demo generator");
+  std::vector<int> threads;
+  cli.add_option("--hilos", threads,
+                 "Give the measured run --hilos N; several counts (1,8,15) measure each size once "
+                 "per count")
+      ->delimiter(',')
+      ->check(CLI::Range(1, 1024));
+  int readers = 0;
+  cli.add_option("--lectores", readers, "Give the measured run --lectores N")
+      ->check(CLI::Range(1, 8));
   CLI11_PARSE(cli, argc, argv);
+  if (threads.empty()) threads.push_back(0);
   if (sizes.empty())
     sizes = quick ? std::vector<int>{1000, 5000} : std::vector<int>{1000, 10000, 100000};
   const fs::path self = fs::canonical("/proc/self/exe").parent_path();
@@ -317,17 +339,16 @@ int main(int argc, char** argv) {
   std::printf("backend %s, %d concepts per employee, %d of %u core(s) usable, %d measurement(s)\n",
               pg.empty() ? "sqlite" : "sqlite and postgresql", shape.concepts, UsableCores(),
               static_cast<unsigned>(sysconf(_SC_NPROCESSORS_ONLN)), repeat);
-  std::printf("%-10s %10s %9s %10s %11s %12s %10s %9s %8s %7s %8s\n", "backend", "employees",
-              "lines", "run s", "lines/s", "employees/s", "peak MB", "floor s", "ratio", "build s",
-              "vs lite");
+  std::printf("%-10s %10s %5s %5s %9s %10s %11s %12s %10s %9s %8s %7s %8s %8s\n", "backend",
+              "employees", "hilos", "cores", "lines", "run s", "lines/s", "employees/s", "peak MB",
+              "floor s", "ratio", "build s", "vs lite", "x 1 hilo");
   std::fflush(stdout);
-  Settings settings{tavir_path, floor_path, dir, repeat, shape};
+  Settings settings{tavir_path, floor_path, dir, repeat, shape, threads, readers};
   int failures = 0;
   for (int n : sizes) {
-    double sqlite_s = 0;
-    if (!Measure(settings, "", n, 0, sqlite_s)) ++failures;
-    double pg_s = 0;
-    if (!pg.empty() && !Measure(settings, pg, n, sqlite_s, pg_s)) ++failures;
+    std::vector<Figures> lite, server;
+    if (!Measure(settings, "", n, {}, lite)) ++failures;
+    if (!pg.empty() && !Measure(settings, pg, n, lite, server)) ++failures;
   }
   return failures == 0 ? 0 : 1;
 }

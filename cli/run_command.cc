@@ -255,6 +255,11 @@ CommandAction AddRunCommand(CLI::App& r) {
                "propia)")
       ->check(CLI::Range(1, 5000).description(""))
       ->type_name("N");
+  r.add_option("--lectores", run.options.readers,
+               "Conexiones que leen por adelantado los bloques de empleados (1 a 8; por "
+               "omisión, una por cada cuatro procesadores, hasta 4)")
+      ->check(CLI::Range(1, 8).description(""))
+      ->type_name("N");
   auto* replace_flag =
       r.add_flag("--reemplazar,--replace", run.options.replace,
                  "Retira las novedades que una corrida anterior del período dejó para estos "

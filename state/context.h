@@ -92,6 +92,8 @@ struct RunOptions {
   // from where (the page's client address, or "login@host").
   std::string preparer;
   std::string origin;
+  // Connections that read the blocks ahead (outside/db/employee_reads.h); 0: as many as help.
+  std::size_t readers = 0;
 };
 
 struct App {
@@ -121,6 +123,7 @@ struct App {
     // Novelties and trace rows are kept and written by blocks while the queue holds them.
     t.NVN.AddThrough(&writes);
     t.RRU.AddThrough(&writes);
+    reads.SetReaders(options.readers);
   }
   // A run whose dialogs another desk holds (a web page); `run_desk` outlives the application.
   App(Database& database, RunOptions run_options, RunDesk& run_desk, std::ostream& out,
@@ -139,6 +142,7 @@ struct App {
         progress_on_terminal(false) {
     t.NVN.AddThrough(&writes);
     t.RRU.AddThrough(&writes);
+    reads.SetReaders(options.readers);
   }
 
   Database& db;

@@ -102,6 +102,21 @@ class Database {
   // Whether StartAside runs work aside.
   virtual bool WorksAside() const { return false; }
 
+  // Connections of their own for reads of tables the run transaction does not write (the
+  // employees' rows read ahead by blocks), each reading exactly what the transaction reads: on
+  // PostgreSQL the transaction's snapshot (pg_export_snapshot, SET TRANSACTION SNAPSHOT); on
+  // SQLite a read transaction begun while the run transaction holds the database's write lock,
+  // so that no commit can come between them, which reads the database file clear of the
+  // transaction's own write-ahead log however long it grows. Up to `count`, opened when first
+  // asked for within the transaction that Begin began; fewer, or none, where no more can be had
+  // (the server refuses another connection, one was lost, outside that transaction, a backend
+  // without them). They end with the transaction (Commit, Rollback), their work aside waited
+  // for first, and refuse every statement afterwards. Each has a thread of its own for work
+  // aside (StartAside) where the process may use a second processor.
+  virtual std::vector<std::shared_ptr<Database>> SnapshotReaders(std::size_t /*count*/) {
+    return {};
+  }
+
   // Rows for one table: `values` holds `columns.size()` values per row, row after row.
   // `insert_sql` adds one row ("INSERT INTO T (A, B) VALUES (?, ?)").
   struct RowBatch {

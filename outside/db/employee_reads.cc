@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "outside/base/process.h"
 #include "outside/base/text.h"
 
 namespace tavir {
@@ -23,6 +24,17 @@ namespace {
 constexpr std::size_t kMaxBlock = 5000;
 // Shapes of rows read ahead stay apart from the backends' own statement numbers.
 constexpr std::uint64_t kShapeBase = 1ull << 62;
+// Snapshot readers of one block, at most: past a few, the parts are small and the run's own work
+// is the bound.
+constexpr std::size_t kMaxReaders = 8;
+
+// The marks of a statement's list of codes.
+std::string Marks(std::size_t n) {
+  std::string marks;
+  marks.reserve(3 * n);
+  for (std::size_t i = 0; i < n; ++i) marks += i == 0 ? "?" : ", ?";
+  return marks;
+}
 
 // Rows read ahead, as a cursor: the chosen rows, from column `skip` on, first to last or last to
 // first.
@@ -155,8 +167,17 @@ EmployeeReads::EmployeeReads(Database& db, std::size_t block_size)
       added_(db.AddedOrderColumn()) {}
 
 EmployeeReads::~EmployeeReads() {
-  // The thread aside fills this object's rows.
+  // The threads aside fill this object's rows.
+  if (ahead_sent_ && !lanes_.empty()) (void)FinishLanes();
   if (ahead_sent_ && aside_) db_->FinishAside();
+}
+
+std::size_t EmployeeReads::DefaultReaders() {
+  return std::clamp<std::size_t>(static_cast<std::size_t>(UsableProcessors()) / 4, 1, 4);
+}
+
+std::size_t EmployeeReads::ReadersWanted() const {
+  return std::min(readers_wanted_ > 0 ? readers_wanted_ : DefaultReaders(), kMaxReaders);
 }
 
 std::string EmployeeReads::TieBreak(const std::string& table) {
@@ -193,12 +214,11 @@ EmployeeReads::Known& EmployeeReads::Learn(const EmployeeQuery& q) {
     k.order = OrderTerms(q.order + tie, postgres_);
     k.backwards_of = ReverseOf(k);
   }
-  std::string marks;
-  for (std::size_t i = 0; i < block_size_; ++i) marks += i == 0 ? "?" : ", ?";
-  k.block_sql = "SELECT " + q.key + " AS TAVIR_EMPLEADO, " +
-                (q.columns == "*" ? q.table + ".*" : q.columns) + " FROM " + q.table + " WHERE " +
-                q.key + " IN (" + marks + ")" + q.filter + " ORDER BY " + q.key + ", " + q.order +
-                tie;
+  k.block_head = "SELECT " + q.key + " AS TAVIR_EMPLEADO, " +
+                 (q.columns == "*" ? q.table + ".*" : q.columns) + " FROM " + q.table + " WHERE " +
+                 q.key + " IN (";
+  k.block_tail = ")" + q.filter + " ORDER BY " + q.key + ", " + q.order + tie;
+  k.block_sql = k.block_head + Marks(block_size_) + k.block_tail;
   Known& kept = known_.emplace(std::move(id), std::move(k)).first->second;
   by_address_[&q] = &kept;
   return kept;
@@ -241,10 +261,10 @@ std::vector<Value> EmployeeReads::BlockValues(const std::vector<std::string>& bl
 
 void EmployeeReads::Keep(Known& k, Status status, std::unique_ptr<Cursor> cursor) {
   k.tried = true;
-  k.rows.reset();
+  k.parts.clear();
   if (!status.ok() || !cursor) return;
   auto rows = std::make_shared<Rows>();
-  if (ReadAll(*cursor, *rows, true)) k.rows = std::move(rows);
+  if (ReadAll(*cursor, *rows, true)) k.parts.push_back(std::move(rows));
 }
 
 void EmployeeReads::StartBlock(const std::vector<std::string>& employees) {
@@ -252,7 +272,7 @@ void EmployeeReads::StartBlock(const std::vector<std::string>& employees) {
   block_.clear();
   in_block_.clear();
   for (auto& [id, k] : known_) {
-    k.rows.reset();
+    k.parts.clear();
     k.tried = false;
   }
   if (!by_blocks() || employees.empty()) return;
@@ -270,6 +290,11 @@ void EmployeeReads::StartBlock(const std::vector<std::string>& employees) {
 }
 
 void EmployeeReads::Collect(const std::vector<std::string>& block, Batch& batch) {
+  Collect(block, block_size_, batch);
+}
+
+void EmployeeReads::Collect(const std::vector<std::string>& block, std::size_t marks,
+                            Batch& batch) {
   batch.reads.clear();
   batch.values.clear();
   batch.queries.clear();
@@ -278,7 +303,11 @@ void EmployeeReads::Collect(const std::vector<std::string>& block, Batch& batch)
   for (auto& [id, k] : known_) {
     if (k.backwards_of != nullptr) continue;
     batch.values.push_back(BlockValues(block, k));
-    batch.queries.push_back({k.block_sql, batch.values.back()});
+    if (marks != block_size_ && k.part_marks != marks) {
+      k.part_sql = k.block_head + Marks(marks) + k.block_tail;
+      k.part_marks = marks;
+    }
+    batch.queries.push_back({marks == block_size_ ? k.block_sql : k.part_sql, batch.values.back()});
     batch.reads.push_back(&k);
   }
 }
@@ -294,12 +323,30 @@ void EmployeeReads::KeepAll(const Batch& batch, const std::vector<Status>& statu
 bool EmployeeReads::TakeAhead(const std::vector<std::string>& block) {
   if (!ahead_sent_) return false;
   ahead_sent_ = false;
+  if (!lanes_.empty()) {
+    const bool read = FinishLanes();
+    if (!read || block != ahead_block_) {
+      lanes_.clear();
+      return false;
+    }
+    // Each read's rows in the lanes' order; an employee's rows are all in one part.
+    const Batch& first = lanes_.front().batch;
+    for (std::size_t i = 0; i < first.reads.size(); ++i) {
+      Known& k = *first.reads[i];
+      k.tried = true;
+      k.parts.clear();
+      for (Lane& lane : lanes_) k.parts.push_back(std::move(lane.rows[i]));
+    }
+    lanes_.clear();
+    return true;
+  }
   if (aside_) {
     db_->FinishAside();
     if (!ahead_read_ || block != ahead_block_) return false;
     for (std::size_t i = 0; i < ahead_.reads.size(); ++i) {
       ahead_.reads[i]->tried = true;
-      ahead_.reads[i]->rows = std::move(ahead_rows_[i]);
+      ahead_.reads[i]->parts.clear();
+      if (ahead_rows_[i]) ahead_.reads[i]->parts.push_back(std::move(ahead_rows_[i]));
     }
     return true;
   }
@@ -317,7 +364,10 @@ void EmployeeReads::ReadAhead(const std::vector<std::string>& employees) {
     // Rows sent for a block that did not start are not needed.
     std::vector<std::unique_ptr<Cursor>> rows;
     std::vector<Status> statuses;
-    if (aside_) {
+    if (!lanes_.empty()) {
+      (void)FinishLanes();
+      lanes_.clear();
+    } else if (aside_) {
       db_->FinishAside();
     } else {
       (void)db_->FinishBatch(ahead_.queries, rows, statuses);
@@ -334,10 +384,17 @@ void EmployeeReads::Poll() {
     ahead_asked_ = false;
     SendAhead();
   }
+  for (Lane& lane : lanes_) {
+    if (!lane.aside) lane.db->Poll();
+  }
   db_->Poll();
 }
 
 void EmployeeReads::SendAhead() {
+  if (SendToReaders()) {
+    ahead_sent_ = true;
+    return;
+  }
   Collect(ahead_block_, ahead_);
   if (aside_) {
     ahead_read_ = false;
@@ -345,6 +402,86 @@ void EmployeeReads::SendAhead() {
     return;
   }
   ahead_sent_ = db_->StartBatch(ahead_.queries);
+}
+
+bool EmployeeReads::SendToReaders() {
+  lanes_.clear();
+  std::vector<std::shared_ptr<Database>> readers = db_->SnapshotReaders(ReadersWanted());
+  // The employees themselves, not the padding (each part is padded on its own).
+  std::size_t employees = ahead_block_.size();
+  while (employees > 1 && ahead_block_[employees - 1] == ahead_block_[employees - 2]) --employees;
+  const std::size_t count = std::min(readers.size(), employees);
+  if (count == 0) return false;
+  // Every part has the same number of marks, so each reader prepares one statement per read.
+  const std::size_t marks = count == 1 ? block_size_ : (block_size_ + count - 1) / count;
+  lanes_.resize(count);
+  for (std::size_t r = 0, from = 0; r < count; ++r) {
+    Lane& lane = lanes_[r];
+    lane.db = readers[r];
+    const std::size_t to = std::min(employees, from + marks);
+    lane.part.assign(ahead_block_.begin() + static_cast<std::ptrdiff_t>(from),
+                     ahead_block_.begin() + static_cast<std::ptrdiff_t>(to));
+    // A last block may leave the last parts without employees: those readers are not used.
+    if (lane.part.empty()) {
+      lanes_.resize(r);
+      break;
+    }
+    while (lane.part.size() < marks) lane.part.push_back(lane.part.back());
+    Collect(lane.part, marks, lane.batch);
+    from = to;
+  }
+  for (Lane& lane : lanes_) {
+    lane.read = false;
+    lane.aside = lane.db->StartAside([&lane] { lane.read = ReadLane(lane); });
+    if (!lane.aside && !lane.db->StartBatch(lane.batch.queries)) {
+      // Neither a thread nor a batch on its way: the block is read when it starts.
+      (void)FinishLanes();
+      lanes_.clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool EmployeeReads::ReadLane(Lane& lane) {
+  lane.rows.assign(lane.batch.queries.size(), nullptr);
+  try {
+    std::vector<std::unique_ptr<Cursor>> rows;
+    std::vector<Status> statuses;
+    lane.db->QueryBatch(lane.batch.queries, rows, statuses);
+    for (std::size_t i = 0; i < lane.batch.queries.size(); ++i) {
+      if (i >= rows.size() || !rows[i] || !statuses[i].ok()) return false;
+      auto held = std::make_shared<Rows>();
+      if (!ReadAll(*rows[i], *held, true)) return false;
+      lane.rows[i] = std::move(held);
+    }
+    return true;
+  } catch (const std::exception&) {
+    // Rows that could not be held are read when the block starts, as if never sent.
+    return false;
+  }
+}
+
+bool EmployeeReads::FinishLanes() {
+  bool all = true;
+  for (Lane& lane : lanes_) {
+    if (lane.aside) {
+      lane.db->FinishAside();
+    } else {
+      lane.rows.assign(lane.batch.queries.size(), nullptr);
+      std::vector<std::unique_ptr<Cursor>> rows;
+      std::vector<Status> statuses;
+      lane.read = lane.db->FinishBatch(lane.batch.queries, rows, statuses);
+      for (std::size_t i = 0; lane.read && i < lane.batch.queries.size(); ++i) {
+        auto held = std::make_shared<Rows>();
+        lane.read =
+            i < rows.size() && rows[i] && statuses[i].ok() && ReadAll(*rows[i], *held, true);
+        lane.rows[i] = std::move(held);
+      }
+    }
+    all = all && lane.read;
+  }
+  return all;
 }
 
 void EmployeeReads::ReadAheadRows() {
@@ -379,12 +516,20 @@ Status EmployeeReads::Read(const EmployeeQuery& query, std::string_view employee
       Status e = db_->QuerySmall(from.block_sql, values, cursor);
       Keep(from, e, std::move(cursor));
     }
-    if (from.rows) {
+    if (!from.parts.empty()) {
       static const std::vector<std::uint32_t> kNone;
-      auto found = from.rows->by_employee.find(code);
-      const std::vector<std::uint32_t>* pick =
-          found == from.rows->by_employee.end() ? &kNone : &found->second;
-      rows = std::make_unique<HeldCursor>(from.rows, pick, 1, k.shape, &from != &k);
+      // The part that read this employee; none of them holds a row of an employee without rows.
+      const std::shared_ptr<const Rows>* part = &from.parts.front();
+      const std::vector<std::uint32_t>* pick = &kNone;
+      for (const std::shared_ptr<const Rows>& p : from.parts) {
+        auto found = p->by_employee.find(code);
+        if (found != p->by_employee.end()) {
+          part = &p;
+          pick = &found->second;
+          break;
+        }
+      }
+      rows = std::make_unique<HeldCursor>(*part, pick, 1, k.shape, &from != &k);
       return {};
     }
   }

@@ -8,6 +8,11 @@
 // Tables that do not depend on the employee are read once per run when reading by blocks. A read
 // whose order is the exact reverse of another's (the same rows, every term and its NULLs the other
 // way round, ties by the order of adding) is answered by blocks from the other's rows, backwards.
+// A block read ahead goes to the database's snapshot readers (Database::SnapshotReaders), which
+// read what the run transaction reads: its employees split in parts, one part per reader, each
+// on its own connection and thread, and each employee's rows taken from the part that read it,
+// so the rows and their order are the same whatever the number of readers. Where none can be
+// had, the block is read ahead on the run's own connection, as the same reads.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +49,12 @@ class EmployeeReads {
   EmployeeReads& operator=(const EmployeeReads&) = delete;
 
   bool by_blocks() const { return block_size_ > 1; }
+  // The snapshot readers that read a block ahead, at most; 0 (the default): as many as help on
+  // this machine (DefaultReaders).
+  void SetReaders(std::size_t readers) { readers_wanted_ = readers; }
+  // The readers of the default: a fourth of the processors this process may use, from 1 to 4:
+  // on PostgreSQL each reader's work is its own server process's, on SQLite a thread's.
+  static std::size_t DefaultReaders();
   // Employees per block (1 when reading statement by statement).
   std::size_t block_size() const { return by_blocks() ? block_size_ : 1; }
   bool is_postgres() const { return postgres_; }
@@ -84,13 +95,20 @@ class EmployeeReads {
     std::string block_sql;
     std::vector<Value> filter_values;
     std::uint64_t shape = 0;
-    std::shared_ptr<const Rows> rows;  // this block's; null when not read or refused
-    bool tried = false;                // this block's statement was sent
+    // This block's, in parts (one per reader that read the block); empty when not read or
+    // refused.
+    std::vector<std::shared_ptr<const Rows>> parts;
+    bool tried = false;  // this block's statement was sent
     // The same rows as `select` (the query up to its ORDER BY, with its values) in the order of
     // `order` (each term with where its NULLs go, ties included); empty when not understood.
     std::string select;
     std::vector<std::string> order;
     Known* backwards_of = nullptr;  // whose block rows, backwards, answer this read
+    // The block statement's text up to its marks and after them: the statement of a part of a
+    // block has fewer marks.
+    std::string block_head, block_tail;
+    std::string part_sql;  // for part_marks marks
+    std::size_t part_marks = 0;
   };
 
   // The block statements of the known reads for one block, in the order of `reads`: one per
@@ -108,7 +126,10 @@ class EmployeeReads {
   std::vector<std::string> Padded(const std::vector<std::string>& employees) const;
   static std::vector<Value> BlockValues(const std::vector<std::string>& block, const Known& k);
   void Keep(Known& k, Status status, std::unique_ptr<Cursor> cursor);
+  // The block statements of the known reads for `block` (of `marks` codes; a part of a block
+  // when fewer than block_size_).
   void Collect(const std::vector<std::string>& block, Batch& batch);
+  void Collect(const std::vector<std::string>& block, std::size_t marks, Batch& batch);
   // Keeps each read's result of `batch`, as Keep does.
   void KeepAll(const Batch& batch, const std::vector<Status>& statuses,
                std::vector<std::unique_ptr<Cursor>>& rows);
@@ -116,8 +137,26 @@ class EmployeeReads {
   bool TakeAhead(const std::vector<std::string>& block);
   // Sends the reads known for ahead_block_.
   void SendAhead();
+  // Sends them to the snapshot readers, a part of the block to each; false when none is had.
+  bool SendToReaders();
   // The reads sent ahead, run and read whole (on the connection's thread aside).
   void ReadAheadRows();
+
+  // A snapshot reader reading a part of the block read ahead: on its thread, or sent ahead on its
+  // connection (StartBatch) where it has no thread, its rows then read when the block starts.
+  struct Lane {
+    std::shared_ptr<Database> db;
+    std::vector<std::string> part;  // its employees, padded to the part's marks
+    Batch batch;
+    std::vector<std::shared_ptr<const Rows>> rows;  // each read's, once read
+    bool aside = false;
+    bool read = false;  // every read's rows were read whole
+  };
+  // Reads the lane's batch whole; false when a read was refused or its rows could not be read.
+  static bool ReadLane(Lane& lane);
+  // Waits for what the lanes read ahead; false when any of them could not read its part.
+  bool FinishLanes();
+  std::size_t ReadersWanted() const;
 
   Database* db_;
   std::size_t block_size_;
@@ -138,6 +177,8 @@ class EmployeeReads {
   // Read aside: each read's rows, null when refused, and whether they were read.
   std::vector<std::shared_ptr<const Rows>> ahead_rows_;
   bool ahead_read_ = false;
+  std::size_t readers_wanted_ = 0;
+  std::vector<Lane> lanes_;  // the readers of the block sent ahead (none: the run's connection)
 };
 
 }  // namespace tavir

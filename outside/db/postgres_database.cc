@@ -9,8 +9,9 @@
 // transaction; the savepoint, the statement and the savepoint's release go to the server together
 // as one pipeline (postgres_session.h). A batch of queries goes as one pipeline too, and may be
 // sent ahead (StartBatch): the server then works on it while the client goes on, and its results
-// are read when first needed. Inside the run transaction a batch sent ahead goes on a second
-// connection, the reader (postgres_reader.h). Rows added in a batch go by COPY; where the process
+// are read when first needed. Inside the run transaction the blocks read ahead go to the
+// snapshot readers, more connections on the run transaction's snapshot (postgres_reader.h),
+// each a Database of this kind that only reads. Rows added in a batch go by COPY; where the process
 // may use a second processor, the rows handed aside (StartAside) are copied by a thread of the
 // connection's own while the run goes on. The run transaction is REPEATABLE READ: every read of a
 // run sees the database as it was at the run's first statement. Failures keep PostgreSQL's
@@ -69,15 +70,24 @@ Status ErrorOf(PGconn* conn, const PGresult* r) { return pg::ErrorOf(conn, r); }
 
 class PostgresDatabase : public Database {
  public:
-  // `uri` opens the reader (a second session) when a batch is first sent ahead.
-  PostgresDatabase(std::shared_ptr<Session> session, std::string uri, std::string display)
-      : session_(std::move(session)), reader_(std::move(uri)), display_(std::move(display)) {}
+  // `uri` opens the snapshot readers when first asked for. With `reader` set, this is one of
+  // them: it serves queries inside its transaction only, and refuses everything else.
+  PostgresDatabase(std::shared_ptr<Session> session, std::string uri, std::string display,
+                   bool reader = false)
+      : session_(std::move(session)),
+        readers_(std::move(uri)),
+        display_(std::move(display)),
+        reader_(reader) {}
 
-  ~PostgresDatabase() override { session_->aside.Stop(); }
+  ~PostgresDatabase() override {
+    readers_.End();
+    session_->aside.Stop();
+  }
 
   Status Query(std::string_view sql, std::span<const Value> params,
                std::unique_ptr<Cursor>& rows) override {
     rows.reset();
+    if (Ended()) return EndedStatus();
     std::string text = NumberPlaceholders(sql);
     Params values(params);
     Session& s = Use();
@@ -113,6 +123,7 @@ class PostgresDatabase : public Database {
   Status QuerySmall(std::string_view sql, std::span<const Value> params,
                     std::unique_ptr<Cursor>& rows) override {
     rows.reset();
+    if (Ended()) return EndedStatus();
     Session& s = Use();
     if (!s.in_transaction) return Query(sql, params, rows);
     std::string text = NumberPlaceholders(sql);
@@ -126,6 +137,12 @@ class PostgresDatabase : public Database {
 
   void QueryBatch(std::span<const QueryText> queries, std::vector<std::unique_ptr<Cursor>>& rows,
                   std::vector<Status>& statuses) override {
+    if (Ended()) {
+      rows.clear();
+      statuses.assign(queries.size(), EndedStatus());
+      rows.resize(queries.size());
+      return;
+    }
     Session& s = Use();
     if (!s.in_transaction || queries.size() < 2) {
       Database::QueryBatch(queries, rows, statuses);
@@ -164,11 +181,9 @@ class PostgresDatabase : public Database {
   }
 
   bool StartBatch(std::span<const QueryText> queries) override {
-    // Only the session of the last batch holds one.
-    if (ahead_on_ != nullptr) (ahead_on_ == session_.get() ? Use() : *ahead_on_).DropAhead();
-    Session* reader = reader_.For(*session_, lock_timeout_ms_);
-    ahead_on_ = reader != nullptr ? reader : &Use();
-    Session& s = *ahead_on_;
+    Session& s = Use();
+    s.DropAhead();
+    ahead_sent_ = false;
     Session::Ahead& a = s.ahead;
     if (!s.in_transaction || queries.empty()) return false;
     a.texts.clear();
@@ -190,13 +205,15 @@ class PostgresDatabase : public Database {
     }
     a.sent = s.SendInPipeline(a.batch.steps);
     a.pending = true;
+    ahead_sent_ = true;
     return true;
   }
 
   bool FinishBatch(std::span<const QueryText> queries, std::vector<std::unique_ptr<Cursor>>& rows,
                    std::vector<Status>& statuses) override {
-    if (ahead_on_ == nullptr) return false;
-    Session& s = ahead_on_ == session_.get() ? Use() : *ahead_on_;
+    if (!ahead_sent_) return false;
+    ahead_sent_ = false;
+    Session& s = Use();
     s.Drain();
     Session::Ahead& a = s.ahead;
     const Session::GuardedSteps& batch = a.batch;
@@ -223,10 +240,29 @@ class PostgresDatabase : public Database {
     return true;
   }
 
-  // The run's connection only while nothing may use it aside.
+  // The connection only while nothing may use it aside.
   void Poll() override {
     if (!session_->aside.started()) session_->Poll();
-    if (Session* reader = reader_.session()) reader->Poll();
+  }
+
+  std::vector<std::shared_ptr<Database>> SnapshotReaders(std::size_t count) override {
+    if (reader_) return {};
+    std::vector<std::shared_ptr<Database>> readers;
+    for (const std::shared_ptr<Session>& s : readers_.For(*session_, count, lock_timeout_ms_)) {
+      auto known = std::find_if(reader_dbs_.begin(), reader_dbs_.end(),
+                                [&s](const auto& db) { return db->session_ == s; });
+      if (known == reader_dbs_.end()) {
+        reader_dbs_.push_back(std::make_shared<PostgresDatabase>(s, "", display_, true));
+        known = reader_dbs_.end() - 1;
+      }
+      readers.push_back(*known);
+    }
+    // The wrappers of readers that were lost go with them.
+    std::erase_if(reader_dbs_, [this](const auto& db) {
+      const auto& live = readers_.sessions();
+      return std::find(live.begin(), live.end(), db->session_) == live.end();
+    });
+    return readers;
   }
 
   bool StartAside(std::function<void()> work) override {
@@ -236,6 +272,7 @@ class PostgresDatabase : public Database {
   bool WorksAside() const override { return several_processors_; }
 
   Status AddRows(std::span<const RowBatch> batches) override {
+    if (reader_) return EndedStatus();
     Session& s = Use();
     if (Result sp = s.RunPlain(kRowsSavepoint.set); !Succeeded(sp.get())) {
       return ErrorOf(s.conn, sp.get());
@@ -255,6 +292,7 @@ class PostgresDatabase : public Database {
   }
 
   Status Execute(std::string_view sql, std::span<const Value> params) override {
+    if (reader_) return EndedStatus();
     std::string text = NumberPlaceholders(sql);
     Params values(params);
     Session& s = Use();
@@ -265,6 +303,7 @@ class PostgresDatabase : public Database {
   }
 
   Status ExecuteScript(std::string_view sql) override {
+    if (reader_) return EndedStatus();
     std::string text(sql);
     Session& s = Use();
     Result r = s.Guarded([&] { return s.RunPlain(text.c_str()); });
@@ -272,6 +311,7 @@ class PostgresDatabase : public Database {
   }
 
   Status Begin() override {
+    if (reader_) return EndedStatus();
     Session& s = Use();
     if (s.in_transaction) return Status{-1, "a transaction is already open"};
     // One snapshot for the whole transaction: rows others commit meanwhile stay out of it.
@@ -283,11 +323,12 @@ class PostgresDatabase : public Database {
   }
 
   Status Commit() override {
+    if (reader_) return EndedStatus();
     Session& s = Use();
     if (!s.in_transaction) return Status{-1, "no transaction is open"};
     s.in_transaction = false;
     s.Drain();
-    reader_.End();
+    readers_.End();
     // A transaction that a failed statement aborted answers COMMIT by rolling back; that must
     // not read as a success.
     bool aborted = PQtransactionStatus(s.conn) == PQTRANS_INERROR;
@@ -300,17 +341,18 @@ class PostgresDatabase : public Database {
   }
 
   Status Rollback() override {
+    if (reader_) return EndedStatus();
     Session& s = Use();
     if (!s.in_transaction) return Status{-1, "no transaction is open"};
     s.in_transaction = false;
-    reader_.End();
+    readers_.End();
     Result r = s.RunPlain("ROLLBACK");
     return Succeeded(r.get()) ? Status{} : ErrorOf(s.conn, r.get());
   }
 
   void HoldWaitNotices(bool hold) override {
     Use().hold_notices = hold;
-    if (Session* reader = reader_.session()) reader->hold_notices = hold;
+    for (const auto& reader : readers_.sessions()) reader->hold_notices = hold;
   }
 
   void SetLockWait(int timeout_ms, std::function<void(const std::string&)> on_wait) override {
@@ -319,10 +361,11 @@ class PostgresDatabase : public Database {
     (void)s.RunPlain(("SET lock_timeout = " + std::to_string(lock_timeout_ms_)).c_str());
     s.on_wait = std::move(on_wait);
     s.waiting_for = "que otra sesión libere una tabla que la corrida necesita en " + display_;
-    if (Session* reader = reader_.session()) pg::ShareWaits(s, *reader, lock_timeout_ms_);
+    for (const auto& reader : readers_.sessions()) pg::ShareWaits(s, *reader, lock_timeout_ms_);
   }
 
   bool TryLockPeriod(std::string_view key) override {
+    if (reader_) return false;
     Value id = AdvisoryKey(key);
     Session& s = Use();
     Result r = s.Guarded([&] {
@@ -340,6 +383,7 @@ class PostgresDatabase : public Database {
   // the lock before it. Every posting holds the shared lock of all payrolls and the exclusive
   // lock of its own; a posting for every payroll holds the exclusive lock of all.
   Status LockPosting(std::string_view key, bool every) override {
+    if (reader_) return EndedStatus();
     Session& s = Use();
     if (s.in_transaction) return Status{-1, "the posting lock is taken before the transaction"};
     ReleasePosting();
@@ -381,6 +425,14 @@ class PostgresDatabase : public Database {
     return *session_;
   }
 
+  // A reader whose transaction has ended: outside it, it would read another snapshot.
+  bool Ended() {
+    if (!reader_) return false;
+    session_->aside.Wait();
+    return !session_->in_transaction || PQstatus(session_->conn) != CONNECTION_OK;
+  }
+  static Status EndedStatus() { return Status{-1, "the snapshot reader's transaction has ended"}; }
+
   // One table's rows by COPY, in the text format.
   Status Copy(const RowBatch& b) {
     Session& s = Use();
@@ -406,9 +458,11 @@ class PostgresDatabase : public Database {
   }
 
   std::shared_ptr<Session> session_;
-  pg::ReaderConnection reader_;
+  pg::ReaderPool readers_;                                     // none for a reader
+  std::vector<std::shared_ptr<PostgresDatabase>> reader_dbs_;  // the readers handed out
   std::string display_;
-  Session* ahead_on_ = nullptr;  // the session of the last batch sent ahead
+  const bool reader_;
+  bool ahead_sent_ = false;  // a batch was sent ahead (StartBatch)
   int lock_timeout_ms_ = pg::kDefaultLockWaitMs;
   std::vector<Value> posting_;  // the posting locks held (LockPosting), none when empty
   bool posting_every_ = false;

@@ -56,6 +56,8 @@ struct Session {
   bool in_transaction = false;
   // Counts transactions begun, so a cursor knows whether its server cursor still exists.
   std::uint64_t transaction_serial = 0;
+  // A reader (postgres_reader.h): the run transaction whose snapshot its transaction reads.
+  std::uint64_t transaction_serial_of_run = 0;
   std::uint64_t next_cursor = 0;
   bool holds_locks = false;  // a period lock was taken on this session
   // Work aside; every use of the connection from another thread first waits for it.

@@ -2,6 +2,12 @@
 // prepared statements and period locks on a lock file beside it. A thread of the
 // connection's own runs work aside (the next block's reads, the last block's writes), and a large
 // WAL is copied back into the database file by a second connection on a thread of its own.
+// Within the run transaction, snapshot readers (more connections, each with its own thread) read
+// the employees' rows ahead: their read transactions begin while the run transaction holds the
+// write lock, so they read what it reads, from the database file and the WAL as it was when the
+// run began, however many pages the run adds to the WAL meanwhile. All of them are SQLite's own
+// connections: SQLite keeps the locks of one file in a process together, so a connection that
+// ends never drops those another one holds.
 #include "outside/db/sqlite_database.h"
 
 #include <fmt/format.h>
@@ -37,6 +43,9 @@ constexpr int kBusyTimeoutMs = 30000;
 // Rows added together from which their pages are written out at once (a block's rows; the rows
 // added again one by one after a refusal are not).
 constexpr std::size_t kBlockOfRows = 1000;
+// A snapshot reader's page cache: its reads go through the per-employee tables in employee order,
+// block after block, and need their indexes' upper pages and the block's own.
+constexpr const char* kReaderCache = "PRAGMA cache_size=-2048";
 
 // One prepared statement. Shared between the cache and at most one live cursor; the last owner
 // finalizes it.
@@ -265,27 +274,28 @@ class WalCopier {
   std::atomic<bool> done_{false};
 };
 
+Status Setup(sqlite3* db, const char* sql);
+
 class SqliteDatabase : public Database {
  public:
-  SqliteDatabase(sqlite3* db, std::string path) : db_(db), path_(std::move(path)), wal_(path_) {
+  // With `reader` set, a snapshot reader of a run transaction (SnapshotReaders): its own read
+  // transaction is open already, and it serves queries only, until End.
+  SqliteDatabase(sqlite3* db, std::string path, bool reader = false)
+      : db_(db), path_(std::move(path)), wal_(path_), reader_(reader) {
     // Replaces SQLite's copying of the WAL inside the commit that fills it.
-    sqlite3_wal_hook(db_, &SqliteDatabase::AfterCommit, this);
+    if (!reader_) sqlite3_wal_hook(db_, &SqliteDatabase::AfterCommit, this);
   }
 
   ~SqliteDatabase() override {
-    aside_->Stop();
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    wal_.Wait();
-    // Statements still held by live cursors keep the connection open as a zombie until the last
-    // one is finalized (sqlite3_close_v2).
-    cache_.clear();
-    sqlite3_close_v2(db_);
+    EndReaders();
+    End();
   }
 
   Status Query(std::string_view sql, std::span<const Value> params,
                std::unique_ptr<Cursor>& rows) override {
     aside_->Wait();
     rows.reset();
+    if (db_ == nullptr) return Ended();
     std::shared_ptr<Statement> st;
     if (Status e = Prepare(sql, st); !e.ok()) return e;
     if (Status e = Bind(*st, params); !e.ok()) {
@@ -309,6 +319,7 @@ class SqliteDatabase : public Database {
 
   Status Execute(std::string_view sql, std::span<const Value> params) override {
     aside_->Wait();
+    if (db_ == nullptr || reader_) return Ended();
     std::shared_ptr<Statement> st;
     if (Status e = Prepare(sql, st); !e.ok()) return e;
     Status result = Run(*st, params);
@@ -322,6 +333,7 @@ class SqliteDatabase : public Database {
   // cache may give back.
   Status AddRows(std::span<const RowBatch> batches) override {
     aside_->Wait();
+    if (db_ == nullptr || reader_) return Ended();
     if (Status e = Execute("SAVEPOINT tavir_rows", {}); !e.ok()) return e;
     Status result;
     std::size_t rows = 0;
@@ -349,6 +361,7 @@ class SqliteDatabase : public Database {
 
   Status ExecuteScript(std::string_view sql) override {
     aside_->Wait();
+    if (db_ == nullptr || reader_) return Ended();
     std::string text(sql);
     char* message = nullptr;
     int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
@@ -360,9 +373,38 @@ class SqliteDatabase : public Database {
     return e;
   }
 
-  Status Begin() override { return Execute("BEGIN IMMEDIATE", {}); }
-  Status Commit() override { return Execute("COMMIT", {}); }
-  Status Rollback() override { return Execute("ROLLBACK", {}); }
+  // The write lock from the start (IMMEDIATE): no other connection commits until this
+  // transaction ends, which is what lets its snapshot readers read what it reads.
+  Status Begin() override {
+    Status e = Execute("BEGIN IMMEDIATE", {});
+    run_transaction_ = e.ok();
+    no_more_readers_ = false;
+    return e;
+  }
+  // The readers end first: a reader still open would keep the copy of the WAL after the commit
+  // from reaching the run's pages.
+  Status Commit() override {
+    EndReaders();
+    return Execute("COMMIT", {});
+  }
+  Status Rollback() override {
+    EndReaders();
+    return Execute("ROLLBACK", {});
+  }
+
+  std::vector<std::shared_ptr<Database>> SnapshotReaders(std::size_t count) override {
+    if (reader_ || !run_transaction_) return {};
+    while (readers_.size() < count && !no_more_readers_) {
+      std::shared_ptr<SqliteDatabase> reader = OpenReader();
+      if (!reader) {
+        no_more_readers_ = true;
+        break;
+      }
+      readers_.push_back(std::move(reader));
+    }
+    return {readers_.begin(),
+            readers_.begin() + static_cast<std::ptrdiff_t>(std::min(count, readers_.size()))};
+  }
 
   bool StartAside(std::function<void()> work) override {
     return several_processors_ && aside_->Start(std::move(work));
@@ -372,6 +414,7 @@ class SqliteDatabase : public Database {
 
   bool TryLockPeriod(std::string_view key) override {
     aside_->Wait();
+    if (db_ == nullptr || reader_) return false;
     if (!period_locks_) {
       const char* file = sqlite3_db_filename(db_, "main");
       period_locks_ = std::make_unique<PeriodLockFile>(file && *file ? file : path_);
@@ -381,6 +424,7 @@ class SqliteDatabase : public Database {
 
   void SetLockWait(int timeout_ms, std::function<void(const std::string&)> on_wait) override {
     aside_->Wait();
+    if (db_ == nullptr) return;
     wait_.timeout_ms = timeout_ms;
     wait_.on_wait = std::move(on_wait);
     wait_.what = "que otra sesión libere la base de datos " + path_;
@@ -393,7 +437,7 @@ class SqliteDatabase : public Database {
   std::string DisplayName() const override { return path_; }
 
   std::vector<std::string> OwnFiles() const override {
-    const char* file = sqlite3_db_filename(db_, "main");
+    const char* file = db_ != nullptr ? sqlite3_db_filename(db_, "main") : nullptr;
     const std::string db = file && *file ? file : path_;
     return {db, db + "-wal", db + "-shm", db + "-journal", PeriodLockFile::PathFor(db)};
   }
@@ -531,6 +575,54 @@ class SqliteDatabase : public Database {
     st.in_use = false;
   }
 
+  static Status Ended() { return Status{SQLITE_MISUSE, "the connection's transaction has ended"}; }
+
+  // Waits for the work aside, rolls back what is open and closes the connection.
+  void End() {
+    aside_->Stop();
+    if (db_ == nullptr) return;
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    wal_.Wait();
+    // Statements still held by live cursors keep the connection open as a zombie until the last
+    // one is finalized (sqlite3_close_v2).
+    cache_.clear();
+    index_.clear();
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+
+  // The snapshot readers end with the run transaction.
+  void EndReaders() {
+    run_transaction_ = false;
+    for (const auto& reader : readers_) reader->End();
+    readers_.clear();
+  }
+
+  // A snapshot reader of the run transaction open on this connection: a connection of its own
+  // whose read transaction begins now, while this one holds the write lock. Null when it cannot
+  // be had.
+  std::shared_ptr<SqliteDatabase> OpenReader() {
+    const char* file = sqlite3_db_filename(db_, "main");
+    const std::string path = file && *file ? file : path_;
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+      sqlite3_close_v2(raw);
+      return nullptr;
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, wait_.timeout_ms);
+    // The read transaction begins at its first read: here, not at the first block's.
+    for (const char* setup :
+         {"PRAGMA query_only=1", kReaderCache, "BEGIN", "SELECT COUNT(*) FROM sqlite_schema"}) {
+      if (!Setup(raw, setup).ok()) {
+        sqlite3_close_v2(raw);
+        return nullptr;
+      }
+    }
+    return std::make_shared<SqliteDatabase>(raw, path, true);
+  }
+
   using CacheList = std::list<std::pair<std::string, std::shared_ptr<Statement>>>;
 
   sqlite3* db_;
@@ -543,6 +635,10 @@ class SqliteDatabase : public Database {
   WalCopier wal_;
   std::shared_ptr<Aside> aside_ = std::make_shared<Aside>();
   const bool several_processors_ = SeveralProcessors();
+  const bool reader_;             // a snapshot reader (SnapshotReaders)
+  bool run_transaction_ = false;  // Begin's transaction is open
+  bool no_more_readers_ = false;  // a reader could not be had in this transaction
+  std::vector<std::shared_ptr<SqliteDatabase>> readers_;
 };
 
 // Runs a setup statement at open; the database's text on failure.

@@ -1,9 +1,10 @@
 // The two ways of reading the employees' rows (by blocks, the default, and statement by
-// statement with --read-block 1) give the same run: the same novelties, detail lines and trace
-// rows, on the demo payroll and on a payroll with ties in every ordered read and sums of
-// non-integer amounts, and on the bench payrolls of 1,000 and 10,000 employees; the same on both
-// backends; and a novelty or a read refused in the middle of a block is met as statement by
-// statement, with the same messages, status and rows.
+// statement with --read-block 1) give the same run, whatever the number of readers that read the
+// blocks ahead (--lectores): the same novelties, detail lines and trace rows, on the demo payroll
+// and on a payroll with ties in every ordered read and sums of non-integer amounts, and on the
+// bench payrolls of 1,000 and 10,000 employees; the same on both backends; and a novelty or a
+// read refused in the middle of a block is met as statement by statement, with the same
+// messages, status and rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,6 +152,14 @@ std::vector<std::string> Fill(E2eDb& db, const Payroll& p) {
   return {"Q", "1", "2024", "07", "1"};
 }
 
+// The ways of reading by blocks the runs are compared on: the block's size and the readers that
+// read a block ahead.
+const std::vector<std::vector<std::string>> kBlocks = {{"--read-block", "2", "--lectores", "1"},
+                                                       {"--read-block", "2", "--lectores", "3"},
+                                                       {"--read-block", "7", "--lectores", "3"},
+                                                       {"--read-block", "1000", "--lectores", "1"},
+                                                       {"--read-block", "1000", "--lectores", "4"}};
+
 class ReadPaths : public E2eTest {};
 
 TEST_P(ReadPaths, BlocksAndSingleStatementsGiveTheSameRun) {
@@ -162,10 +171,11 @@ TEST_P(ReadPaths, BlocksAndSingleStatementsGiveTheSameRun) {
     ASSERT_EQ(single.status, 0) << single.err;
     ASSERT_FALSE(single.novelties.empty());
     ASSERT_FALSE(single.trace.empty());
-    // Blocks of two (a short last block) and one block for all.
-    for (const char* block : {"2", "1000"}) {
-      SCOPED_TRACE(block);
-      EXPECT_EQ(RunAndTakeBack(db, {"--read-block", block}, period), single);
+    // Blocks of two (a short last block) and one block for all, read ahead by one reader or
+    // several (parts of a block, the last ones short or without employees).
+    for (const std::vector<std::string>& blocks : kBlocks) {
+      SCOPED_TRACE(::testing::PrintToString(blocks));
+      EXPECT_EQ(RunAndTakeBack(db, blocks, period), single);
     }
   }
 }
@@ -225,9 +235,9 @@ TEST_P(ReadPaths, RefusedReadInABlockStopsAsAlone) {
   bool e4_traced = false;
   for (const std::string& line : single.trace) e4_traced |= line.find("E4") != std::string::npos;
   EXPECT_TRUE(e4_traced);
-  for (const char* block : {"2", "1000"}) {
-    SCOPED_TRACE(block);
-    const RunOutput by_blocks = RunAndTakeBack(db(), {"--read-block", block});
+  for (const std::vector<std::string>& blocks : kBlocks) {
+    SCOPED_TRACE(::testing::PrintToString(blocks));
+    const RunOutput by_blocks = RunAndTakeBack(db(), blocks);
     EXPECT_EQ(by_blocks.err, single.err);
     EXPECT_EQ(by_blocks.status, single.status);
     EXPECT_EQ(by_blocks.lines, single.lines);
@@ -275,12 +285,19 @@ TEST(ReadPathsAcrossBackends, BenchPayrollOfTenThousand) {
   const RunOutput single = RunAndTakeBack(lite, {"--read-block", "1"}, period);
   ASSERT_EQ(single.status, 0) << single.err;
   ASSERT_FALSE(single.novelties.empty());
-  EXPECT_EQ(RunAndTakeBack(lite, {"--read-block", "1000"}, period), single);
+  for (const char* readers : {"1", "3"}) {
+    SCOPED_TRACE(readers);
+    EXPECT_EQ(RunAndTakeBack(lite, {"--read-block", "1000", "--lectores", readers}, period),
+              single);
+  }
   if (pg.skipped()) GTEST_SKIP() << "TAVIR_TEST_PG_URI is not set: SQLite only";
   ASSERT_EQ(Fill(pg, bench), period);
-  for (const char* block : {"1", "1000"}) {
-    SCOPED_TRACE(block);
-    EXPECT_EQ(RunAndTakeBack(pg, {"--read-block", block}, period), single);
+  for (const std::vector<std::string>& blocks :
+       {std::vector<std::string>{"--read-block", "1"},
+        std::vector<std::string>{"--read-block", "1000", "--lectores", "1"},
+        std::vector<std::string>{"--read-block", "1000", "--lectores", "3"}}) {
+    SCOPED_TRACE(::testing::PrintToString(blocks));
+    EXPECT_EQ(RunAndTakeBack(pg, blocks, period), single);
   }
 }
 

@@ -365,22 +365,22 @@ TEST_P(RobustRunTest, ConnectionDroppedMidwayStopsTheRunAndARerunEqualsAnUninter
   EXPECT_EQ(NoveltyRows(db()), ReferenceNovelties());
 }
 
-// The server ends the reader's session midway (PostgreSQL reads the blocks sent ahead on a second
-// connection): the run goes on, reading those blocks on its own connection or a new reader, and
-// writes the novelties of an uninterrupted run.
+// The server ends the readers' sessions midway (PostgreSQL reads the blocks sent ahead on
+// connections of their own): the run goes on, reading those blocks on its own connection or on
+// new readers, and writes the novelties of an uninterrupted run.
 TEST_P(RobustRunTest, ReaderDroppedMidwayLeavesTheRunAsIfUninterrupted) {
-  if (GetParam() != "postgresql") GTEST_SKIP() << "SQLite reads ahead on the run's own connection";
+  if (GetParam() != "postgresql") GTEST_SKIP() << "no server ends SQLite's connections";
   const RowList reference = ReferenceNovelties();
   DemoPeriod period = FillDemo(db());
   std::vector<std::string> args = RunArgs(db(), period);
-  args.insert(args.end(), {"--read-block", "50"});
+  args.insert(args.end(), {"--read-block", "50", "--lectores", "2"});
   {
     BackgroundRun run(args, kEmployees / 3, db().dir());
     ASSERT_TRUE(run.WaitUntilPaused()) << run.Err();
     const std::string readers =
         "FROM pg_stat_activity WHERE datname = current_database() AND "
         "application_name = 'tavir-reader'";
-    EXPECT_EQ(db().One("SELECT COUNT(pg_terminate_backend(pid)) " + readers), "1");
+    EXPECT_EQ(db().One("SELECT COUNT(pg_terminate_backend(pid)) " + readers), "2");
     for (int i = 0; i < 1000 && db().One("SELECT COUNT(*) " + readers) != "0"; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -338,6 +338,16 @@ TEST(SqliteDatabase, ConnectionsThatEndLeaveTheOpenOnesLocksHeld) {
        }},
       {"a commit",
        [](Database& db) { ASSERT_TRUE(db.Execute("INSERT INTO T (X) VALUES (2)").ok()); }},
+      {"snapshot readers that read and end with their transaction",
+       [](Database& db) {
+         ASSERT_TRUE(db.Begin().ok());
+         for (const auto& reader : db.SnapshotReaders(3)) {
+           std::unique_ptr<Cursor> rows;
+           ASSERT_TRUE(reader->Query("SELECT COUNT(*) FROM T", {}, rows).ok());
+           ASSERT_TRUE(rows->Next());
+         }
+         ASSERT_TRUE(db.Rollback().ok());
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
