@@ -8,17 +8,18 @@
 //
 //   tavir_bench [SIZES...] [--quick] [--pg URI] [--tavir PATH] [--floor PATH] [--dir DIR]
 //               [--repeat N] [--concepts N] [--salary-rows N] [--paid-lines N] [--vacations N]
-//               [--seed N] [--hilos N[,N...]] [--lectores N]
+//               [--seed N] [--hilos N[,N...]] [--lectores N] [--pg-only]
 //
 // Sizes default to 1000 10000 100000 (--quick: 1000 5000). With --pg each size is measured on
 // SQLite files under --dir and then on that PostgreSQL server (its payroll tables are emptied
 // first, and vacuumed and analysed once filled), and the PostgreSQL run's time over the SQLite
-// run's is printed too. The child's time and peak memory come from wait4's resource usage. With
-// --repeat N the run and the floor are measured N times in turn, each run on the payroll as it
-// was built, and the medians are printed (the ratio is the median of the N ratios; the memory
-// the highest peak). --hilos gives the measured run `--hilos N` (a list: each size measured once
-// per count, in turn, in the same bench), --lectores gives it `--lectores N`; each line says the
-// threads asked for (blank: the run's default) and the processors the run may use.
+// run's is printed too (--pg-only: the server alone). The child's time and peak memory come from
+// wait4's resource usage. With --repeat N the run and the floor are measured N times in turn,
+// each run on the payroll as it was built, and the medians are printed (the ratio is the median
+// of the N ratios; the memory the highest peak). --hilos gives the measured run `--hilos N` (a
+// list: each size measured once per count, in turn, in the same bench, with how many times
+// faster than with one thread), --lectores gives it `--lectores N`; each line says the threads
+// asked for (blank: the run's default) and the processors the run may use.
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -327,6 +328,8 @@ int main(int argc, char** argv) {
   int readers = 0;
   cli.add_option("--lectores", readers, "Give the measured run --lectores N")
       ->check(CLI::Range(1, 8));
+  bool pg_only = false;
+  cli.add_flag("--pg-only", pg_only, "With --pg, measure on the PostgreSQL server only");
   CLI11_PARSE(cli, argc, argv);
   if (threads.empty()) threads.push_back(0);
   if (sizes.empty())
@@ -347,7 +350,7 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (int n : sizes) {
     std::vector<Figures> lite, server;
-    if (!Measure(settings, "", n, {}, lite)) ++failures;
+    if (!(pg_only && !pg.empty()) && !Measure(settings, "", n, {}, lite)) ++failures;
     if (!pg.empty() && !Measure(settings, pg, n, lite, server)) ++failures;
   }
   return failures == 0 ? 0 : 1;
