@@ -210,7 +210,12 @@ std::string HostName() {
   return name;
 }
 
-bool SeveralProcessors() { return UsableProcessors() > 1; }
+bool SeveralProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
+  return CPU_COUNT(&set) > 1;
+}
 
 int UsableProcessors() {
   cpu_set_t set;

@@ -35,7 +35,7 @@ std::string HostName();
 
 // Whether this process may use more than one processor.
 bool SeveralProcessors();
-// How many processors this process may use (as taskset leaves them); at least 1.
+// How many processors the process may use (its affinity mask); at least 1.
 int UsableProcessors();
 
 }  // namespace tavir

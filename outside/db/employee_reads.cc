@@ -1,6 +1,7 @@
 #include "outside/db/employee_reads.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 #include "outside/base/process.h"
@@ -107,6 +108,37 @@ bool ReadAll(Cursor& cursor, EmployeeReads::Rows& rows, bool keyed) {
     ++n;
   }
   return cursor.error().ok();
+}
+
+// One read's rows of every part of a block, as one: the parts' rows one after another, each
+// employee's as the part that read it gave them (the first part's, should two have read one).
+std::shared_ptr<const EmployeeReads::Rows> JoinParts(
+    std::vector<std::shared_ptr<EmployeeReads::Rows>>& parts) {
+  if (parts.size() == 1) return std::move(parts.front());
+  auto all = std::make_shared<EmployeeReads::Rows>();
+  EmployeeReads::Rows& first = *parts.front();
+  all->names = std::move(first.names);
+  all->width = first.width;
+  all->shape = first.shape;
+  std::size_t cells = 0, employees = 0;
+  for (const auto& p : parts) {
+    cells += p->cells.size();
+    employees += p->by_employee.size();
+  }
+  all->cells.reserve(cells);
+  all->by_employee.reserve(employees);
+  for (auto& p : parts) {
+    const auto offset =
+        static_cast<std::uint32_t>(all->width > 0 ? all->cells.size() / all->width : 0);
+    std::move(p->cells.begin(), p->cells.end(), std::back_inserter(all->cells));
+    while (!p->by_employee.empty()) {
+      auto node = p->by_employee.extract(p->by_employee.begin());
+      for (std::uint32_t& row : node.mapped()) row += offset;
+      (void)all->by_employee.insert(std::move(node));
+    }
+    p.reset();
+  }
+  return all;
 }
 
 std::string ValuesKey(const std::vector<Value>& values) {
@@ -261,10 +293,10 @@ std::vector<Value> EmployeeReads::BlockValues(const std::vector<std::string>& bl
 
 void EmployeeReads::Keep(Known& k, Status status, std::unique_ptr<Cursor> cursor) {
   k.tried = true;
-  k.parts.clear();
+  k.rows.reset();
   if (!status.ok() || !cursor) return;
   auto rows = std::make_shared<Rows>();
-  if (ReadAll(*cursor, *rows, true)) k.parts.push_back(std::move(rows));
+  if (ReadAll(*cursor, *rows, true)) k.rows = std::move(rows);
 }
 
 void EmployeeReads::StartBlock(const std::vector<std::string>& employees) {
@@ -272,7 +304,7 @@ void EmployeeReads::StartBlock(const std::vector<std::string>& employees) {
   block_.clear();
   in_block_.clear();
   for (auto& [id, k] : known_) {
-    k.parts.clear();
+    k.rows.reset();
     k.tried = false;
   }
   if (!by_blocks() || employees.empty()) return;
@@ -329,15 +361,13 @@ bool EmployeeReads::TakeAhead(const std::vector<std::string>& block) {
       lanes_.clear();
       return false;
     }
-    // Each read's rows in the lanes' order; an employee's rows are all in one part.
     const Batch& first = lanes_.front().batch;
     for (std::size_t i = 0; i < first.reads.size(); ++i) {
-      Known& k = *first.reads[i];
-      k.tried = true;
-      k.parts.clear();
-      for (Lane& lane : lanes_) k.parts.push_back(std::move(lane.rows[i]));
+      first.reads[i]->tried = true;
+      first.reads[i]->rows = std::move(joined_[i]);
     }
     lanes_.clear();
+    joined_.clear();
     return true;
   }
   if (aside_) {
@@ -345,8 +375,7 @@ bool EmployeeReads::TakeAhead(const std::vector<std::string>& block) {
     if (!ahead_read_ || block != ahead_block_) return false;
     for (std::size_t i = 0; i < ahead_.reads.size(); ++i) {
       ahead_.reads[i]->tried = true;
-      ahead_.reads[i]->parts.clear();
-      if (ahead_rows_[i]) ahead_.reads[i]->parts.push_back(std::move(ahead_rows_[i]));
+      ahead_.reads[i]->rows = std::move(ahead_rows_[i]);
     }
     return true;
   }
@@ -430,9 +459,16 @@ bool EmployeeReads::SendToReaders() {
     Collect(lane.part, marks, lane.batch);
     from = to;
   }
+  joined_.clear();
+  lanes_reading_ = lanes_.size();
   for (Lane& lane : lanes_) {
     lane.read = false;
-    lane.aside = lane.db->StartAside([&lane] { lane.read = ReadLane(lane); });
+    lane.aside = lane.db->StartAside([this, &lane] {
+      lane.read = ReadLane(lane);
+      // The last lane to end joins the parts, off the run's thread.
+      if (lanes_reading_.fetch_sub(1, std::memory_order_acq_rel) == 1) JoinLanes();
+    });
+    if (!lane.aside) lanes_reading_.fetch_sub(1, std::memory_order_acq_rel);
     if (!lane.aside && !lane.db->StartBatch(lane.batch.queries)) {
       // Neither a thread nor a batch on its way: the block is read when it starts.
       (void)FinishLanes();
@@ -462,12 +498,28 @@ bool EmployeeReads::ReadLane(Lane& lane) {
   }
 }
 
+void EmployeeReads::JoinLanes() {
+  joined_.clear();
+  for (const Lane& lane : lanes_) {
+    if (!lane.read) return;
+  }
+  const std::size_t reads = lanes_.front().batch.reads.size();
+  for (std::size_t i = 0; i < reads; ++i) {
+    std::vector<std::shared_ptr<Rows>> parts;
+    parts.reserve(lanes_.size());
+    for (Lane& lane : lanes_) parts.push_back(std::move(lane.rows[i]));
+    joined_.push_back(JoinParts(parts));
+  }
+}
+
 bool EmployeeReads::FinishLanes() {
   bool all = true;
+  bool pipelined = false;
   for (Lane& lane : lanes_) {
     if (lane.aside) {
       lane.db->FinishAside();
     } else {
+      pipelined = true;
       lane.rows.assign(lane.batch.queries.size(), nullptr);
       std::vector<std::unique_ptr<Cursor>> rows;
       std::vector<Status> statuses;
@@ -481,7 +533,9 @@ bool EmployeeReads::FinishLanes() {
     }
     all = all && lane.read;
   }
-  return all;
+  // Lanes without a thread are joined here, once all have been read.
+  if (all && pipelined) JoinLanes();
+  return all && joined_.size() == lanes_.front().batch.reads.size();
 }
 
 void EmployeeReads::ReadAheadRows() {
@@ -516,20 +570,12 @@ Status EmployeeReads::Read(const EmployeeQuery& query, std::string_view employee
       Status e = db_->QuerySmall(from.block_sql, values, cursor);
       Keep(from, e, std::move(cursor));
     }
-    if (!from.parts.empty()) {
+    if (from.rows) {
       static const std::vector<std::uint32_t> kNone;
-      // The part that read this employee; none of them holds a row of an employee without rows.
-      const std::shared_ptr<const Rows>* part = &from.parts.front();
-      const std::vector<std::uint32_t>* pick = &kNone;
-      for (const std::shared_ptr<const Rows>& p : from.parts) {
-        auto found = p->by_employee.find(code);
-        if (found != p->by_employee.end()) {
-          part = &p;
-          pick = &found->second;
-          break;
-        }
-      }
-      rows = std::make_unique<HeldCursor>(*part, pick, 1, k.shape, &from != &k);
+      auto found = from.rows->by_employee.find(code);
+      const std::vector<std::uint32_t>* pick =
+          found == from.rows->by_employee.end() ? &kNone : &found->second;
+      rows = std::make_unique<HeldCursor>(from.rows, pick, 1, k.shape, &from != &k);
       return {};
     }
   }

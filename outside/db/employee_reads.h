@@ -10,11 +10,13 @@
 // way round, ties by the order of adding) is answered by blocks from the other's rows, backwards.
 // A block read ahead goes to the database's snapshot readers (Database::SnapshotReaders), which
 // read what the run transaction reads: its employees split in parts, one part per reader, each
-// on its own connection and thread, and each employee's rows taken from the part that read it,
-// so the rows and their order are the same whatever the number of readers. Where none can be
-// had, the block is read ahead on the run's own connection, as the same reads.
+// on its own connection and thread, and the parts' rows joined into the block's, each
+// employee's rows as the part that read it gave them, so the rows and their order are the same
+// whatever the number of readers. Where none can be had, the block is read ahead on the run's
+// own connection, as the same reads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -95,10 +97,8 @@ class EmployeeReads {
     std::string block_sql;
     std::vector<Value> filter_values;
     std::uint64_t shape = 0;
-    // This block's, in parts (one per reader that read the block); empty when not read or
-    // refused.
-    std::vector<std::shared_ptr<const Rows>> parts;
-    bool tried = false;  // this block's statement was sent
+    std::shared_ptr<const Rows> rows;  // this block's; null when not read or refused
+    bool tried = false;                // this block's statement was sent
     // The same rows as `select` (the query up to its ORDER BY, with its values) in the order of
     // `order` (each term with where its NULLs go, ties included); empty when not understood.
     std::string select;
@@ -148,13 +148,16 @@ class EmployeeReads {
     std::shared_ptr<Database> db;
     std::vector<std::string> part;  // its employees, padded to the part's marks
     Batch batch;
-    std::vector<std::shared_ptr<const Rows>> rows;  // each read's, once read
+    std::vector<std::shared_ptr<Rows>> rows;  // each read's, once read
     bool aside = false;
     bool read = false;  // every read's rows were read whole
   };
   // Reads the lane's batch whole; false when a read was refused or its rows could not be read.
   static bool ReadLane(Lane& lane);
-  // Waits for what the lanes read ahead; false when any of them could not read its part.
+  // The lanes' rows of each read joined into one (on the thread of the lane that ends last, or
+  // at FinishLanes), into joined_; nothing when a lane could not read its part.
+  void JoinLanes();
+  // Waits for what the lanes read ahead, joined; false when any of them could not read its part.
   bool FinishLanes();
   std::size_t ReadersWanted() const;
 
@@ -179,6 +182,8 @@ class EmployeeReads {
   bool ahead_read_ = false;
   std::size_t readers_wanted_ = 0;
   std::vector<Lane> lanes_;  // the readers of the block sent ahead (none: the run's connection)
+  std::atomic<std::size_t> lanes_reading_{0};        // lanes on their threads that have not ended
+  std::vector<std::shared_ptr<const Rows>> joined_;  // each read's rows of all the lanes
 };
 
 }  // namespace tavir

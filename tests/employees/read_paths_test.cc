@@ -6,6 +6,7 @@
 // read refused in the middle of a block is met as statement by statement, with the same
 // messages, status and rows.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <string>
@@ -160,6 +161,29 @@ const std::vector<std::vector<std::string>> kBlocks = {{"--read-block", "2", "--
                                                        {"--read-block", "1000", "--lectores", "1"},
                                                        {"--read-block", "1000", "--lectores", "4"}};
 
+// While it lives, this process and the programs it starts may use one processor only.
+class OneProcessor {
+ public:
+  OneProcessor() {
+    (void)sched_getaffinity(0, sizeof before_, &before_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &before_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    (void)sched_setaffinity(0, sizeof one, &one);
+  }
+  ~OneProcessor() { (void)sched_setaffinity(0, sizeof before_, &before_); }
+  OneProcessor(const OneProcessor&) = delete;
+  OneProcessor& operator=(const OneProcessor&) = delete;
+
+ private:
+  cpu_set_t before_;
+};
+
 class ReadPaths : public E2eTest {};
 
 TEST_P(ReadPaths, BlocksAndSingleStatementsGiveTheSameRun) {
@@ -177,6 +201,10 @@ TEST_P(ReadPaths, BlocksAndSingleStatementsGiveTheSameRun) {
       SCOPED_TRACE(::testing::PrintToString(blocks));
       EXPECT_EQ(RunAndTakeBack(db, blocks, period), single);
     }
+    // On one processor nothing works aside: PostgreSQL's readers get their parts sent ahead and
+    // read when the block starts.
+    OneProcessor one;
+    EXPECT_EQ(RunAndTakeBack(db, {"--read-block", "7", "--lectores", "3"}, period), single);
   }
 }
 
