@@ -1,9 +1,12 @@
 // Internal to the report engine (outside/report/).
 // Hands the report's finished pages to the page sinks. Where the process may use more than one
-// processor, a writer thread draws each page into the sinks (PDF compression, metafile and preview
-// files) while the run goes on with the next one; otherwise each page is drawn when it is handed
-// over. Pages reach every sink in order and are drawn exactly as they would be at once, and at
-// most a few pages are on their way at any time, so memory stays that of a few pages.
+// processor, threads of their own make the pages of the sinks that can have them made apart
+// (PageSink::NewMaker: the PDF's compressed streams, the metafiles' files), several pages at
+// once, and a writer thread writes them in order and draws the pages of the other sinks (the
+// preview's images), while the run goes on with the next pages; otherwise each page is drawn when
+// it is handed over. Pages reach every sink in order with exactly the bytes they would have drawn
+// at once, and at most a few pages are on their way at any time, so memory stays that of a few
+// pages.
 #pragma once
 
 #include <memory>

@@ -79,13 +79,10 @@ std::string InDir(const std::string& dir, int n) {
   return dir + "/" + name;
 }
 
-class WmfWriter : public PageSink {
+// Draws one page's metafile at a time; its buffers keep their room from page to page.
+class PageDrawer {
  public:
-  WmfWriter(std::string dir, std::shared_ptr<PlacedFiles> placed)
-      : dir_(std::move(dir)), placed_(std::move(placed)) {}
-
-  Status BeginPage(const PageGeometry& g, const PageFont& font) override {
-    ++page_;
+  void Begin(const PageGeometry& g, const PageFont& font) {
     geometry_ = g;
     words_.clear();
     max_record_ = 0;
@@ -102,10 +99,9 @@ class WmfWriter : public PageSink {
     CreateFont(font);
     Record(kSelectObject, {0});
     LearnAdvances(font);
-    return Status::Ok();
   }
 
-  void Text(const PlacedText& t) override {
+  void Text(const PlacedText& t) {
     std::string& bytes = text_bytes_;
     Utf8ToCp1252(t.text, bytes);
     if (bytes.empty()) return;
@@ -156,7 +152,8 @@ class WmfWriter : public PageSink {
     max_record_ = std::max(max_record_, size);
   }
 
-  Status EndPage() override {
+  // The page's file bytes, valid until the next page begins.
+  const std::string& End() {
     Record(kDeleteObject, {0});
     Record(0, {});  // end of file
     std::uint32_t total = 9 + static_cast<std::uint32_t>(words_.size());
@@ -187,31 +184,7 @@ class WmfWriter : public PageSink {
       for (std::uint16_t w : words_) put(w);
     }
     words_.clear();
-    if (placed_ && !placed_->Write(page_, bytes).empty()) return Status::Ok();
-    const std::string path = InDir(dir_, page_);
-    if (!WriteWholeFile(path, bytes)) {
-      return Status::Failure("cannot write the page image " + path);
-    }
-    in_dir_.Add(page_);
-    return Status::Ok();
-  }
-
-  Status Finish() override { return Status::Ok(); }
-  const std::vector<std::string>& Files() const override {
-    const PageFileList pages = PageFiles();
-    files_.clear();
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-      if (std::string name = pages[i]; !name.empty()) files_.push_back(std::move(name));
-    }
-    return files_;
-  }
-  // Each page's file made from its number: at its delivered name, or in the folder.
-  PageFileList PageFiles() const override {
-    return PageFileList(page_,
-                        [dir = dir_, placed = placed_, in_dir = in_dir_](int n) -> std::string {
-                          if (placed && placed->Holds(n)) return placed->NameOf(n);
-                          return in_dir.Contains(n) ? InDir(dir, n) : std::string();
-                        });
+    return bytes;
   }
 
  private:
@@ -299,14 +272,102 @@ class WmfWriter : public PageSink {
     return h;
   }
 
-  std::string dir_;
-  std::shared_ptr<PlacedFiles> placed_;
-  int page_ = 0;
   PageGeometry geometry_;
   std::vector<std::uint16_t> words_;
   std::uint32_t max_record_ = 0;
   std::uint16_t align_ = 0xFFFF;
-  NumberRuns in_dir_;                       // the pages written into dir_
+};
+
+// Where page n's metafile goes: at its delivered name where `placed` writes it there, else in
+// the folder.
+struct PageFile {
+  std::string dir;
+  std::shared_ptr<PlacedFiles> placed;
+
+  // Writes the page; `in_dir` says whether it went to the folder.
+  Status Write(int n, const std::string& bytes, bool& in_dir) const {
+    in_dir = false;
+    if (placed && !placed->Write(n, bytes).empty()) return Status::Ok();
+    const std::string path = InDir(dir, n);
+    if (!WriteWholeFile(path, bytes)) {
+      return Status::Failure("cannot write the page image " + path);
+    }
+    in_dir = true;
+    return Status::Ok();
+  }
+};
+
+// A page made on another thread: its file is written already.
+struct MadeWmf : MadePage {
+  int number = 0;
+  bool in_dir = false;
+};
+
+class WmfMaker : public PageMaker {
+ public:
+  explicit WmfMaker(PageFile file) : file_(std::move(file)) {}
+  std::unique_ptr<MadePage> Make(int number, const PageGeometry& geometry, const PageFont& font,
+                                 std::span<const PlacedText> texts) override {
+    auto made = std::make_unique<MadeWmf>();
+    made->number = number;
+    drawer_.Begin(geometry, font);
+    for (const PlacedText& t : texts) drawer_.Text(t);
+    made->status = file_.Write(number, drawer_.End(), made->in_dir);
+    return made;
+  }
+
+ private:
+  PageFile file_;
+  PageDrawer drawer_;
+};
+
+class WmfWriter : public PageSink {
+ public:
+  explicit WmfWriter(PageFile file) : file_(std::move(file)) {}
+
+  Status BeginPage(const PageGeometry& g, const PageFont& font) override {
+    ++page_;
+    drawer_.Begin(g, font);
+    return Status::Ok();
+  }
+  void Text(const PlacedText& t) override { drawer_.Text(t); }
+  Status EndPage() override {
+    bool in_dir = false;
+    Status e = file_.Write(page_, drawer_.End(), in_dir);
+    if (in_dir) in_dir_.Add(page_);
+    return e;
+  }
+
+  std::unique_ptr<PageMaker> NewMaker() override { return std::make_unique<WmfMaker>(file_); }
+  Status WriteMade(MadePage& made) override {
+    const auto& page = static_cast<const MadeWmf&>(made);
+    page_ = page.number;
+    if (page.in_dir) in_dir_.Add(page.number);
+    return page.status;
+  }
+
+  Status Finish() override { return Status::Ok(); }
+  const std::vector<std::string>& Files() const override {
+    const PageFileList pages = PageFiles();
+    files_.clear();
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      if (std::string name = pages[i]; !name.empty()) files_.push_back(std::move(name));
+    }
+    return files_;
+  }
+  // Each page's file made from its number: at its delivered name, or in the folder.
+  PageFileList PageFiles() const override {
+    return PageFileList(page_, [file = file_, in_dir = in_dir_](int n) -> std::string {
+      if (file.placed && file.placed->Holds(n)) return file.placed->NameOf(n);
+      return in_dir.Contains(n) ? InDir(file.dir, n) : std::string();
+    });
+  }
+
+ private:
+  PageFile file_;
+  PageDrawer drawer_;
+  int page_ = 0;
+  NumberRuns in_dir_;                       // the pages written into the folder
   mutable std::vector<std::string> files_;  // Files(), made when asked for
 };
 
@@ -316,7 +377,7 @@ std::unique_ptr<PageSink> MakeWmfWriter(const std::string& dir, Status& status,
                                         std::shared_ptr<PlacedFiles> placed) {
   status = MakeFolder(dir);
   if (!status.ok()) return nullptr;
-  return std::make_unique<WmfWriter>(dir, std::move(placed));
+  return std::make_unique<WmfWriter>(PageFile{dir, std::move(placed)});
 }
 
 }  // namespace tavir::report
