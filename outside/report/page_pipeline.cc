@@ -41,11 +41,14 @@ struct PagePipeline::State {
   std::vector<std::vector<std::unique_ptr<PageMaker>>> makers;
   std::vector<std::unique_ptr<Slot>> pages;  // every page ever made (at most kPagesInHand)
   std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<Slot*> to_make;  // handed over, not taken by a maker yet
-  std::deque<Slot*> order;    // handed over, not written yet, in their order
-  std::vector<Slot*> free;    // written, ready to be filled again
-  bool writing = false;       // the writer holds a page
+  // Each told only what concerns it, so that a page handed over wakes one maker, not them all.
+  std::condition_variable to_maker;   // a page to make, or the end
+  std::condition_variable to_writer;  // the next page to write is made, or the end
+  std::condition_variable to_run;     // a page was written (room for another, or drained)
+  std::deque<Slot*> to_make;          // handed over, not taken by a maker yet
+  std::deque<Slot*> order;            // handed over, not written yet, in their order
+  std::vector<Slot*> free;            // written, ready to be filled again
+  bool writing = false;               // the writer holds a page
   bool stop = false;
   int handed = 0;  // pages handed over
   Status error;
@@ -99,7 +102,7 @@ struct PagePipeline::State {
   void MakerLoop(std::size_t t) {
     std::unique_lock lock(mutex);
     for (;;) {
-      changed.wait(lock, [&] { return stop || !to_make.empty(); });
+      to_maker.wait(lock, [&] { return stop || !to_make.empty(); });
       if (to_make.empty()) return;
       Slot* page = to_make.front();
       to_make.pop_front();
@@ -107,14 +110,14 @@ struct PagePipeline::State {
       Make(*page, t);
       lock.lock();
       page->ready = true;
-      changed.notify_all();
+      if (page == order.front()) to_writer.notify_one();
     }
   }
 
   void WriterLoop() {
     std::unique_lock lock(mutex);
     for (;;) {
-      changed.wait(lock, [&] {
+      to_writer.wait(lock, [&] {
         return (!order.empty() && order.front()->ready) || (stop && order.empty());
       });
       if (order.empty()) return;  // stopped with nothing left to write
@@ -127,7 +130,7 @@ struct PagePipeline::State {
       Note(e);
       writing = false;
       free.push_back(page);
-      changed.notify_all();
+      to_run.notify_all();
     }
   }
 
@@ -164,7 +167,8 @@ PagePipeline::~PagePipeline() {
     std::lock_guard lock(s.mutex);
     s.stop = true;
   }
-  s.changed.notify_all();
+  s.to_maker.notify_all();
+  s.to_writer.notify_all();
   for (std::thread& t : s.threads) t.join();
 }
 
@@ -175,7 +179,7 @@ PageJob& PagePipeline::Fresh() {
     s.pages.push_back(std::make_unique<Slot>());
     s.free.push_back(s.pages.back().get());
   }
-  s.changed.wait(lock, [&] { return !s.free.empty(); });
+  s.to_run.wait(lock, [&] { return !s.free.empty(); });
   Slot* page = s.free.back();
   s.free.pop_back();
   page->used = 0;
@@ -194,21 +198,27 @@ void PagePipeline::Submit(PageJob& job) {
     s.free.push_back(&page);
     return;
   }
+  bool to_make = false;
   {
     std::lock_guard lock(s.mutex);
     page.number = ++s.handed;
     page.ready = s.makers.empty();
-    if (!page.ready) s.to_make.push_back(&page);
+    to_make = !page.ready;
+    if (to_make) s.to_make.push_back(&page);
     s.order.push_back(&page);
     if (s.threads.empty()) s.StartThreads();
   }
-  s.changed.notify_all();
+  if (to_make) {
+    s.to_maker.notify_one();
+  } else {
+    s.to_writer.notify_one();
+  }
 }
 
 void PagePipeline::Drain() {
   State& s = *state_;
   std::unique_lock lock(s.mutex);
-  s.changed.wait(lock, [&] { return s.order.empty() && !s.writing; });
+  s.to_run.wait(lock, [&] { return s.order.empty() && !s.writing; });
 }
 
 Status PagePipeline::TakeError() {
