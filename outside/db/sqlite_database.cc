@@ -394,6 +394,9 @@ class SqliteDatabase : public Database {
 
   std::vector<std::shared_ptr<Database>> SnapshotReaders(std::size_t count) override {
     if (reader_ || !run_transaction_) return {};
+    // Without a WAL (a file system where SQLite could not make one) a reader's lock would keep
+    // the run from writing its pages to the file: the run then reads on its own connection.
+    if (readers_.empty() && !no_more_readers_ && !InWalMode()) no_more_readers_ = true;
     while (readers_.size() < count && !no_more_readers_) {
       std::shared_ptr<SqliteDatabase> reader = OpenReader();
       if (!reader) {
@@ -596,6 +599,19 @@ class SqliteDatabase : public Database {
     run_transaction_ = false;
     for (const auto& reader : readers_) reader->End();
     readers_.clear();
+  }
+
+  // Whether the database's journal is a WAL.
+  bool InWalMode() {
+    sqlite3_stmt* st = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+      const unsigned char* mode = sqlite3_column_text(st, 0);
+      wal = mode != nullptr && std::strcmp(reinterpret_cast<const char*>(mode), "wal") == 0;
+    }
+    sqlite3_finalize(st);
+    return wal;
   }
 
   // A snapshot reader of the run transaction open on this connection: a connection of its own

@@ -75,6 +75,24 @@ TEST(SqliteDatabase, OpensInWalMode) {
   EXPECT_EQ(f.One("PRAGMA busy_timeout"), "30000");
 }
 
+TEST(SqliteDatabase, NoSnapshotReadersWithoutAWal) {
+  DbFixture f;
+  f.Exec("CREATE TABLE T (X)");
+  f.Exec("PRAGMA journal_mode=DELETE");
+  ASSERT_EQ(f.One("PRAGMA journal_mode"), "delete");
+  // A reader's lock would keep the run's writes from reaching the file: none is given, and the
+  // run transaction writes and commits on its own.
+  ASSERT_TRUE(f.db().Begin().ok());
+  EXPECT_TRUE(f.db().SnapshotReaders(2).empty());
+  for (int i = 0; i < 3000; ++i) {
+    const std::vector<Value> x = {std::int64_t{i}};
+    ASSERT_TRUE(f.db().Execute("INSERT INTO T VALUES (?)", x).ok());
+  }
+  EXPECT_TRUE(f.db().SnapshotReaders(2).empty());
+  ASSERT_TRUE(f.db().Commit().ok());
+  EXPECT_EQ(f.One("SELECT COUNT(*) FROM T"), "3000");
+}
+
 TEST(SqliteDatabase, ParametersKeepTheirKinds) {
   DbFixture f;
   f.Exec("CREATE TABLE T (A, B, C, D)");
