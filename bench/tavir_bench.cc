@@ -114,6 +114,21 @@ bool EmptyTables(tavir::Database& db, std::string& error) {
   return true;
 }
 
+// Takes back what a measured run wrote on a PostgreSQL database (its novelties, trace rows and
+// journal), so that the next run finds the payroll as built: a run whose novelties the journal
+// still holds would be refused as paying twice.
+bool EmptyRunOutput(tavir::Database& db, std::string& error) {
+#define TAVIR_NAME(NAME, Record) #NAME,
+  for (const char* t : {"NVN", "RRU", TAVIR_JOURNAL_TABLES(TAVIR_NAME)}) {
+#undef TAVIR_NAME
+    if (tavir::Status e = db.Execute(std::string("TRUNCATE ") + t); !e.ok()) {
+      error = e.text;
+      return false;
+    }
+  }
+  return true;
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
@@ -230,8 +245,14 @@ bool Measure(const Settings& settings, const std::string& pg, int n,
         tavir::Status status;
         if (pg.empty()) {
           fs::copy_file(pristine, target, fs::copy_options::overwrite_existing);
-        } else if (auto db = tavir::OpenDatabase(target, false, status)) {
-          (void)db->Execute("TRUNCATE NVN");
+        } else {
+          auto db = tavir::OpenDatabase(target, false, status);
+          std::string error = status.text;
+          if (!db || !EmptyRunOutput(*db, error)) {
+            std::fprintf(stderr, "size %d: the last run's rows could not be taken back: %s\n", n,
+                         error.c_str());
+            return false;
+          }
         }
         fs::remove_all(work / "pages");
         fs::remove_all(work / "preview");
