@@ -8,7 +8,7 @@
 //
 //   tavir_bench [SIZES...] [--quick] [--pg URI] [--tavir PATH] [--floor PATH] [--dir DIR]
 //               [--repeat N] [--concepts N] [--salary-rows N] [--paid-lines N] [--vacations N]
-//               [--seed N] [--hilos N[,N...]] [--lectores N] [--pg-only]
+//               [--seed N] [--hilos N[,N...]] [--lectores N] [--pg-only] [--pages-dir DIR]
 //
 // Sizes default to 1000 10000 100000 (--quick: 1000 5000). With --pg each size is measured on
 // SQLite files under --dir and then on that PostgreSQL server (its payroll tables are emptied
@@ -143,6 +143,7 @@ int UsableCores() {
 }
 struct Settings {
   std::string tavir_path, floor_path, dir;
+  std::string pages_dir;  // where the report's pages and preview go (empty: the work folder)
   int repeat = 1;
   tavir::DemoSize shape;
   std::vector<int> threads;  // --hilos of each measured run (0: none given)
@@ -167,9 +168,14 @@ bool Measure(const Settings& settings, const std::string& pg, int n,
   const tavir::DemoSize& shape = settings.shape;
   const std::string backend = pg.empty() ? "sqlite" : "postgresql";
   const fs::path work = fs::path(dir) / (backend + "-" + std::to_string(n));
+  // The pages of a million employees take some gigabytes: they may go to a folder of their own.
+  const fs::path out =
+      settings.pages_dir.empty() ? work : fs::path(settings.pages_dir) / work.filename();
   fs::remove_all(work);
-  fs::create_directories(work / "pages");
-  fs::create_directories(work / "preview");
+  fs::remove_all(out);
+  fs::create_directories(work);
+  fs::create_directories(out / "pages");
+  fs::create_directories(out / "preview");
   const std::string target = pg.empty() ? (work / "payroll.db").string() : pg;
 
   auto build_start = std::chrono::steady_clock::now();
@@ -213,18 +219,18 @@ bool Measure(const Settings& settings, const std::string& pg, int n,
                                              "--prd",    period.prd,  "--no-print", "--quiet"};
   // The dry run that counts the printed lines: it writes nothing to the database, so the
   // measured run after it starts from the same data.
-  fs::create_directories(work / "record-pages");
-  fs::create_directories(work / "record-preview");
+  fs::create_directories(out / "record-pages");
+  fs::create_directories(out / "record-preview");
   // The printed lines are counted in the dry run's lines file: the measured run prints the same
   // lines and, as a clerk's run, writes no lines file.
   const std::string lines_csv = (work / "lines.csv").string();
   std::vector<std::string> record_args = run_args;
   record_args.insert(
       record_args.end(),
-      {"--device", "metafile=" + (work / "record-pages" / "page").string(), "--dry-run",
-       "--preview-dir", (work / "record-preview").string(), "--lines-csv", lines_csv});
+      {"--device", "metafile=" + (out / "record-pages" / "page").string(), "--dry-run",
+       "--preview-dir", (out / "record-preview").string(), "--lines-csv", lines_csv});
   ChildResult record = RunChild(record_args, (work / "record.out").string());
-  fs::remove_all(work / "record-pages");
+  fs::remove_all(out / "record-pages");
   if (record.status != 0) {
     std::fprintf(stderr, "size %d: the recording run exited %d (see %s)\n", n, record.status,
                  work.c_str());
@@ -254,15 +260,15 @@ bool Measure(const Settings& settings, const std::string& pg, int n,
             return false;
           }
         }
-        fs::remove_all(work / "pages");
-        fs::remove_all(work / "preview");
-        fs::create_directories(work / "pages");
-        fs::create_directories(work / "preview");
+        fs::remove_all(out / "pages");
+        fs::remove_all(out / "preview");
+        fs::create_directories(out / "pages");
+        fs::create_directories(out / "preview");
       }
       first = false;
       std::vector<std::string> args = run_args;
-      args.insert(args.end(), {"--device", "metafile=" + (work / "pages" / "page").string(),
-                               "--preview-dir", (work / "preview").string()});
+      args.insert(args.end(), {"--device", "metafile=" + (out / "pages" / "page").string(),
+                               "--preview-dir", (out / "preview").string()});
       if (settings.threads[v] > 0) {
         args.insert(args.end(), {"--hilos", std::to_string(settings.threads[v])});
       }
@@ -313,7 +319,8 @@ bool Measure(const Settings& settings, const std::string& pg, int n,
   std::fflush(stdout);
   fs::remove(pristine);
   // The pages, report and read log of a big size take room; the figures are printed.
-  fs::remove_all(work / "pages");
+  fs::remove_all(out / "pages");
+  if (out != work) fs::remove_all(out);
   return true;
 }
 
@@ -332,6 +339,9 @@ int main(int argc, char** argv) {
   cli.add_option("--tavir", tavir_path, "The tavir program (default: ../tavir from this one)");
   cli.add_option("--floor", floor_path, "The read floor program (default: beside this one)");
   cli.add_option("--dir", dir, "Work folder for databases, reports and pages");
+  std::string pages_dir;
+  cli.add_option("--pages-dir", pages_dir,
+                 "Folder for the report's pages and preview instead of the work folder");
   int repeat = 1;
   cli.add_option("--repeat", repeat, "Measure the run and the floor this many times (medians)")
       ->check(CLI::Range(1, 99));
@@ -367,7 +377,7 @@ int main(int argc, char** argv) {
               "employees", "hilos", "cores", "lines", "run s", "lines/s", "employees/s", "peak MB",
               "floor s", "ratio", "build s", "vs lite", "x 1 hilo");
   std::fflush(stdout);
-  Settings settings{tavir_path, floor_path, dir, repeat, shape, threads, readers};
+  Settings settings{tavir_path, floor_path, dir, pages_dir, repeat, shape, threads, readers};
   int failures = 0;
   for (int n : sizes) {
     std::vector<Figures> lite, server;
