@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "outside/base/dates.h"
+#include "outside/db/row_queue.h"
 #include "outside/db/table.h"
 
 namespace tavir {
@@ -25,6 +26,8 @@ constexpr int kCalendarYears = 2;
 constexpr int kWindowYear = 2024, kWindowFirstMonth = 1, kWindowLastMonth = 6;
 constexpr int kRunMonth = 7;
 constexpr double kHoursPerPeriod = 240, kHoursPerDay = 8, kDaysPerMonth = 30;
+// Employees whose rows are written together.
+constexpr int kEmployeesPerWrite = 500;
 
 // Paid concepts and the groupings (CAD) that the retroactive concepts' parameters name.
 constexpr const char* kSalary = "S001";
@@ -149,11 +152,14 @@ std::int32_t MonthEnd(int year, int month) {
 
 double RoundTo(double value, double unit) { return std::round(value / unit) * unit; }
 
-// Inserts every row through the payroll tables' own buffers and the first refusal is kept.
+// Inserts every row through the payroll tables' own buffers and the first refusal is kept. The
+// rows are kept and written together every so many employees (Flush): on PostgreSQL one COPY per
+// table instead of a round trip per row.
 class Writer {
  public:
   explicit Writer(Database& db)
-      : EMP(db),
+      : queue_(db),
+        EMP(db),
         PRT(db),
         NOM(db),
         TNM(db),
@@ -169,15 +175,44 @@ class Writer {
         ACU(db),
         TEV(db),
         VSV(db),
-        VCP(db) {}
+        VCP(db) {
+    EMP.AddThrough(&queue_);
+    PRT.AddThrough(&queue_);
+    NOM.AddThrough(&queue_);
+    TNM.AddThrough(&queue_);
+    CPR.AddThrough(&queue_);
+    CPT.AddThrough(&queue_);
+    CAD.AddThrough(&queue_);
+    HSL.AddThrough(&queue_);
+    VAC.AddThrough(&queue_);
+    HVA.AddThrough(&queue_);
+    EMR.AddThrough(&queue_);
+    VLD.AddThrough(&queue_);
+    TAG.AddThrough(&queue_);
+    ACU.AddThrough(&queue_);
+    TEV.AddThrough(&queue_);
+    VSV.AddThrough(&queue_);
+    VCP.AddThrough(&queue_);
+    queue_.Hold(true);
+  }
 
   template <class R>
   void Add(Table<R>& table) {
     if (!error_.ok()) return;
     error_ = table.Add();
   }
+  // Writes the rows kept so far; the first refused row is the error.
+  void Flush() {
+    queue_.Flush([this](std::string_view, const Status& refusal) {
+      if (error_.ok()) error_ = refusal;
+    });
+  }
   const Status& error() const { return error_; }
 
+ private:
+  RowQueue queue_;  // before the tables, which add through it
+
+ public:
   Table<EmpRecord> EMP;
   Table<PrtRecord> PRT;
   Table<NomRecord> NOM;
@@ -467,7 +502,11 @@ Status BuildDemoDatabase(Database& db, const DemoSize& size, DemoPeriod* period_
   Writer w(db);
   WriteSetup(w, std::clamp(size.concepts, 0, 899 + 9000));
   DemoRandom rnd(size.seed);
-  for (int i = 0; i < size.employees && w.error().ok(); ++i) WriteEmployee(w, rnd, i, size);
+  for (int i = 0; i < size.employees && w.error().ok(); ++i) {
+    WriteEmployee(w, rnd, i, size);
+    if ((i + 1) % kEmployeesPerWrite == 0) w.Flush();
+  }
+  w.Flush();
   if (!w.error().ok()) {
     Status e = w.error();
     (void)db.Rollback();

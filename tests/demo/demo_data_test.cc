@@ -140,5 +140,23 @@ TEST(DemoData, SameSeedSameRows) {
   EXPECT_NE(Dump(7), Dump(8));
 }
 
+TEST(DemoData, ARefusedRowLeavesTheTablesAsTheyWere) {
+  DbFixture f;
+  DemoSize size;
+  size.employees = 30;
+  ASSERT_TRUE(BuildDemoDatabase(f.db(), size, nullptr).ok());
+  const auto before = f.Rows("SELECT COUNT(*), SUM(VALOR) FROM ACU");
+  // The same rows again: the first that repeats a key is refused, and nothing of the second
+  // build stays, whichever of the rows written together was refused.
+  for (int employees : {30, 1200}) {
+    size.employees = employees;
+    const Status e = BuildDemoDatabase(f.db(), size, nullptr);
+    EXPECT_FALSE(e.ok());
+    EXPECT_FALSE(e.table.empty()) << e.text;
+    EXPECT_EQ(f.Rows("SELECT COUNT(*), SUM(VALOR) FROM ACU"), before);
+    EXPECT_EQ(Count(f, "SELECT COUNT(*) FROM EMP"), 30);
+  }
+}
+
 }  // namespace
 }  // namespace tavir
