@@ -257,7 +257,7 @@ CommandAction AddRunCommand(CLI::App& r) {
       ->type_name("N");
   r.add_option("--lectores", run.options.readers,
                "Conexiones que leen por adelantado los bloques de empleados (1 a 8; por "
-               "omisión, una por cada cuatro procesadores, hasta 4)")
+               "omisión, una por cada cuatro procesadores, hasta 4, y al menos 2 en PostgreSQL)")
       ->check(CLI::Range(1, 8).description(""))
       ->type_name("N");
   auto* replace_flag =

@@ -204,12 +204,13 @@ EmployeeReads::~EmployeeReads() {
   if (ahead_sent_ && aside_) db_->FinishAside();
 }
 
-std::size_t EmployeeReads::DefaultReaders() {
-  return std::clamp<std::size_t>(static_cast<std::size_t>(UsableProcessors()) / 4, 1, 4);
+std::size_t EmployeeReads::DefaultReaders(bool postgres) {
+  return std::clamp<std::size_t>(static_cast<std::size_t>(UsableProcessors()) / 4, postgres ? 2 : 1,
+                                 4);
 }
 
 std::size_t EmployeeReads::ReadersWanted() const {
-  return std::min(readers_wanted_ > 0 ? readers_wanted_ : DefaultReaders(), kMaxReaders);
+  return std::min(readers_wanted_ > 0 ? readers_wanted_ : DefaultReaders(postgres_), kMaxReaders);
 }
 
 std::string EmployeeReads::TieBreak(const std::string& table) {

@@ -54,9 +54,11 @@ class EmployeeReads {
   // The snapshot readers that read a block ahead, at most; 0 (the default): as many as help on
   // this machine (DefaultReaders).
   void SetReaders(std::size_t readers) { readers_wanted_ = readers; }
-  // The readers of the default: a fourth of the processors this process may use, from 1 to 4:
-  // on PostgreSQL each reader's work is its own server process's, on SQLite a thread's.
-  static std::size_t DefaultReaders();
+  // The readers of the default: a fourth of the processors this process may use, up to 4, and
+  // at least 1 on SQLite, where each reader's work is a thread's, and 2 on PostgreSQL, where it
+  // is mostly its own server process's, which runs beside the run whatever processors the run
+  // may use.
+  static std::size_t DefaultReaders(bool postgres);
   // Employees per block (1 when reading statement by statement).
   std::size_t block_size() const { return by_blocks() ? block_size_ : 1; }
   bool is_postgres() const { return postgres_; }

@@ -50,6 +50,16 @@ const EmployeeQuery kTwoTermsBack = {
 
 // Every read answered from another's rows backwards, or from its own, gives what its statement
 // gives alone, in the same order.
+TEST(EmployeeReads, DefaultReadersKeepAServerBusyOnFewProcessors) {
+  // PostgreSQL's readers mostly wait for their server processes, which run beside the run: two
+  // at least, even where the run may use one or two processors.
+  EXPECT_GE(EmployeeReads::DefaultReaders(true), 2u);
+  EXPECT_GE(EmployeeReads::DefaultReaders(false), 1u);
+  EXPECT_LE(EmployeeReads::DefaultReaders(true), 4u);
+  EXPECT_LE(EmployeeReads::DefaultReaders(false), 4u);
+  EXPECT_GE(EmployeeReads::DefaultReaders(true), EmployeeReads::DefaultReaders(false));
+}
+
 TEST(EmployeeReads, ReadsByBlocksAnswerAsTheirStatements) {
   DbFixture f;
   Fill(f);
