@@ -44,8 +44,12 @@ Status LinkNovelties(Database& db, std::int64_t run, std::int64_t last_id,
       "?";
   std::unique_ptr<Cursor> rows;
   std::int64_t first = 0, last = 0;
-  if (Status e = db.Query("SELECT MIN(ID), MAX(ID) FROM NVN WHERE ID > ?",
-                          std::vector<Value>{Value(last_id)}, rows);
+  // Each bound in a subquery of its own: SQLite looks a lone MIN or MAX up by the key, but
+  // reads the whole range for the two together (at a million employees, nine million rows
+  // through the run's write-ahead log).
+  if (Status e = db.Query(
+          "SELECT (SELECT MIN(ID) FROM NVN WHERE ID > ?), (SELECT MAX(ID) FROM NVN WHERE ID > ?)",
+          std::vector<Value>{Value(last_id), Value(last_id)}, rows);
       !e.ok()) {
     return e;
   }
