@@ -14,6 +14,7 @@
 #include "outside/base/status.h"
 #include "outside/base/text.h"
 #include "outside/db/records.h"
+#include "state/concept_params.h"
 #include "state/run_records.h"
 
 namespace tavir {
@@ -38,6 +39,9 @@ class PrintedLineKeeper {
 struct RunState {
   FrtRecord FRT;
   std::vector<RtrRecord> RTR_LIST;  // ascending by concept, fetched by position 1..n
+  // The parameters of each concept of the list, in its order, resolved once per run (made as the
+  // first employee's concepts need them).
+  std::vector<ResolvedConceptParams> RTR_PARAMS;
   RtrRecord RTR;                    // the buffer
   LocRecord LOC;
   RptRecord RPT;

@@ -35,5 +35,7 @@ std::string HostName();
 
 // Whether this process may use more than one processor.
 bool SeveralProcessors();
+// How many processors the process may use (its affinity mask); at least 1.
+int UsableProcessors();
 
 }  // namespace tavir
