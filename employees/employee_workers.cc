@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <span>
@@ -127,9 +128,9 @@ class Worker;
 
 }  // namespace
 
-struct EmployeeWorkers::Pool {
+struct EmployeeWorkers::Pool : public SideWork {
   Pool(RunState& run_rs, App& run_app) : rs(run_rs), app(run_app) {}
-  ~Pool();
+  ~Pool() override;
 
   RunState& rs;
   App& app;
@@ -141,6 +142,7 @@ struct EmployeeWorkers::Pool {
   std::condition_variable wake;  // work queued, or stopping
   std::condition_variable idle;  // no worker in a task
   std::deque<std::size_t> queue;
+  std::deque<std::function<void()>> side;  // work for any thread, ahead of the employees
   std::shared_ptr<const HeldRows> latest;  // the rows at hand now
   int busy = 0;
   bool stopping = false;
@@ -149,6 +151,13 @@ struct EmployeeWorkers::Pool {
   std::vector<std::string_view> group_views, detail_views;
   std::int32_t concept_shown = -1;
 
+  void Post(std::function<void()> task) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      side.push_back(std::move(task));
+    }
+    wake.notify_one();
+  }
   // Makes `held` the rows at hand the workers read from.
   void Publish(std::shared_ptr<const HeldRows> held) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -258,10 +267,27 @@ class Worker : public EmployeeCapture {
     while (true) {
       std::size_t i = 0;
       std::shared_ptr<const HeldRows> held;
+      std::function<void()> side;
       {
         std::unique_lock<std::mutex> lock(pool_.mutex);
-        pool_.wake.wait(lock, [this] { return pool_.stopping || !pool_.queue.empty(); });
+        pool_.wake.wait(lock, [this] {
+          return pool_.stopping || !pool_.queue.empty() || !pool_.side.empty();
+        });
+        if (!pool_.side.empty()) {
+          side = std::move(pool_.side.front());
+          pool_.side.pop_front();
+        } else if (pool_.stopping) {
+          return;
+        }
+      }
+      if (side) {
+        side();
+        continue;
+      }
+      {
+        std::unique_lock<std::mutex> lock(pool_.mutex);
         if (pool_.stopping) return;
+        if (pool_.queue.empty()) continue;
         i = pool_.queue.front();
         pool_.queue.pop_front();
         ++pool_.busy;
@@ -498,6 +524,8 @@ void EmployeeWorkers::Work(std::size_t i) {
   // What it read is at hand for the employees after it.
   p.Publish(p.app.reads.Held());
 }
+
+SideWork& EmployeeWorkers::Side() { return *pool_; }
 
 void EmployeeWorkers::Finish() {
   Pool& p = *pool_;

@@ -45,6 +45,8 @@ class EmployeeWorkers {
   void Work(std::size_t i);
   // Waits until no worker uses the block.
   void Finish();
+  // The workers' threads for work that need not be done in the run's turn: ahead of employees.
+  SideWork& Side();
 
   struct Pool;  // employee_workers.cc
 

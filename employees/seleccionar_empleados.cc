@@ -33,8 +33,11 @@ class EmployeeBlocks {
     limit_ = app.reads.block_size();
     app_.writes.Hold(app.reads.by_blocks());
     workers_ = EmployeeWorkers::For(rs, app);
+    if (workers_ && rs_.kept_lines) rs_.kept_lines->WorkAside(&workers_->Side());
   }
   ~EmployeeBlocks() {
+    // What the journal handed to the workers is done before they go.
+    if (workers_ && rs_.kept_lines) rs_.kept_lines->WorkAside(nullptr);
     app_.boxes.BeforeNextShow(nullptr);
     // A run that ends here otherwise (cancelled) takes its rows back: none is left on its way.
     app_.writes.Settle({});
@@ -112,15 +115,26 @@ class EmployeeBlocks {
       }
     } catch (const RunStopped&) {
       Settle(false);
+      try {
+        BlockEnds();
+      } catch (const RunStopped&) {
+        // The run stops already, and its journal goes with it.
+      }
       Flush(false);
       throw;
     }
+    BlockEnds();
     if (workers_) workers_->Finish();
     // Written aside, the rows go when the next block starts; otherwise now.
     if (!write_aside_) Flush(true);
     block_.clear();
     // The buffer ends as reading the employees left it.
     app_.t.EMP.rec = after_;
+  }
+
+  // The journal's blocks that were full during the block join its rows.
+  void BlockEnds() {
+    if (rs_.kept_lines) rs_.kept_lines->BlockEnds();
   }
 
   // Hands the rows of the block just worked to the database's thread aside; until they are

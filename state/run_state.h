@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,15 @@ class ProgressDisplay;
 class LinesCsv;
 struct RunState;
 
+// Threads of the run besides its own, while it has them (the workers of its employees): the run's
+// thread hands them work that need not be done in its turn.
+class SideWork {
+ public:
+  virtual ~SideWork() = default;
+  // Runs `task` soon on another thread; `task` must not throw.
+  virtual void Post(std::function<void()> task) = 0;
+};
+
 // Keeps each printed detail line besides the report (the run journal), and each novelty added.
 class PrintedLineKeeper {
  public:
@@ -34,6 +44,11 @@ class PrintedLineKeeper {
   virtual void Keep(const std::string& empleado, const RunState& rs) = 0;
   // A novelty added to NVN.
   virtual void KeepNovelty(const NvnRecord& /*novelty*/) {}
+  // From now on the keeper may hand work to `side` (compressing its blocks); told null, it first
+  // waits until that work has ended.
+  virtual void WorkAside(SideWork* /*side*/) {}
+  // The block of employees ends: what was handed aside joins the block's rows, in its order.
+  virtual void BlockEnds() {}
 };
 
 struct RunState {
