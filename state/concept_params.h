@@ -1,6 +1,7 @@
 // A concept's parameters as the calculation reads them: the VCP text of a key ("Frt:TpRtr"), blank
 // when the concept has none. The run answers from the payroll-rules library's snapshot of VCP for
-// the concept in hand (state/concept_param.h); a test or an explanation from a table of its own.
+// the concept in hand, each concept's resolved once per run (ResolvedConceptParams below); a test
+// or an explanation from a table of its own.
 #pragma once
 
 #include <array>

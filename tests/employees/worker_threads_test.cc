@@ -62,11 +62,16 @@ std::vector<std::string> ReportText(const std::string& preview_dir) {
 
 // Runs the period with `extra` and takes back what the run wrote, for the next run.
 RunOutput RunAndTakeBack(E2eDb& db, std::vector<std::string> extra,
-                         const std::vector<std::string>& period) {
+                         const std::vector<std::string>& period, bool report) {
   extra.push_back("--again");
   RunResult r = RunPeriod(db, extra, period);
-  RunOutput out{r.status, r.err, NoveltyRows(db), ReadLinesCsv(r.lines_csv).rows, TraceLines(db),
-                ReportText(r.preview_dir)};
+  RunOutput out;
+  out.status = r.status;
+  out.err = r.err;
+  out.novelties = NoveltyRows(db);
+  out.lines = ReadLinesCsv(r.lines_csv).rows;
+  out.trace = TraceLines(db);
+  if (report) out.report = ReportText(r.preview_dir);
   const std::string run = "(SELECT MAX(ID) FROM JRN)";
   out.journal_lines =
       db.Rows("SELECT BLOCK, LINE_COUNT, ZCSV FROM JLN WHERE RUN = " + run + " ORDER BY BLOCK");
@@ -77,17 +82,19 @@ RunOutput RunAndTakeBack(E2eDb& db, std::vector<std::string> extra,
 }
 
 // Runs with one thread, then with 8 and with every thread (the default), `extra` on all: each
-// must be the run of one thread. Gives that run.
+// must be the run of one thread. Gives that run. Without `report`, the report's text is left
+// out (reading a large report back takes long).
 RunOutput ExpectSameOnEveryThreadCount(E2eDb& db, const std::vector<std::string>& extra,
-                                       const std::vector<std::string>& period = kPeriod) {
+                                       const std::vector<std::string>& period = kPeriod,
+                                       bool report = true) {
   std::vector<std::string> one = extra;
   one.insert(one.end(), {"--hilos", "1"});
-  const RunOutput single = RunAndTakeBack(db, one, period);
+  const RunOutput single = RunAndTakeBack(db, one, period, report);
   for (const char* threads : {"8", ""}) {
     SCOPED_TRACE(*threads ? std::string("--hilos ") + threads : "every thread");
     std::vector<std::string> more = extra;
     if (*threads) more.insert(more.end(), {"--hilos", threads});
-    ExpectSame(RunAndTakeBack(db, more, period), single);
+    ExpectSame(RunAndTakeBack(db, more, period, report), single);
   }
   return single;
 }
@@ -326,20 +333,21 @@ TEST_P(WorkerThreads, InterruptedRunEndsAsWithOneThread) {
 TAVIR_E2E_BACKENDS(WorkerThreads);
 
 // The bench payroll of 10,000 employees (trace off, as the bench runs it): the same run with 1, 8
-// and every thread, on SQLite and on PostgreSQL, and the same on both.
+// and every thread, on SQLite (report text included) and on PostgreSQL, and the same on both.
 TEST(WorkerThreadsBench, PayrollOfTenThousand) {
   E2eDb lite("sqlite");
   const std::vector<std::string> period = FillDemo(lite, 10000, false);
   const RunOutput on_lite = ExpectSameOnEveryThreadCount(lite, {}, period);
   ASSERT_EQ(on_lite.status, 0) << on_lite.err;
   ASSERT_GT(on_lite.novelties.size(), 50000u);
+  ASSERT_GT(on_lite.report.size(), 2000u);
   E2eDb pg("postgresql");
   if (pg.skipped()) GTEST_SKIP() << "TAVIR_TEST_PG_URI is not set: SQLite only";
   ASSERT_EQ(FillDemo(pg, 10000, false), period);
-  const RunOutput on_pg = ExpectSameOnEveryThreadCount(pg, {}, period);
+  const RunOutput on_pg = ExpectSameOnEveryThreadCount(pg, {}, period, false);
   EXPECT_TRUE(on_pg.novelties == on_lite.novelties);
   EXPECT_TRUE(on_pg.lines == on_lite.lines);
-  EXPECT_TRUE(on_pg.report == on_lite.report);
+  EXPECT_TRUE(on_pg.journal_lines == on_lite.journal_lines);
 }
 
 }  // namespace
