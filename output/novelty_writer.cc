@@ -21,7 +21,7 @@ void ShowNoveltyRefusal(RunState& rs, App& app, const Status& refusal) {
 namespace {
 
 // Adds the novelty of the NVN buffer, from `row` when its values were made ahead.
-void AddNovelty(RunState& rs, App& app, const std::span<const Value>* row) {
+void AddNovelty(RunState& rs, App& app, const std::span<Value>* row) {
   auto& nvn = app.t.NVN;
   const NvnRecord& n = nvn.rec;
   if (!NoveltyPayable(n)) return;
@@ -56,7 +56,7 @@ void WriteNovelty(RunState& rs, App& app) {
   AddNovelty(rs, app, nullptr);
 }
 
-void WriteNovelty(RunState& rs, App& app, std::span<const Value> row) {
+void WriteNovelty(RunState& rs, App& app, std::span<Value> row) {
   AddNovelty(rs, app, &row);
 }
 

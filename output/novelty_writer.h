@@ -20,8 +20,8 @@ bool NoveltyPayable(const NvnRecord& n);
 void WriteNovelty(RunState& rs, App& app);
 // The same for a novelty whose row of values was made ahead (Table<NvnRecord>::Values, on a
 // worker thread): the NVN buffer holds its number, value, hours, operation, employee and
-// concept, and `row` the rest.
-void WriteNovelty(RunState& rs, App& app, std::span<const Value> row);
+// concept, and `row` the rest (taken over when the row is kept for the block's writing).
+void WriteNovelty(RunState& rs, App& app, std::span<Value> row);
 // Says that the database refused a novelty and counts it (the run then takes back its novelties).
 void ShowNoveltyRefusal(RunState& rs, App& app, const Status& refusal);
 

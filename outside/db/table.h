@@ -137,7 +137,11 @@ class Table {
   Status Add() {
     // The values are put into the same vector row after row, so its texts keep their room.
     Values(rec, add_params_);
-    return AddValues(add_params_);
+    if (queue_ != nullptr && queue_->holding()) {
+      queue_->Add(R::kTable, Columns(), InsertSql(), add_params_);
+      return {};
+    }
+    return Named(db_->Execute(InsertSql(), add_params_));
   }
 
   // The values Add sends for `r`, one per column in order, into `row` (its texts keep their
@@ -147,10 +151,11 @@ class Table {
     Writer w{&row, nullptr, nullptr, nullptr};
     R::Fields(w, r);
   }
-  // Adds a row of values as Values makes them; as Add does.
-  Status AddValues(std::span<const Value> row) {
+  // Adds a row of values as Values makes them; as Add does. A row kept for the queue's block is
+  // taken over: `row` is left with values of no further use.
+  Status AddValues(std::span<Value> row) {
     if (queue_ != nullptr && queue_->holding()) {
-      queue_->Add(R::kTable, Columns(), InsertSql(), row);
+      queue_->Take(R::kTable, Columns(), InsertSql(), row);
       return {};
     }
     return Named(db_->Execute(InsertSql(), row));
