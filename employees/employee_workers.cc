@@ -69,7 +69,12 @@ std::size_t SequenceColumn() {
 // What a worker kept of one employee: the events of its steps in order, and what each holds.
 struct EmployeeWork {
   enum class Event : std::uint8_t { kStep, kProcessed, kTrace, kNovelty, kLine };
-  enum State : int { kQueued, kWorking, kDone, kGaveUp };
+  // Where the slot's employee is: its place in the block and its state, in one value.
+  enum State : std::uint64_t { kQueued, kWorking, kDone, kGaveUp };
+  static constexpr std::uint64_t Of(std::size_t i, State state) {
+    return static_cast<std::uint64_t>(i) << 2 | state;
+  }
+  static constexpr std::uint64_t kNone = ~std::uint64_t{0};
 
   // A novelty: its row of values, and what the run's own thread counts and records of it.
   struct Novelty {
@@ -87,8 +92,8 @@ struct EmployeeWork {
     std::size_t csv_from = 0, csv_to = 0;
   };
 
-  std::atomic<int> state{kDone};
-  std::uint64_t generation = 0;  // of the rows at hand it was worked from
+  std::atomic<std::uint64_t> at{kNone};  // Of(employee, state); kNone when free
+  std::uint64_t generation = 0;          // of the rows at hand it was worked from
   std::vector<Event> events;
   std::vector<std::string> traces;
   std::size_t traces_used = 0;
@@ -96,7 +101,7 @@ struct EmployeeWork {
   std::size_t novelties_used = 0;
   std::vector<Line> lines;
   std::size_t lines_used = 0;
-  std::string pool;                // the texts made
+  std::string pool;                 // the texts made
   std::vector<std::uint32_t> ends;  // where each text in `pool` ends
   std::string apenmb, break_value;
   std::size_t group_from = 0, group_to = 0;  // the group header's texts in `ends`
@@ -132,6 +137,10 @@ struct EmployeeWorkers::Pool : public SideWork {
   Pool(RunState& run_rs, App& run_app) : rs(run_rs), app(run_app) {}
   ~Pool() override;
 
+  // Employees a worker may be ahead of the run's thread, each in a slot of its own (employee i
+  // in slot i % kWindow): memory bounded, whatever the block. Room is made by so many at once.
+  static constexpr std::size_t kWindow = 256, kRoom = 64;
+
   RunState& rs;
   App& app;
   std::vector<std::unique_ptr<Worker>> workers;
@@ -139,9 +148,12 @@ struct EmployeeWorkers::Pool : public SideWork {
   const std::vector<EmpRecord>* block = nullptr;
 
   std::mutex mutex;
-  std::condition_variable wake;  // work queued, or stopping
-  std::condition_variable idle;  // no worker in a task
-  std::deque<std::size_t> queue;
+  std::condition_variable wake;            // work to take, or stopping
+  std::condition_variable idle;            // no worker in a task
+  std::size_t next = 0;                    // the next employee of the block no worker took
+  std::size_t done = 0;                    // the employees the run's thread has given
+  std::size_t room_at = 0;                 // `done` when the workers were last told of room
+  std::deque<std::size_t> again;           // employees to work again, first
   std::deque<std::function<void()>> side;  // work for any thread, ahead of the employees
   std::shared_ptr<const HeldRows> latest;  // the rows at hand now
   int busy = 0;
@@ -163,9 +175,16 @@ struct EmployeeWorkers::Pool : public SideWork {
     std::lock_guard<std::mutex> lock(mutex);
     latest = std::move(held);
   }
+  EmployeeWork& SlotOf(std::size_t i) { return *slots[i % kWindow]; }
+  // Whether a worker has an employee to take (under the mutex).
+  bool WorkToTake() const {
+    return !again.empty() || (block != nullptr && next < block->size() && next < done + kWindow);
+  }
   // Works `i` again from the rows at hand now, and with it every later employee of the block
   // whose worker gave up on fewer rows.
   void Again(std::size_t i, std::shared_ptr<const HeldRows> held);
+  // The run's thread has given employee `i`: its slot is free.
+  void Given(std::size_t i);
   void Replay(EmployeeWork& w);
 };
 
@@ -267,12 +286,12 @@ class Worker : public EmployeeCapture {
     while (true) {
       std::size_t i = 0;
       std::shared_ptr<const HeldRows> held;
+      const std::vector<EmpRecord>* block = nullptr;
       std::function<void()> side;
       {
         std::unique_lock<std::mutex> lock(pool_.mutex);
-        pool_.wake.wait(lock, [this] {
-          return pool_.stopping || !pool_.queue.empty() || !pool_.side.empty();
-        });
+        pool_.wake.wait(
+            lock, [this] { return pool_.stopping || pool_.WorkToTake() || !pool_.side.empty(); });
         if (!pool_.side.empty()) {
           side = std::move(pool_.side.front());
           pool_.side.pop_front();
@@ -287,14 +306,21 @@ class Worker : public EmployeeCapture {
       {
         std::unique_lock<std::mutex> lock(pool_.mutex);
         if (pool_.stopping) return;
-        if (pool_.queue.empty()) continue;
-        i = pool_.queue.front();
-        pool_.queue.pop_front();
+        if (!pool_.again.empty()) {
+          i = pool_.again.front();
+          pool_.again.pop_front();
+        } else if (pool_.WorkToTake()) {
+          i = pool_.next++;
+        } else {
+          continue;
+        }
         ++pool_.busy;
         held = pool_.latest;
-        pool_.slots[i]->state.store(EmployeeWork::kWorking, std::memory_order_relaxed);
+        block = pool_.block;
+        pool_.SlotOf(i).at.store(EmployeeWork::Of(i, EmployeeWork::kWorking),
+                                 std::memory_order_relaxed);
       }
-      Work(i, std::move(held));
+      Work((*block)[i], i, std::move(held));
       std::lock_guard<std::mutex> lock(pool_.mutex);
       if (--pool_.busy == 0) pool_.idle.notify_all();
     }
@@ -302,11 +328,11 @@ class Worker : public EmployeeCapture {
 
   // Works employee `i` of the block from `held`, again from newer rows at hand while its worker
   // gives up on these.
-  void Work(std::size_t i, std::shared_ptr<const HeldRows> held) {
-    EmployeeWork& w = *pool_.slots[i];
-    int outcome = EmployeeWork::kGaveUp;
+  void Work(const EmpRecord& employee, std::size_t i, std::shared_ptr<const HeldRows> held) {
+    EmployeeWork& w = pool_.SlotOf(i);
+    EmployeeWork::State outcome = EmployeeWork::kGaveUp;
     while (true) {
-      if (WorkOn(i, w, held)) {
+      if (WorkOn(employee, w, held)) {
         outcome = EmployeeWork::kDone;
         break;
       }
@@ -314,11 +340,12 @@ class Worker : public EmployeeCapture {
       if (pool_.latest == held || pool_.stopping) break;
       held = pool_.latest;
     }
-    w.state.store(outcome, std::memory_order_release);
-    w.state.notify_all();
+    w.at.store(EmployeeWork::Of(i, outcome), std::memory_order_release);
+    w.at.notify_all();
   }
 
-  bool WorkOn(std::size_t i, EmployeeWork& w, const std::shared_ptr<const HeldRows>& held) {
+  bool WorkOn(const EmpRecord& employee, EmployeeWork& w,
+              const std::shared_ptr<const HeldRows>& held) {
     app_.reads.Adopt(held);
     w.Reset();
     w.generation = held->generation;
@@ -327,7 +354,7 @@ class Worker : public EmployeeCapture {
 #define TAVIR_FORGET(NAME, Record) app_.t.NAME.ForgetBadDates();
     TAVIR_RUN_TABLES(TAVIR_FORGET)
 #undef TAVIR_FORGET
-    app_.t.EMP.rec = (*pool_.block)[i];
+    app_.t.EMP.rec = employee;
     work_ = &w;
     try {
       ProcesarEmpleado(rs_, app_);
@@ -340,7 +367,7 @@ class Worker : public EmployeeCapture {
     w.apenmb.assign(rs_.LOC.APENMB);
     w.leave = rs_.W.FchSalVac;
     w.back = rs_.W.FchRegVac;
-#define TAVIR_NOTED(NAME, Record)                                                     \
+#define TAVIR_NOTED(NAME, Record) \
   for (const std::string& name : app_.t.NAME.bad_dates()) w.bad_dates.push_back(name);
     TAVIR_RUN_TABLES(TAVIR_NOTED)
 #undef TAVIR_NOTED
@@ -368,7 +395,7 @@ EmployeeWorkers::Pool::~Pool() {
   {
     std::lock_guard<std::mutex> lock(mutex);
     stopping = true;
-    queue.clear();
+    again.clear();
   }
   wake.notify_all();
   workers.clear();  // joins them
@@ -377,18 +404,30 @@ EmployeeWorkers::Pool::~Pool() {
 void EmployeeWorkers::Pool::Again(std::size_t i, std::shared_ptr<const HeldRows> held) {
   std::lock_guard<std::mutex> lock(mutex);
   latest = held;
-  std::vector<std::size_t> again;
-  for (std::size_t j = i; j < block->size(); ++j) {
-    EmployeeWork& w = *slots[j];
-    if (w.state.load(std::memory_order_acquire) == EmployeeWork::kGaveUp &&
+  // Ahead of the employees not worked yet: the run's thread waits for the first of them.
+  for (std::size_t j = i; j < next; ++j) {
+    EmployeeWork& w = SlotOf(j);
+    if (w.at.load(std::memory_order_acquire) == EmployeeWork::Of(j, EmployeeWork::kGaveUp) &&
         w.generation < held->generation) {
-      w.state.store(EmployeeWork::kQueued, std::memory_order_relaxed);
+      w.at.store(EmployeeWork::Of(j, EmployeeWork::kQueued), std::memory_order_relaxed);
       again.push_back(j);
     }
   }
-  // Ahead of the employees not worked yet: the run's thread waits for the first of them.
-  queue.insert(queue.begin(), again.begin(), again.end());
   wake.notify_all();
+}
+
+void EmployeeWorkers::Pool::Given(std::size_t i) {
+  bool room = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = i + 1;
+    // The workers are told of free slots by so many at once, not one by one.
+    if (done >= room_at + kRoom && next < block->size()) {
+      room_at = done;
+      room = true;
+    }
+  }
+  if (room) wake.notify_all();
 }
 
 void EmployeeWorkers::Pool::Replay(EmployeeWork& w) {
@@ -453,7 +492,7 @@ void EmployeeWorkers::Pool::Replay(EmployeeWork& w) {
   if (w.back_found) r.W.FchRegVac = w.back;
   for (const std::string& name : w.bad_dates) {
     const std::span<const std::string> one(&name, 1);
-#define TAVIR_MERGE(NAME, Record)                                          \
+#define TAVIR_MERGE(NAME, Record) \
   if (name.starts_with(std::string(Record::kTable) + ".")) app.t.NAME.AddBadDates(one);
     TAVIR_RUN_TABLES(TAVIR_MERGE)
 #undef TAVIR_MERGE
@@ -464,8 +503,7 @@ void EmployeeWorkers::Pool::Replay(EmployeeWork& w) {
 
 std::unique_ptr<EmployeeWorkers> EmployeeWorkers::For(RunState& rs, App& app) {
   const int threads = app.options.threads > 0 ? app.options.threads : UsableProcessors();
-  if (threads <= 1 || !app.reads.by_blocks() || app.observer != nullptr ||
-      app.capture != nullptr) {
+  if (threads <= 1 || !app.reads.by_blocks() || app.observer != nullptr || app.capture != nullptr) {
     return nullptr;
   }
   auto pool = std::make_unique<Pool>(rs, app);
@@ -485,44 +523,45 @@ void EmployeeWorkers::Start(const std::vector<EmpRecord>& block) {
   std::lock_guard<std::mutex> lock(p.mutex);
   p.block = &block;
   p.latest = std::move(held);
-  while (p.slots.size() < block.size()) p.slots.push_back(std::make_unique<EmployeeWork>());
-  for (std::size_t i = 0; i < block.size(); ++i) {
-    p.slots[i]->state.store(EmployeeWork::kQueued, std::memory_order_relaxed);
-    p.queue.push_back(i);
-  }
+  p.next = p.done = p.room_at = 0;
+  p.again.clear();
+  while (p.slots.size() < Pool::kWindow) p.slots.push_back(std::make_unique<EmployeeWork>());
+  for (auto& slot : p.slots) slot->at.store(EmployeeWork::kNone, std::memory_order_relaxed);
   p.wake.notify_all();
 }
 
 void EmployeeWorkers::Work(std::size_t i) {
   Pool& p = *pool_;
-  EmployeeWork& w = *p.slots[i];
-  int state = w.state.load(std::memory_order_acquire);
+  EmployeeWork& w = p.SlotOf(i);
+  const std::uint64_t done = EmployeeWork::Of(i, EmployeeWork::kDone);
+  const std::uint64_t gave_up = EmployeeWork::Of(i, EmployeeWork::kGaveUp);
+  std::uint64_t at = w.at.load(std::memory_order_acquire);
   while (true) {
-    while (state == EmployeeWork::kQueued || state == EmployeeWork::kWorking) {
-      w.state.wait(state, std::memory_order_acquire);
-      state = w.state.load(std::memory_order_acquire);
+    while (at != done && at != gave_up) {
+      w.at.wait(at, std::memory_order_acquire);
+      at = w.at.load(std::memory_order_acquire);
     }
-    if (state == EmployeeWork::kGaveUp) {
+    if (at == gave_up) {
       // Rows that came to hand since (an employee before it read them) may be all it lacked.
       std::shared_ptr<const HeldRows> held = p.app.reads.Held();
       if (held->generation > w.generation) {
         p.Again(i, std::move(held));
-        state = w.state.load(std::memory_order_acquire);
+        at = w.at.load(std::memory_order_acquire);
         continue;
       }
     }
     break;
   }
-  const bool span_ok =
-      !w.needs_span_before || (Same(w.leave_before, p.rs.W.FchSalVac) &&
-                               Same(w.back_before, p.rs.W.FchRegVac));
-  if (state == EmployeeWork::kDone && span_ok) {
+  const bool span_ok = !w.needs_span_before || (Same(w.leave_before, p.rs.W.FchSalVac) &&
+                                                Same(w.back_before, p.rs.W.FchRegVac));
+  if (at == done && span_ok) {
     p.Replay(w);
-    return;
+  } else {
+    ProcesarEmpleado(p.rs, p.app);
+    // What it read is at hand for the employees after it.
+    p.Publish(p.app.reads.Held());
   }
-  ProcesarEmpleado(p.rs, p.app);
-  // What it read is at hand for the employees after it.
-  p.Publish(p.app.reads.Held());
+  p.Given(i);
 }
 
 SideWork& EmployeeWorkers::Side() { return *pool_; }
@@ -530,9 +569,9 @@ SideWork& EmployeeWorkers::Side() { return *pool_; }
 void EmployeeWorkers::Finish() {
   Pool& p = *pool_;
   std::unique_lock<std::mutex> lock(p.mutex);
-  p.queue.clear();
-  p.idle.wait(lock, [&p] { return p.busy == 0; });
+  p.again.clear();
   p.block = nullptr;
+  p.idle.wait(lock, [&p] { return p.busy == 0; });
 }
 
 }  // namespace tavir

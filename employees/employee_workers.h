@@ -6,7 +6,9 @@
 // (state/employee_capture.h). The run's own thread then takes the employees in order and gives
 // what each one's worker kept, as if it had worked the employee itself: the novelties are
 // numbered, the report placed, the rows queued, the progress counted in the same order and at
-// the same steps.
+// the same steps. The workers run ahead of the run's own thread by a bounded window of employees
+// (each one's outcome in a slot that the employee a window later uses again), so that what they
+// keep stays the same size whatever the block or the payroll.
 //
 // An employee that a worker cannot work from what is at hand (a read whose rows are not there: the
 // first employee to make it, a refused block statement, an answer only the database gives), whose

@@ -12,7 +12,7 @@ RowQueue::~RowQueue() {
 }
 
 std::span<Value> RowQueue::Room(std::string_view table, const std::vector<std::string>& columns,
-                                 const std::string& insert_sql, std::size_t width) {
+                                const std::string& insert_sql, std::size_t width) {
   std::vector<TableRows>& tables = kept_.tables;
   std::size_t at = 0;
   while (at < tables.size() && tables[at].table != table) ++at;
@@ -33,9 +33,8 @@ void RowQueue::Add(std::string_view table, const std::vector<std::string>& colum
 
 void RowQueue::Take(std::string_view table, const std::vector<std::string>& columns,
                     const std::string& insert_sql, std::span<Value> values) {
-  // Swapped: the texts trade their room, which both sides use again.
   std::span<Value> room = Room(table, columns, insert_sql, values.size());
-  std::swap_ranges(values.begin(), values.end(), room.begin());
+  std::move(values.begin(), values.end(), room.begin());
 }
 
 Status RowQueue::Write(const Rows& rows) {

@@ -285,17 +285,29 @@ TEST_P(WorkerThreads, RefusedReadStopsAtTheSameEmployeeAsWithOneThread) {
 }
 
 // The salary history of one employee in the middle of the payroll cannot be read: the run stops
-// there, with the same message, whatever the threads.
+// there, with the same message, whatever the threads. By blocks of 40, and in one block of 600,
+// where the employee is further into its block than the workers may run ahead of the run's
+// thread (their slots are used again), early and late in it.
 TEST_P(WorkerThreads, UnreadableSalaryHistoryStopsAsWithOneThread) {
-  const std::vector<std::string> period = FillDemo(db(), 300, false);
-  const std::string employee = db().One(
-      "SELECT EMPLEADO FROM EMP WHERE RTRIM(Estado) = '' ORDER BY APELLIDO, EMPLEADO LIMIT 1 "
-      "OFFSET 150");
-  db().BreakSalaryHistoryOf(employee);
-  const RunOutput run = ExpectSameOnEveryThreadCount(db(), {"--bloque-lectura", "40"}, period);
-  EXPECT_EQ(run.status, 3) << run.err;
-  EXPECT_NE(run.err.find("empleado " + employee), std::string::npos) << run.err;
-  EXPECT_TRUE(run.novelties.empty());
+  const std::vector<std::string> period = FillDemo(db(), 600, false);
+  for (const char* offset : {"150", "530"}) {
+    SCOPED_TRACE(std::string("employee at ") + offset);
+    const std::string employee = db().One(
+        "SELECT EMPLEADO FROM EMP WHERE RTRIM(Estado) = '' ORDER BY APELLIDO, EMPLEADO LIMIT 1 "
+        "OFFSET " +
+        std::string(offset));
+    db().BreakSalaryHistoryOf(employee);
+    for (const char* block : {"40", "1000"}) {
+      SCOPED_TRACE(std::string("--bloque-lectura ") + block);
+      const RunOutput run = ExpectSameOnEveryThreadCount(db(), {"--bloque-lectura", block}, period);
+      EXPECT_EQ(run.status, 3) << run.err;
+      EXPECT_NE(run.err.find("empleado " + employee), std::string::npos) << run.err;
+      EXPECT_TRUE(run.novelties.empty());
+    }
+    db().Exec(std::string("DROP VIEW HSL;") +
+              (db().backend() == "sqlite" ? "" : "DROP FUNCTION hsl_rechazar(DATE);") +
+              "ALTER TABLE HSL_DATOS RENAME TO HSL;");
+  }
 }
 
 // Ctrl-C midway: the same line, the same status, nothing written, whatever the threads.
