@@ -314,13 +314,15 @@ TEST_P(WorkerThreads, UnreadableSalaryHistoryStopsAsWithOneThread) {
 TEST_P(WorkerThreads, InterruptedRunEndsAsWithOneThread) {
   const std::vector<std::string> period = FillDemo(db(), 300, false);
   std::vector<std::string> err_of;
-  for (const char* threads : {"1", "8"}) {
+  // One thread, 8 and every thread (no --hilos).
+  for (const char* threads : {"1", "8", ""}) {
     SCOPED_TRACE(threads);
-    const std::vector<std::string> args = {
+    std::vector<std::string> args = {
         "run",   "--db",      db().uri(),   "--tipo",     period[0],       "--clase",
         period[1], "--ano",   period[2],    "--mes",      period[3],       "--prd",
         period[4], "--quiet", "--device",   "preview",    "--no-print",    "--preview-dir",
-        db().dir() + "/preview", "--bloque-lectura", "50", "--hilos", threads};
+        db().dir() + "/preview", "--bloque-lectura", "50"};
+    if (*threads) args.insert(args.end(), {"--hilos", threads});
     BackgroundRun run(args, 120, db().dir());
     ASSERT_TRUE(run.WaitUntilPaused()) << run.Err();
     run.Signal(SIGINT);
@@ -339,6 +341,7 @@ TEST_P(WorkerThreads, InterruptedRunEndsAsWithOneThread) {
     EXPECT_EQ(db().One("SELECT COUNT(*) FROM NVN"), "0");
   }
   EXPECT_EQ(err_of[1], err_of[0]);
+  EXPECT_EQ(err_of[2], err_of[0]);
   EXPECT_NE(err_of[0].find("Corrida interrumpida (Ctrl-C)"), std::string::npos) << err_of[0];
 }
 
