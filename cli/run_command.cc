@@ -260,6 +260,11 @@ CommandAction AddRunCommand(CLI::App& r) {
                "omisión, una por cada cuatro procesadores, hasta 4, y al menos 2 en PostgreSQL)")
       ->check(CLI::Range(1, 8).description(""))
       ->type_name("N");
+  r.add_option("--hilos", run.options.threads,
+               "Hilos que calculan los empleados (1 a 256; 1: solo el de la corrida; por "
+               "omisión, uno por procesador que el proceso puede usar)")
+      ->check(CLI::Range(1, 256).description(""))
+      ->type_name("N");
   auto* replace_flag =
       r.add_flag("--reemplazar,--replace", run.options.replace,
                  "Retira las novedades que una corrida anterior del período dejó para estos "

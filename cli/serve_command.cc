@@ -64,6 +64,11 @@ CommandAction AddServeCommand(CLI::App& sv) {
       ->check(CLI::Range(1, 86400).description(""))
       ->group("");
   AddStyleOption(sv, serve->style);
+  sv.add_option("--hilos", serve->threads,
+                "Hilos que calculan los empleados de cada corrida (1 a 256; por omisión, uno por "
+                "procesador que el proceso puede usar)")
+      ->check(CLI::Range(1, 256).description(""))
+      ->type_name("N");
   return [serve](std::ostream& out, std::ostream& err) { return ServeCommand(*serve, out, err); };
 }
 

@@ -27,6 +27,20 @@ namespace {
 
 enum class Valued { kGoOn, kSkip, kEndEmployee };
 
+// The parameters of the concept at W:IdxCpt, resolved the first time the run works it.
+const ConceptParams& ParamsOf(RunState& rs, App& app) {
+  const std::size_t at = static_cast<std::size_t>(rs.W.IdxCpt - 1);
+  if (rs.RTR_PARAMS.size() != rs.RTR_LIST.size()) rs.RTR_PARAMS.clear();
+  if (rs.RTR_PARAMS.empty()) {
+    for (const RtrRecord& row : rs.RTR_LIST) rs.RTR_PARAMS.emplace_back(app.rules, row.CONCEPTO);
+  }
+  ResolvedConceptParams& params = rs.RTR_PARAMS[at];
+  if (!params.For(app.rules, rs.RTR.CONCEPTO)) {
+    params = ResolvedConceptParams(app.rules, rs.RTR.CONCEPTO);
+  }
+  return params;
+}
+
 // The steps of one concept over the run state, in their order.
 class ConceptSteps {
  public:
@@ -37,7 +51,7 @@ class ConceptSteps {
         w_(rs.W),
         r_(rs.RTR),
         emp_(app.t.EMP.rec),
-        params_(app.rules, rs.RTR.CONCEPTO) {}
+        params_(ParamsOf(rs, app)) {}
 
   ConceptEnd Run() {
     Start();
@@ -90,7 +104,11 @@ class ConceptSteps {
   // The concept's trace switch and first trace lines, and the report row's figures and the day
   // counts cleared.
   void Start() {
-    YieldStep(rs_);
+    if (app_.capture) {
+      app_.capture->Step();
+    } else {
+      YieldStep(rs_);
+    }
     f_.DEBUG = static_cast<std::uint8_t>(ParseWhole(params_.Get("Frt:Debug")) & 0xFF);
     if (rs_.RUN.Debug) {
       Trace(trace::kEmpleadoUpper + emp_.EMPLEADO + trace::kRtrConcepto + r_.CONCEPTO +
@@ -211,6 +229,10 @@ class ConceptSteps {
       while (NextRow(vac)) scan.Add({vac.rec.F_Sal, vac.rec.F_Reg});
     }
     const VacationSpan span = scan.Finish();
+    if (app_.capture) {
+      app_.capture->VacationSpan(in.history && in.debug, span.fvac == 1, span.leave_found,
+                                 span.fvac == 1);
+    }
     w_.fvac = span.fvac;
     w_.MinSalVac = span.MinSalVac;
     w_.FchSalVac = span.FchSalVac;
@@ -453,7 +475,7 @@ class ConceptSteps {
   WorkVars& w_;
   RtrRecord& r_;
   const EmpRecord& emp_;
-  RunConceptParams params_;
+  const ConceptParams& params_;
 };
 
 }  // namespace

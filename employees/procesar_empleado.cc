@@ -62,15 +62,28 @@ void BuscarSlr(RunState& rs, App& app) {
   if (SalaryChangeCounts(emp.F_CAMBIO, rs.RUN.SinFAum, rs.RUN.Fecha, rs.RPT)) rs.W.ChgSal = 1;
 }
 
-namespace {
-
-// The employee's steps: salary lookup, then every concept of the list.
-void EmployeeSteps(RunState& rs, App& app) {
-  const EmpRecord& emp = app.t.EMP.rec;
-  rs.LOC.APENMB = Fixed(Cut(RTrim(emp.APELLIDO) + " " + RTrim(emp.NOMBRE), 30), 30);
+void CountEmployeeRead(RunState& rs, App& app) {
   app.counts.employees_read += 1;
   MostrarProgreso(rs, app);
   YieldStep(rs);
+}
+
+void CountEmployeeProcessed(RunState& rs, App& app) {
+  app.counts.employees_processed += 1;
+  if (rs.progress) {
+    rs.progress->SetUserString(RTrim(rs.LOC.APENMB));
+    rs.progress->Display();
+  }
+}
+
+namespace {
+
+// The employee's steps: salary lookup, then every concept of the list. On a worker thread the
+// counts and the progress display are left to the run's own (App::capture).
+void EmployeeSteps(RunState& rs, App& app) {
+  const EmpRecord& emp = app.t.EMP.rec;
+  rs.LOC.APENMB = Fixed(Cut(RTrim(emp.APELLIDO) + " " + RTrim(emp.NOMBRE), 30), 30);
+  if (!app.capture) CountEmployeeRead(rs, app);
   rs.LOC.HRSRETCPT = 0;
   rs.W.ChgSal = 0;
   if (rs.RUN.Debug) {
@@ -82,10 +95,10 @@ void EmployeeSteps(RunState& rs, App& app) {
                         TraceInt(rs.W.ChgSal));
   }
   if (rs.W.ChgSal == 0) return;
-  app.counts.employees_processed += 1;
-  if (rs.progress) {
-    rs.progress->SetUserString(RTrim(rs.LOC.APENMB));
-    rs.progress->Display();
+  if (app.capture) {
+    app.capture->Processed();
+  } else {
+    CountEmployeeProcessed(rs, app);
   }
   app.GLO.W_F_CAMBIO = emp.F_CAMBIO;
   const auto n = static_cast<std::int32_t>(rs.RTR_LIST.size());

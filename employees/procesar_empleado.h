@@ -14,5 +14,9 @@ void ProcesarEmpleado(RunState& rs, App& app);
 void BuscarSlr(RunState& rs, App& app);
 // Counts one processed record and moves the progress bar when the whole percentage changes.
 void MostrarProgreso(RunState& rs, App& app);
+// What the employee's steps count at their start (the employee read, the progress, one step)
+// and once its salary change counts (the employee processed, its name on the progress display).
+void CountEmployeeRead(RunState& rs, App& app);
+void CountEmployeeProcessed(RunState& rs, App& app);
 
 }  // namespace tavir

@@ -3,6 +3,7 @@
 #include <exception>
 #include <unordered_set>
 
+#include "employees/employee_workers.h"
 #include "employees/procesar_empleado.h"
 #include "output/novelty_writer.h"
 #include "outside/base/stop.h"
@@ -31,8 +32,12 @@ class EmployeeBlocks {
   EmployeeBlocks(RunState& rs, App& app) : rs_(rs), app_(app) {
     limit_ = app.reads.block_size();
     app_.writes.Hold(app.reads.by_blocks());
+    workers_ = EmployeeWorkers::For(rs, app);
+    if (workers_ && rs_.kept_lines) rs_.kept_lines->WorkAside(&workers_->Side());
   }
   ~EmployeeBlocks() {
+    // What the journal handed to the workers is done before they go.
+    if (workers_ && rs_.kept_lines) rs_.kept_lines->WorkAside(nullptr);
     app_.boxes.BeforeNextShow(nullptr);
     // A run that ends here otherwise (cancelled) takes its rows back: none is left on its way.
     app_.writes.Settle({});
@@ -64,6 +69,8 @@ class EmployeeBlocks {
     fill(block_);
     while (!block_.empty()) {
       app_.reads.StartBlock(Codes(block_));
+      // The workers take the block's employees while this thread reads the next block.
+      if (workers_) workers_->Start(block_);
       // The connection is free here: the rows the last block handed aside are written.
       Settle(true);
       if (ahead) {
@@ -96,22 +103,38 @@ class EmployeeBlocks {
   // the stop).
   void Process() {
     try {
-      for (const EmpRecord& e : block_) {
-        app_.t.EMP.rec = e;
-        ProcesarEmpleado(rs_, app_);
+      for (std::size_t i = 0; i < block_.size(); ++i) {
+        app_.t.EMP.rec = block_[i];
+        if (workers_) {
+          workers_->Work(i);
+        } else {
+          ProcesarEmpleado(rs_, app_);
+        }
         app_.test_pause.AfterEmployee(rs_.report);
         app_.reads.Poll();
       }
     } catch (const RunStopped&) {
       Settle(false);
+      try {
+        BlockEnds();
+      } catch (const RunStopped&) {
+        // The run stops already, and its journal goes with it.
+      }
       Flush(false);
       throw;
     }
+    BlockEnds();
+    if (workers_) workers_->Finish();
     // Written aside, the rows go when the next block starts; otherwise now.
     if (!write_aside_) Flush(true);
     block_.clear();
     // The buffer ends as reading the employees left it.
     app_.t.EMP.rec = after_;
+  }
+
+  // The journal's blocks that were full during the block join its rows.
+  void BlockEnds() {
+    if (rs_.kept_lines) rs_.kept_lines->BlockEnds();
   }
 
   // Hands the rows of the block just worked to the database's thread aside; until they are
@@ -160,6 +183,8 @@ class EmployeeBlocks {
   std::vector<EmpRecord> block_;
   std::vector<EmpRecord> next_;  // the block read ahead
   EmpRecord after_;              // the buffer as reading the employees last left it
+  // Declared after the blocks: the workers are gone before the blocks they read.
+  std::unique_ptr<EmployeeWorkers> workers_;
 };
 
 void SelectByPayroll(RunState& rs, App& app) {

@@ -24,6 +24,7 @@ void Consider(const VacationInput& in, const VacationRow& row, VacationSpan& s) 
   if (row.leave <= s.MinSalVac) {
     s.FchSalVac = row.leave;
     s.MinSalVac = row.leave;
+    s.leave_found = true;
   }
   s.FchRegVac = row.back;
   s.fvac = 1;

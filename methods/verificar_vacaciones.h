@@ -44,6 +44,9 @@ struct VacationSpan {
   double fvac = 0;                      // 1 when a vacation touches the window
   double MinSalVac = 999999;            // the earliest leave among them
   double FchSalVac = 0, FchRegVac = 0;  // the span: earliest leave, last return
+  // Whether a row gave the span's leave (a row that qualifies always gives its return); otherwise
+  // FchSalVac is the one it was given (of the concept or the employee before).
+  bool leave_found = false;
   double FchIni = 0, FchFin = 0;        // the window in force afterwards
   std::int32_t cambio = 0;              // the salary change afterwards
   TraceLines trace;

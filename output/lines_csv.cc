@@ -300,6 +300,10 @@ void LinesCsv::Write(const std::string& empleado, const RunState& rs) {
   out_.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
+void LinesCsv::WriteRow(std::string_view row) {
+  out_.write(row.data(), static_cast<std::streamsize>(row.size()));
+}
+
 Status LinesCsv::Close() {
   if (!out_.is_open()) return Status::Ok();
   out_.flush();

@@ -67,6 +67,8 @@ class LinesCsv {
   Status Open(const std::string& path);
   // Writes the line the report prints for the RTR buffer now.
   void Write(const std::string& empleado, const RunState& rs);
+  // Writes a row AppendLinesCsvRow made (on another thread).
+  void WriteRow(std::string_view row);
   // Flushes and closes; a failure when a write failed (the file is not whole).
   Status Close();
 

@@ -88,20 +88,29 @@ Status NoveltyRecordWriter::Add(std::string_view empleado, std::string_view conc
 }
 
 Status NoveltyRecordWriter::Flush() {
-  if (rows_ == 0) return Status::Ok();
-  JnrRecord& r = jnr_.rec;
-  r.RUN = run_;
-  r.SOURCE_RUN = source_;
-  r.BLOCK = ++block_;
-  r.ROW_COUNT = rows_;
-  r.ZROWS.clear();
-  if (!compressor_.Zlib(text_, packed_)) {
-    return Status::Failure("no se pudo comprimir un bloque del registro de novedades");
-  }
-  AppendBase64(r.ZROWS, packed_);
+  if (rows_ == 0) return aside_ ? Status::Ok() : AddPacked();
+  packed_.Pack(text_, ++block_, rows_);
   text_.clear();
   rows_ = 0;
-  return jnr_.Add();
+  return aside_ ? Status::Ok() : AddPacked();
+}
+
+void NoveltyRecordWriter::WorkAside(SideWork* side) {
+  packed_.WorkAside(side);
+  aside_ = side != nullptr;
+}
+
+Status NoveltyRecordWriter::AddPacked() {
+  JnrRecord& r = jnr_.rec;
+  while (packed_.Next(r.BLOCK, r.ROW_COUNT, r.ZROWS)) {
+    r.RUN = run_;
+    r.SOURCE_RUN = source_;
+    if (r.ZROWS.empty()) {
+      return Status::Failure("no se pudo comprimir un bloque del registro de novedades");
+    }
+    if (Status e = jnr_.Add(); !e.ok()) return e;
+  }
+  return Status::Ok();
 }
 
 Status ForEachPostedNovelty(Database& db, std::int64_t run, bool& found,

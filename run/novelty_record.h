@@ -16,6 +16,7 @@
 #include "outside/db/records.h"
 #include "outside/db/row_queue.h"
 #include "outside/db/table.h"
+#include "run/packed_blocks.h"
 
 namespace tavir {
 
@@ -33,13 +34,18 @@ class NoveltyRecordWriter {
   // Writes what is left.
   [[nodiscard]] Status Flush();
   std::int64_t count() const { return count_; }
+  // Full blocks are compressed on `side` from now on, and written by AddPacked; null: at once.
+  void WorkAside(SideWork* side);
+  // Writes the blocks compressed so far, in their order.
+  [[nodiscard]] Status AddPacked();
 
  private:
   Table<JnrRecord> jnr_;
   std::int64_t run_, source_;
   std::int64_t block_ = 0, rows_ = 0, count_ = 0;
-  std::string text_, packed_;
-  Compressor compressor_;
+  std::string text_;
+  PackedBlocks packed_;
+  bool aside_ = false;
 };
 
 using NoveltyVisitor = std::function<void(std::string_view empleado, std::string_view concepto)>;

@@ -4,7 +4,6 @@
 
 #include "access/audit_trail.h"
 #include "access/settings.h"
-#include "outside/base/compressor.h"
 #include "outside/base/process.h"
 #include "outside/base/stop.h"
 #include "outside/base/text.h"
@@ -180,20 +179,33 @@ void RunJournal::KeepNovelty(const NvnRecord& novelty) {
 
 void RunJournal::FlushLines() {
   if (block_.lines() == 0 || run_ == 0) return;
-  JlnRecord& b = jln_.rec;
-  b.RUN = run_;
-  b.BLOCK = ++blocks_;
-  b.LINE_COUNT = static_cast<std::int64_t>(block_.lines());
-  b.ZCSV.clear();
-  Status e = compressor_.Zlib(block_.text(), packed_)
-                 ? Status::Ok()
-                 : Status::Failure("no se pudo comprimir un bloque de líneas");
-  if (e.ok()) {
-    AppendBase64(b.ZCSV, packed_);
-    e = jln_.Add();
-  }
+  packed_.Pack(block_.text(), ++blocks_, static_cast<std::int64_t>(block_.lines()));
   block_.Clear();
-  if (!e.ok()) StopOnRefusal(e, "JLN");
+  // Compressed aside, the block joins the rows of its block of employees when that ends.
+  if (!aside_) AddPackedLines();
+}
+
+void RunJournal::AddPackedLines() {
+  JlnRecord& b = jln_.rec;
+  while (packed_.Next(b.BLOCK, b.LINE_COUNT, b.ZCSV)) {
+    b.RUN = run_;
+    Status e = b.ZCSV.empty() ? Status::Failure("no se pudo comprimir un bloque de líneas")
+                              : jln_.Add();
+    if (!e.ok()) StopOnRefusal(e, "JLN");
+  }
+}
+
+void RunJournal::WorkAside(SideWork* side) {
+  packed_.WorkAside(side);
+  if (record_) record_->WorkAside(side);
+  aside_ = side != nullptr;
+}
+
+void RunJournal::BlockEnds() {
+  AddPackedLines();
+  if (record_) {
+    if (Status e = record_->AddPacked(); !e.ok()) StopOnRefusal(e, "JNR");
+  }
 }
 
 void RunJournal::FillRow(const RunState& rs, const char* status) {
@@ -266,6 +278,7 @@ void RunJournal::Audit(const char* status) {
 void RunJournal::Complete(const RunState& rs, std::int64_t last_id) {
   if (app_.options.dry_run || run_ == 0) return;
   FlushLines();
+  AddPackedLines();
   if (Status e = record_->Flush(); !e.ok()) StopOnRefusal(e, "JNR");
   if (app_.options.approval) {
     CompletePending(rs, last_id);

@@ -17,12 +17,12 @@
 
 #include "access/audit_trail.h"
 #include "output/lines_csv.h"
-#include "outside/base/compressor.h"
 #include "outside/db/database.h"
 #include "outside/db/records.h"
 #include "run/double_pay.h"
 #include "run/journal_rows.h"
 #include "run/novelty_record.h"
+#include "run/packed_blocks.h"
 #include "state/context.h"
 #include "state/run_state.h"
 
@@ -49,6 +49,9 @@ class RunJournal : public PrintedLineKeeper {
   void Keep(const std::string& empleado, const RunState& rs) override;
   // Each novelty the run added, for the journal's record of what it posted.
   void KeepNovelty(const NvnRecord& novelty) override;
+  // The blocks of lines and of the record of novelties are compressed on `side` (see there).
+  void WorkAside(SideWork* side) override;
+  void BlockEnds() override;
 
   // At the normal end, before the commit: the run's novelties (the NVN rows of its period added
   // after `last_id`) linked to it, the last block of lines written and the row completed.
@@ -70,6 +73,8 @@ class RunJournal : public PrintedLineKeeper {
   // Who runs it: the preparer the options name, else the report's user.
   Actor RunActor() const;
   void FlushLines();
+  // The blocks of lines compressed so far, added to JLN in their order.
+  void AddPackedLines();
   // The run's novelty concepts, the statement of its employees, and both with its period and
   // window.
   std::vector<std::string> NoveltyConcepts(RunState& rs);
@@ -82,8 +87,8 @@ class RunJournal : public PrintedLineKeeper {
   std::int64_t run_ = 0;
   std::string started_;
   CompactLinesBlock block_;  // lines not written yet
-  Compressor compressor_;
-  std::string packed_;  // the block compressed
+  PackedBlocks packed_;      // blocks of lines being compressed
+  bool aside_ = false;       // they are compressed on other threads
   std::int64_t blocks_ = 0, lines_ = 0, printed_employees_ = 0;
   std::string last_employee_;
   bool any_line_ = false;

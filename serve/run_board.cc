@@ -100,6 +100,7 @@ std::shared_ptr<WebRun> RunBoard::Add(const PeriodRequest& period, RunOptions op
   options.preview_dir = folder + "/preview";
   options.lines_csv = reprint_of != 0 ? "" : folder + "/lineas.csv";
   options.quiet = true;
+  options.threads = threads_per_run_;
   if (device_kind == "impresora") {
     options.device.device = printer.empty() ? "printer" : "printer=" + printer;
   } else if (device_kind == "disco") {

@@ -54,6 +54,8 @@ class RunBoard {
   bool UnderWay() const { return started_.load() != ended_.load(); }
   // Every run kept, newest first.
   std::vector<std::shared_ptr<WebRun>> All();
+  // The threads that work each run's employees (RunOptions::threads; 0: one per processor).
+  void SetThreads(int threads) { threads_per_run_ = threads; }
 
  private:
   std::shared_ptr<WebRun> Add(const PeriodRequest& period, RunOptions options,
@@ -76,6 +78,7 @@ class RunBoard {
   std::map<int, std::thread> threads_;
   std::map<int, std::chrono::steady_clock::time_point> finished_;  // when each run ended
   int next_id_ = 1;
+  int threads_per_run_ = 0;
   std::atomic<std::uint64_t> started_{0}, ended_{0};
 };
 

@@ -240,6 +240,7 @@ int ServeCommand(const ServeRequest& request, std::ostream& out, std::ostream& e
     const NumberStyle* style = StyleNamed(request.style);
     if (style == nullptr) style = &ReportStyle();
     RunBoard board(request.db, folder);
+    board.SetThreads(request.threads);
     SessionLimits limits;
     if (request.idle_seconds > 0) limits.idle = std::chrono::seconds(request.idle_seconds);
     SessionStore sessions(limits);

@@ -29,6 +29,7 @@ struct ServeRequest {
   std::string pam_dir;                 // a folder of PAM service files instead of /etc/pam.d
   int idle_seconds = 0;                // a session's idle expiry (0: the default, 30 minutes)
   std::string style;                   // the number style's name (outside/base/number_style.h)
+  int threads = 0;                     // threads that work a run's employees (0: every processor)
 };
 
 // Exit status: 0 after a stop by signal, 1 when the server could not start.

@@ -24,6 +24,7 @@
 #include "outside/desk/printer.h"
 #include "outside/desk/terminal_desk.h"
 #include "outside/payroll/payroll_rules.h"
+#include "state/employee_capture.h"
 #include "state/payroll_period.h"
 #include "state/run_observer.h"
 #include "state/run_records.h"
@@ -94,6 +95,9 @@ struct RunOptions {
   std::string origin;
   // Connections that read the blocks ahead (outside/db/employee_reads.h); 0: as many as help.
   std::size_t readers = 0;
+  // Threads that work the employees (employees/employee_workers.h): 1 the run's own alone, 0 as
+  // many as the processors the process may use.
+  int threads = 0;
 };
 
 struct App {
@@ -179,6 +183,9 @@ struct App {
   std::int64_t journal_run = 0;  // the run's number in the run journal (0: none yet, or dry)
   // A mark every page header of the report shows ("PENDIENTE DE APROBACIÓN"); empty: none.
   std::string report_mark;
+  // A worker thread's application: what the employee's steps give is kept here instead of given
+  // (state/employee_capture.h); null in the run's own.
+  EmployeeCapture* capture = nullptr;
 };
 
 }  // namespace tavir

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "outside/base/status.h"
 #include "outside/base/text.h"
 #include "outside/db/records.h"
+#include "state/concept_params.h"
 #include "state/run_records.h"
 
 namespace tavir {
@@ -26,6 +28,15 @@ class ProgressDisplay;
 class LinesCsv;
 struct RunState;
 
+// Threads of the run besides its own, while it has them (the workers of its employees): the run's
+// thread hands them work that need not be done in its turn.
+class SideWork {
+ public:
+  virtual ~SideWork() = default;
+  // Runs `task` soon on another thread; `task` must not throw.
+  virtual void Post(std::function<void()> task) = 0;
+};
+
 // Keeps each printed detail line besides the report (the run journal), and each novelty added.
 class PrintedLineKeeper {
  public:
@@ -34,11 +45,19 @@ class PrintedLineKeeper {
   virtual void Keep(const std::string& empleado, const RunState& rs) = 0;
   // A novelty added to NVN.
   virtual void KeepNovelty(const NvnRecord& /*novelty*/) {}
+  // From now on the keeper may hand work to `side` (compressing its blocks); told null, it first
+  // waits until that work has ended.
+  virtual void WorkAside(SideWork* /*side*/) {}
+  // The block of employees ends: what was handed aside joins the block's rows, in its order.
+  virtual void BlockEnds() {}
 };
 
 struct RunState {
   FrtRecord FRT;
   std::vector<RtrRecord> RTR_LIST;  // ascending by concept, fetched by position 1..n
+  // The parameters of each concept of the list, in its order, resolved once per run (made as the
+  // first employee's concepts need them).
+  std::vector<ResolvedConceptParams> RTR_PARAMS;
   RtrRecord RTR;                    // the buffer
   LocRecord LOC;
   RptRecord RPT;

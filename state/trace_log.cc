@@ -5,6 +5,10 @@
 namespace tavir {
 
 void WriteTrace(App& app, const std::string& line) {
+  if (app.capture) {
+    app.capture->Trace(line);
+    return;
+  }
   if (app.observer) {
     app.observer->TraceLine(Cut(line, 1500));
     if (app.observer->KeepsTrace()) return;

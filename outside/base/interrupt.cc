@@ -1,5 +1,6 @@
 #include "outside/base/interrupt.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -82,6 +83,12 @@ void InterruptWatch::Watch() {
   const Phase phase = phase_.load();
   const std::string line = "\n" + Message(signal_number, phase) + "\n";
   (void)!write(STDERR_FILENO, line.data(), line.size());
+  // The run's threads go on until the process ends and may meet the files going below: what they
+  // would say then is no end of the run, which the line has said.
+  if (const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC); quiet >= 0) {
+    dup2(quiet, STDOUT_FILENO);
+    dup2(quiet, STDERR_FILENO);
+  }
   {
     std::lock_guard<std::mutex> lock(dirs_mutex_);
     for (const auto& files : placed_) files->RemoveAll();

@@ -214,12 +214,18 @@ std::size_t EmployeeReads::ReadersWanted() const {
 }
 
 std::string EmployeeReads::TieBreak(const std::string& table) {
+  if (adopted_) {
+    auto held = adopted_->has_added_order.find(table);
+    return held != adopted_->has_added_order.end() && held->second ? ", " + added_
+                                                                     : std::string();
+  }
   auto found = has_added_order_.find(table);
   if (found == has_added_order_.end()) {
     std::unique_ptr<Cursor> probe;
     const bool ok =
         db_->QuerySmall("SELECT " + added_ + " FROM " + table + " WHERE 1 = 0", {}, probe).ok();
     found = has_added_order_.emplace(table, ok).first;
+    held_stale_ = true;
   }
   return found->second ? ", " + added_ : std::string();
 }
@@ -228,6 +234,7 @@ EmployeeReads::Known& EmployeeReads::Learn(const EmployeeQuery& q) {
   // The steps' queries are constants: each is worked out once.
   auto seen = by_address_.find(&q);
   if (seen != by_address_.end()) return *seen->second;
+  held_stale_ = true;
   std::string tie = TieBreak(q.table);
   if (!tie.empty() && q.added_descending) tie += " DESC";
   const std::string select =
@@ -293,6 +300,7 @@ std::vector<Value> EmployeeReads::BlockValues(const std::vector<std::string>& bl
 }
 
 void EmployeeReads::Keep(Known& k, Status status, std::unique_ptr<Cursor> cursor) {
+  held_stale_ = true;
   k.tried = true;
   k.rows.reset();
   if (!status.ok() || !cursor) return;
@@ -302,6 +310,8 @@ void EmployeeReads::Keep(Known& k, Status status, std::unique_ptr<Cursor> cursor
 
 void EmployeeReads::StartBlock(const std::vector<std::string>& employees) {
   ahead_asked_ = false;
+  held_stale_ = true;
+  held_block_.reset();
   block_.clear();
   in_block_.clear();
   for (auto& [id, k] : known_) {
@@ -374,6 +384,7 @@ bool EmployeeReads::TakeAhead(const std::vector<std::string>& block) {
   if (aside_) {
     db_->FinishAside();
     if (!ahead_read_ || block != ahead_block_) return false;
+    held_stale_ = true;
     for (std::size_t i = 0; i < ahead_.reads.size(); ++i) {
       ahead_.reads[i]->tried = true;
       ahead_.reads[i]->rows = std::move(ahead_rows_[i]);
@@ -561,6 +572,7 @@ void EmployeeReads::ReadAheadRows() {
 Status EmployeeReads::Read(const EmployeeQuery& query, std::string_view employee,
                            std::unique_ptr<Cursor>& rows) {
   rows.reset();
+  if (adopted_) return ReadHeld(query, employee, rows);
   Known& k = Learn(query);
   const std::string code(RTrimmed(employee));
   if (by_blocks() && in_block_.count(code) != 0) {
@@ -596,6 +608,12 @@ Status EmployeeReads::ReadRunWide(const std::string& sql, std::unique_ptr<Cursor
     if (!e.ok()) e.table = std::string(table);
     return e;
   };
+  if (adopted_) {
+    auto held = adopted_->run_wide.find(sql);
+    if (held == adopted_->run_wide.end()) return named(Status(kNotAtHand, "not at hand"));
+    rows = std::make_unique<HeldCursor>(held->second, &held->second->all, 0, held->second->shape);
+    return {};
+  }
   if (!by_blocks()) return named(db_->QuerySmall(sql, {}, rows));
   auto found = run_wide_.find(sql);
   if (found == run_wide_.end()) {
@@ -605,8 +623,51 @@ Status EmployeeReads::ReadRunWide(const std::string& sql, std::unique_ptr<Cursor
     if (!ReadAll(*cursor, *held, false)) return named(cursor->error());
     held->shape = kShapeBase / 2 + run_wide_.size() + 1;
     found = run_wide_.emplace(sql, std::move(held)).first;
+    held_stale_ = true;
   }
   rows = std::make_unique<HeldCursor>(found->second, &found->second->all, 0, found->second->shape);
+  return {};
+}
+
+std::shared_ptr<const HeldRows> EmployeeReads::Held() {
+  if (!by_blocks()) return nullptr;
+  if (held_ && !held_stale_) return held_;
+  auto held = std::make_shared<HeldRows>();
+  held->generation = (held_ ? held_->generation : 0) + 1;
+  held->postgres = postgres_;
+  held->added = added_;
+  for (const auto& [query, k] : by_address_) {
+    const Known& from = k->backwards_of != nullptr ? *k->backwards_of : *k;
+    if (!from.tried || !from.rows) continue;
+    held->reads.emplace(query, HeldRows::Read{from.rows, k->shape, &from != k});
+  }
+  held->run_wide.insert(run_wide_.begin(), run_wide_.end());
+  held->has_added_order.insert(has_added_order_.begin(), has_added_order_.end());
+  if (!held_block_) {
+    held_block_ = std::make_shared<const std::unordered_set<std::string>>(in_block_);
+  }
+  held->block = held_block_;
+  held_ = std::move(held);
+  held_stale_ = false;
+  return held_;
+}
+
+void EmployeeReads::Adopt(std::shared_ptr<const HeldRows> held) { adopted_ = std::move(held); }
+
+Status EmployeeReads::ReadHeld(const EmployeeQuery& query, std::string_view employee,
+                               std::unique_ptr<Cursor>& rows) const {
+  const std::string code(RTrimmed(employee));
+  auto found = adopted_->reads.find(&query);
+  if (found == adopted_->reads.end() || !adopted_->block || adopted_->block->count(code) == 0) {
+    Status e(kNotAtHand, "not at hand");
+    e.table = query.table;
+    return e;
+  }
+  const HeldRows::Read& read = found->second;
+  static const std::vector<std::uint32_t> kNone;
+  auto of = read.rows->by_employee.find(code);
+  const std::vector<std::uint32_t>* pick = of == read.rows->by_employee.end() ? &kNone : &of->second;
+  rows = std::make_unique<HeldCursor>(read.rows, pick, 1, read.shape, read.backwards);
   return {};
 }
 

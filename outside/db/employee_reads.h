@@ -30,6 +30,8 @@
 
 namespace tavir {
 
+struct HeldRows;
+
 // One read of an employee's rows:
 //   SELECT <columns> FROM <table> WHERE <key> = ?<filter> ORDER BY <order>, <added order>
 struct EmployeeQuery {
@@ -92,6 +94,19 @@ class EmployeeReads {
   std::string TieBreak(const std::string& table);
 
   struct Rows;  // rows read ahead (employee_reads.cc)
+
+  // The rows at hand now, for reading on other threads: the current block's rows of every read
+  // made so far whose block statement has been answered, the rows read once per run, and the
+  // tie-break answers. The snapshot never changes; a new one is made when more is at hand (its
+  // generation then grows). Reading by blocks only (null otherwise).
+  std::shared_ptr<const HeldRows> Held();
+  // From now on this object answers from `held` alone, as the one that made it would for the
+  // block's employees: Read and ReadRunWide give the held rows and refuse (kNotAtHand) a read
+  // whose rows are not held, which that object would have sent to its database; TieBreak gives
+  // what is known ("" otherwise). Used by a worker thread whose database answers nothing.
+  void Adopt(std::shared_ptr<const HeldRows> held);
+  // The code of the refusal of a read whose rows are not held.
+  static constexpr int kNotAtHand = -7001;
 
  private:
   struct Known {
@@ -162,6 +177,8 @@ class EmployeeReads {
   // Waits for what the lanes read ahead, joined; false when any of them could not read its part.
   bool FinishLanes();
   std::size_t ReadersWanted() const;
+  Status ReadHeld(const EmployeeQuery& query, std::string_view employee,
+                  std::unique_ptr<Cursor>& rows) const;
 
   Database* db_;
   std::size_t block_size_;
@@ -186,6 +203,30 @@ class EmployeeReads {
   std::vector<Lane> lanes_;  // the readers of the block sent ahead (none: the run's connection)
   std::atomic<std::size_t> lanes_reading_{0};        // lanes on their threads that have not ended
   std::vector<std::shared_ptr<const Rows>> joined_;  // each read's rows of all the lanes
+  // The snapshot Held gave last, and the count of changes to what is at hand that it does not
+  // show yet; an adopted snapshot when this object answers from one.
+  std::shared_ptr<const HeldRows> held_;
+  std::uint64_t held_changes_ = 0;
+  bool held_stale_ = true;
+  std::shared_ptr<const HeldRows> adopted_;
+  std::shared_ptr<const std::unordered_set<std::string>> held_block_;  // in_block_, shared
+};
+
+// What EmployeeReads::Held gives (see there).
+struct HeldRows {
+  std::uint64_t generation = 0;
+  bool postgres = false;
+  std::string added;  // the added-order column
+  // The reads at hand, by the query the run reads with (the steps' queries are constants).
+  struct Read {
+    std::shared_ptr<const EmployeeReads::Rows> rows;
+    std::uint64_t shape = 0;
+    bool backwards = false;
+  };
+  std::unordered_map<const EmployeeQuery*, Read> reads;
+  std::map<std::string, std::shared_ptr<const EmployeeReads::Rows>, std::less<>> run_wide;
+  std::map<std::string, bool, std::less<>> has_added_order;
+  std::shared_ptr<const std::unordered_set<std::string>> block;  // the block's codes, trimmed
 };
 
 }  // namespace tavir

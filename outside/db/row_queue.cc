@@ -11,17 +11,30 @@ RowQueue::~RowQueue() {
   if (handed_out_) db_->FinishAside();
 }
 
-void RowQueue::Add(std::string_view table, const std::vector<std::string>& columns,
-                   const std::string& insert_sql, std::span<const Value> values) {
+std::span<Value> RowQueue::Room(std::string_view table, const std::vector<std::string>& columns,
+                                const std::string& insert_sql, std::size_t width) {
   std::vector<TableRows>& tables = kept_.tables;
   std::size_t at = 0;
   while (at < tables.size() && tables[at].table != table) ++at;
   if (at == tables.size()) tables.push_back({table, &columns, &insert_sql, {}, 0});
   TableRows& t = tables[at];
-  if (t.values.size() < t.used + values.size()) t.values.resize(t.used + values.size());
-  std::copy(values.begin(), values.end(), t.values.begin() + static_cast<std::ptrdiff_t>(t.used));
-  t.used += values.size();
+  if (t.values.size() < t.used + width) t.values.resize(t.used + width);
+  std::span<Value> room(t.values.data() + t.used, width);
+  t.used += width;
   kept_.order.push_back(at);
+  return room;
+}
+
+void RowQueue::Add(std::string_view table, const std::vector<std::string>& columns,
+                   const std::string& insert_sql, std::span<const Value> values) {
+  std::span<Value> room = Room(table, columns, insert_sql, values.size());
+  std::copy(values.begin(), values.end(), room.begin());
+}
+
+void RowQueue::Take(std::string_view table, const std::vector<std::string>& columns,
+                    const std::string& insert_sql, std::span<Value> values) {
+  std::span<Value> room = Room(table, columns, insert_sql, values.size());
+  std::move(values.begin(), values.end(), room.begin());
 }
 
 Status RowQueue::Write(const Rows& rows) {

@@ -32,6 +32,9 @@ class RowQueue {
   // queue (a table's static texts).
   void Add(std::string_view table, const std::vector<std::string>& columns,
            const std::string& insert_sql, std::span<const Value> values);
+  // The same, taking the values over: `values` is left with values of no further use.
+  void Take(std::string_view table, const std::vector<std::string>& columns,
+            const std::string& insert_sql, std::span<Value> values);
 
   // Writes the kept rows and forgets them. Each row refused when they go one by one is handed to
   // `on_refusal` with its table, in the order the rows were added.
@@ -64,6 +67,9 @@ class RowQueue {
     std::vector<std::size_t> order;  // the table of each kept row, in the order of adding
   };
 
+  // The room of the next row of `table`, whose values are put there.
+  std::span<Value> Room(std::string_view table, const std::vector<std::string>& columns,
+                        const std::string& insert_sql, std::size_t width);
   Status Write(const Rows& rows);
   // After `rows` were refused together: adds each again alone, in the order of adding.
   void AddOneByOne(const Rows& rows, const Status& refused, const RefusalHandler& on_refusal);

@@ -135,11 +135,33 @@ class Table {
 
   // Adds the buffer as a new row. Error when refused; the error names this table.
   Status Add() {
-    // The statement text depends on the table only: built once.
-    static const std::string sql = [] {
-      const auto [cols, marks] = ColumnsAndMarks();
-      return std::string("INSERT INTO ") + R::kTable + " (" + cols + ") VALUES (" + marks + ")";
-    }();
+    // The values are put into the same vector row after row, so its texts keep their room.
+    Values(rec, add_params_);
+    if (queue_ != nullptr && queue_->holding()) {
+      queue_->Add(R::kTable, Columns(), InsertSql(), add_params_);
+      return {};
+    }
+    return Named(db_->Execute(InsertSql(), add_params_));
+  }
+
+  // The values Add sends for `r`, one per column in order, into `row` (its texts keep their
+  // room). A row may be made so on another thread and added with AddValues.
+  static void Values(const R& r, std::vector<Value>& row) {
+    row.resize(kColumns);
+    Writer w{&row, nullptr, nullptr, nullptr};
+    R::Fields(w, r);
+  }
+  // Adds a row of values as Values makes them; as Add does. A row kept for the queue's block is
+  // taken over: `row` is left with values of no further use.
+  Status AddValues(std::span<Value> row) {
+    if (queue_ != nullptr && queue_->holding()) {
+      queue_->Take(R::kTable, Columns(), InsertSql(), row);
+      return {};
+    }
+    return Named(db_->Execute(InsertSql(), row));
+  }
+  // The column names in the order of the values.
+  static const std::vector<std::string>& Columns() {
     static const std::vector<std::string> columns = [] {
       std::vector<Value> unused;
       std::vector<std::string> names;
@@ -148,15 +170,7 @@ class Table {
       R::Fields(w, r);
       return names;
     }();
-    // The values are put into the same vector row after row, so its texts keep their room.
-    add_params_.resize(kColumns);
-    Writer w{&add_params_, nullptr, nullptr, nullptr};
-    R::Fields(w, rec);
-    if (queue_ != nullptr && queue_->holding()) {
-      queue_->Add(R::kTable, columns, sql, add_params_);
-      return {};
-    }
-    return Named(db_->Execute(sql, add_params_));
+    return columns;
   }
 
   // Writes the buffer over the row whose surrogate key ID is `id` (tables with an ID only). Error
@@ -200,6 +214,12 @@ class Table {
 
   // Column names of stored dates that did not hold a date since the table was created.
   const std::vector<std::string>& bad_dates() const { return bad_dates_; }
+  // Forgets those names (a worker thread's tables, employee after employee).
+  void ForgetBadDates() { bad_dates_.clear(); }
+  // Adds names that another table of the same kind gave in bad_dates(), each once, in order.
+  void AddBadDates(std::span<const std::string> names) {
+    for (const std::string& name : names) NoteFullName(name);
+  }
 
   Database& db() { return *db_; }
 
@@ -334,11 +354,19 @@ class Table {
     Mapper m{this, &columns};
     R::Fields(m, rec);
   }
-  void NoteBadDate(const char* name) {
-    std::string full = std::string(R::kTable) + "." + name;
+  void NoteBadDate(const char* name) { NoteFullName(std::string(R::kTable) + "." + name); }
+  void NoteFullName(const std::string& full) {
     for (const auto& b : bad_dates_)
       if (b == full) return;
     bad_dates_.push_back(full);
+  }
+  // The statement Add sends; it depends on the table only: built once.
+  static const std::string& InsertSql() {
+    static const std::string sql = [] {
+      const auto [cols, marks] = ColumnsAndMarks();
+      return std::string("INSERT INTO ") + R::kTable + " (" + cols + ") VALUES (" + marks + ")";
+    }();
+    return sql;
   }
 
   // Number of columns of the record (fields the visitors see).

@@ -103,6 +103,24 @@ const std::string& PayrollRules::VARCPTGEN(std::string_view concepto, std::strin
   return it == last_parameters_->end() ? kMissing : it->second;
 }
 
+const std::string& PayrollRules::ConceptParameter(std::string_view concepto,
+                                                 std::string_view key) const {
+  static const std::string kMissing;
+  if (!forced_.empty()) {
+    if (auto it = forced_.find(RTrimmed(key)); it != forced_.end()) return it->second;
+  }
+  auto found = concept_parameters_.find(std::string(RTrimmed(concepto)));
+  if (found == concept_parameters_.end()) return kMissing;
+  auto it = found->second.find(RTrimmed(key));
+  return it == found->second.end() ? kMissing : it->second;
+}
+
+void PayrollRules::CopyParametersOf(const PayrollRules& other) {
+  concept_parameters_ = other.concept_parameters_;
+  forced_ = other.forced_;
+  last_concept_valid_ = false;
+}
+
 void PayrollRules::ForceParameter(std::string key, std::string value) {
   forced_[std::move(key)] = std::move(value);
 }

@@ -47,6 +47,9 @@ class PayrollRules {
   // The value stays valid as long as the rules (the snapshot does not change).
   const std::string& VARCPTGEN(std::string_view concepto, std::string_view no1,
                                std::string_view no2, std::string_view key, int byte);
+  // What VARCPTGEN answers for `concepto` and `key`, without its memory of the last concept: it
+  // changes nothing, so other threads may ask it while the snapshot stays as it is.
+  const std::string& ConceptParameter(std::string_view concepto, std::string_view key) const;
   static std::string FNSQLFMT(std::string_view text);
   StatusOr<double> O_SALPRO(std::string_view group, std::string_view employee,
                             std::string_view tipo, std::string_view clase, std::int32_t first,
@@ -64,6 +67,9 @@ class PayrollRules {
   // From now on LEERVSV, and VARCPTGEN for every concept, answer `value` for `key` (an
   // explanation switches the trace on this way without touching VSV or VCP).
   void ForceParameter(std::string key, std::string value);
+  // Takes the snapshot of VCP and the forced parameters of `other`, for rules that read no
+  // database of their own (a worker thread's).
+  void CopyParametersOf(const PayrollRules& other);
 
  private:
   // The concepts of a grouping, from the groupings read once per run; the refusal when they

@@ -108,7 +108,7 @@ std::string_view PrintFixed(char* buf, std::size_t size, double value, int decim
       buf, printed.ec == std::errc() ? static_cast<std::size_t>(printed.ptr - buf) : 0);
 }
 
-std::string FormatNumberPicture(const NumberPicture& np, double number) {
+void FormatNumberPicture(const NumberPicture& np, double number, std::string& out) {
   double r = RoundHalfAwayFromZero(number, np.decimals);
   bool negative = r < 0;
   // Printing is bounded: %.*f of 1.8e308 is 309 digits, 412 characters once grouped.
@@ -121,7 +121,7 @@ std::string FormatNumberPicture(const NumberPicture& np, double number) {
   const std::size_t n = whole.size(), sign = negative ? 1 : 0;
   const std::size_t length = sign + n + (n > 0 ? (n - 1) / 3 : 0) + frac.size();
   const std::size_t width = std::max(static_cast<std::size_t>(np.width), length);
-  std::string out(width, ' ');
+  out.assign(width, ' ');
   char* o = out.data() + (width - length);
   if (negative) *o++ = '-';
   for (std::size_t i = 0; i < n; ++i) {
@@ -129,7 +129,6 @@ std::string FormatNumberPicture(const NumberPicture& np, double number) {
     *o++ = whole[i];
   }
   for (char c : frac) *o++ = c;
-  return out;
 }
 
 // "d6." / "t4.": a number of digits (the picture's style) and an optional separator.
@@ -153,10 +152,10 @@ std::string WithSeparator(std::string s, char sep) {
 // "pPagina <<<#p": literal text around digit positions; "#" always shows a digit, "<" shows a
 // blank where the number has no more digits. Digits beyond the positions go in front of the
 // first position, so a page number is never lost.
-std::string FormatPattern(const std::string& inner, double number) {
+void FormatPattern(const std::string& inner, double number, std::string& out) {
   std::int32_t n = TruncateToInt(number);
   std::string digits = std::to_string(n < 0 ? -static_cast<std::int64_t>(n) : n);
-  std::string out = inner;
+  out = inner;
   std::size_t next = digits.size();
   std::size_t first = std::string::npos;
   for (std::size_t i = out.size(); i-- > 0;) {
@@ -170,7 +169,6 @@ std::string FormatPattern(const std::string& inner, double number) {
     }
   }
   if (next > 0 && first != std::string::npos) out.insert(first, digits, 0, next);
-  return out;
 }
 
 // The picture without a leading "@" (as some layouts write it).
@@ -185,52 +183,100 @@ std::string LowerCase(const std::string& s) {
 }
 
 // What a picture that is not understood shows: the text, else a number other than 0.
-std::string Plain(const std::string& text, double number) {
-  if (!text.empty()) return text;
-  return number != 0 && std::isfinite(number) ? FormatNumber(number) : "";
+void Plain(std::string_view text, double number, std::string& out) {
+  if (!text.empty()) {
+    out.assign(text);
+  } else if (number != 0 && std::isfinite(number)) {
+    out = FormatNumber(number);
+  } else {
+    out.clear();
+  }
 }
 
 }  // namespace
 
-std::string FormatPicture(const std::string& picture, const std::string& text, double number) {
+Picture::Picture(const std::string& picture) {
   // Only the picture's letter has a case; what follows it is digits and marks.
-  std::string stripped;
-  const std::string& p =
-      !picture.empty() && picture[0] == '@' ? (stripped = Bare(picture)) : picture;
-  if (p.empty()) return Plain(text, number);
+  const std::string p = Bare(picture);
+  if (p.empty()) return;
   switch (Lower(p[0])) {
     case 's': {
       std::size_t pos = 1;
       auto n = ReadCount(p, pos);
-      if (!n || pos != p.size()) return Plain(text, number);
-      return std::string(RTrimmed(CutView(text, *n)));
+      if (!n || pos != p.size()) return;
+      kind_ = Kind::kText;
+      width_ = *n;
+      return;
     }
-    case 'd': {
-      auto sep = ParseDateTime(p);
-      if (!sep) return Plain(text, number);
-      if (!std::isfinite(number) || number <= 0) return "";
-      // Day numbers beyond 31.12.9999 are not dates of the payroll.
-      if (number > ToDayNumber(9999, 12, 31)) return std::string(10, '#');
-      return WithSeparator(FormatDate(TruncateToInt(number)), *sep);
-    }
+    case 'd':
     case 't': {
       auto sep = ParseDateTime(p);
-      if (!sep) return Plain(text, number);
-      if (!std::isfinite(number) || number <= 0) return "";
-      return WithSeparator(FormatTime(TruncateToInt(number)), *sep);
+      if (!sep) return;
+      kind_ = Lower(p[0]) == 'd' ? Kind::kDate : Kind::kTime;
+      separator_ = *sep;
+      return;
     }
     case 'n': {
       auto np = ParseNumber(p);
-      if (!np) return Plain(text, number);
-      return FormatNumberPicture(*np, number);
+      if (!np) return;
+      kind_ = Kind::kNumber;
+      width_ = np->width;
+      decimals_ = np->decimals;
+      return;
     }
     case 'p': {
-      if (p.size() < 2 || Lower(p.back()) != 'p') return Plain(text, number);
-      return FormatPattern(p.substr(1, p.size() - 2), number);
+      if (p.size() < 2 || Lower(p.back()) != 'p') return;
+      kind_ = Kind::kPattern;
+      pattern_ = p.substr(1, p.size() - 2);
+      return;
     }
     default:
-      return Plain(text, number);
+      return;
   }
+}
+
+void Picture::Format(std::string_view text, double number, std::string& out) const {
+  switch (kind_) {
+    case Kind::kPlain:
+      Plain(text, number, out);
+      return;
+    case Kind::kText:
+      out.assign(RTrimmed(CutView(text, static_cast<std::size_t>(width_))));
+      return;
+    case Kind::kDate:
+      if (!std::isfinite(number) || number <= 0) {
+        out.clear();
+      } else if (number > ToDayNumber(9999, 12, 31)) {
+        // Day numbers beyond 31.12.9999 are not dates of the payroll.
+        out.assign(10, '#');
+      } else {
+        out = WithSeparator(FormatDate(TruncateToInt(number)), separator_);
+      }
+      return;
+    case Kind::kTime:
+      if (!std::isfinite(number) || number <= 0) {
+        out.clear();
+      } else {
+        out = WithSeparator(FormatTime(TruncateToInt(number)), separator_);
+      }
+      return;
+    case Kind::kNumber:
+      FormatNumberPicture(NumberPicture{width_, decimals_}, number, out);
+      return;
+    case Kind::kPattern:
+      FormatPattern(pattern_, number, out);
+      return;
+  }
+}
+
+std::string Picture::Format(std::string_view text, double number) const {
+  std::string out;
+  Format(text, number, out);
+  return out;
+}
+
+std::string FormatPicture(const std::string& picture, const std::string& text, double number) {
+  return Picture(picture).Format(text, number);
 }
 
 int PictureChars(const std::string& picture) {

@@ -6,8 +6,28 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tavir::report {
+
+// A picture read once, for showing many values through it: what FormatPicture does, without
+// reading the picture again for every value.
+class Picture {
+ public:
+  Picture() = default;  // the empty picture: the plain value
+  explicit Picture(const std::string& picture);
+  // The value shown through the picture, as FormatPicture shows it, into `out` (its room kept).
+  void Format(std::string_view text, double number, std::string& out) const;
+  std::string Format(std::string_view text, double number) const;
+
+ private:
+  enum class Kind : unsigned char { kPlain, kText, kDate, kTime, kNumber, kPattern };
+  Kind kind_ = Kind::kPlain;
+  int width_ = 0;      // text: the characters shown; number: the least width
+  int decimals_ = 0;   // number
+  char separator_ = '.';  // date and time
+  std::string pattern_;   // the digit positions and the text around them
+};
 
 // A value shown through a picture: text pictures take the text, the others the number. A number
 // always shows in full, grouped by thousands, with a leading "-" when negative, right-aligned in

@@ -93,6 +93,8 @@ struct Report::Impl {
   int header_y = 0, footer_y = 0;
   int body_y = 0, body_h = 0;
   std::array<std::vector<double>, kBandCount> sums;
+  std::array<std::vector<Picture>, kBandCount> pictures;  // each control's, read once
+  const DetailTexts* made_ahead = nullptr;  // the texts of the detail line in hand, when made ahead
 
   // Where each control is drawn, worked out by Arrange.
   struct Place {
@@ -172,6 +174,8 @@ struct Report::Impl {
       const Band& band = BandAt(b);
       sums[b].assign(band.controls.size(), 0.0);
       shown[b].assign(band.controls.size(), Shown{});
+      pictures[b].clear();
+      for (const Control& c : band.controls) pictures[b].emplace_back(c.picture);
       int height = band.height;
       if (b != kPageHeader && b != kPageFooter && !band.controls.empty()) {
         for (const Control& c : band.controls) {
@@ -355,22 +359,21 @@ struct Report::Impl {
   };
   std::array<std::vector<Shown>, kBandCount> shown;
 
-  const std::string& NumberText(int b, std::size_t i, const std::string& picture, double number) {
+  const std::string& NumberText(int b, std::size_t i, double number) {
     Shown& last = shown[b][i];
     // Compared bit for bit, so -0.0 and 0.0 (or two NaNs) never share a text by accident.
     if (!last.valid || std::memcmp(&last.number, &number, sizeof number) != 0) {
-      last.output = FormatPicture(picture, "", number);
+      pictures[b][i].Format("", number, last.output);
       last.number = number;
       last.valid = true;
     }
     return last.output;
   }
 
-  const std::string& PictureText(int b, std::size_t i, const std::string& picture,
-                                 std::string text) {
+  const std::string& PictureText(int b, std::size_t i, std::string text) {
     Shown& last = shown[b][i];
     if (!last.valid || last.input != text) {
-      last.output = FormatPicture(picture, text, 0);
+      pictures[b][i].Format(text, 0, last.output);
       last.input = std::move(text);
       last.valid = true;
     }
@@ -384,13 +387,17 @@ struct Report::Impl {
       value_text = FormatPicture(c.picture.empty() ? "n4" : c.picture, "", page_no);
       return value_text;
     }
-    if (c.sum != Sum::kNone) return NumberText(b, i, c.picture, sums[b][i]);
+    if (c.sum != Sum::kNone) return NumberText(b, i, sums[b][i]);
+    if (made_ahead != nullptr && (b == kGroupHeader || b == kDetail)) {
+      const auto& texts = b == kGroupHeader ? made_ahead->group_header : made_ahead->detail;
+      if (i < texts.size()) return texts[i];
+    }
     if (c.text_value) {
-      if (!c.picture.empty()) return PictureText(b, i, c.picture, c.text_value());
+      if (!c.picture.empty()) return PictureText(b, i, c.text_value());
       value_text = c.text_value();
       return value_text;
     }
-    if (c.number_value) return NumberText(b, i, c.picture, c.number_value());
+    if (c.number_value) return NumberText(b, i, c.number_value());
     return c.text;
   }
   std::string value_text;
@@ -525,11 +532,25 @@ void Report::SetLandscape() {
   impl_->prepared = false;
 }
 
+void Report::PrintDetail(const DetailTexts& texts) {
+  Impl& m = *impl_;
+  m.made_ahead = &texts;
+  try {
+    PrintDetail();
+  } catch (...) {
+    m.made_ahead = nullptr;
+    throw;
+  }
+  m.made_ahead = nullptr;
+}
+
 void Report::PrintDetail() {
   Impl& m = *impl_;
   if (!m.Printable()) return;
   if (!m.page_open) m.StartPage();
-  std::string value = m.layout.break_value ? m.layout.break_value() : std::string();
+  std::string value = m.made_ahead != nullptr ? std::string(m.made_ahead->break_value)
+                      : m.layout.break_value ? m.layout.break_value()
+                                             : std::string();
   if (!m.any_detail || !SameText(value, m.last_break)) {
     if (m.any_detail) {
       m.PlaceBodyBand(kGroupFooter);

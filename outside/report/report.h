@@ -17,7 +17,9 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "outside/base/page_file_list.h"
@@ -78,6 +80,14 @@ struct Output {
   std::shared_ptr<PlacedFiles> placed_images = nullptr;
 };
 
+// The texts of one detail line's fields made ahead (outside/report/field_texts.h), for example
+// on another thread: the break value, and what each control of the group header and of the
+// detail band shows, in the bands' order. A page number or a sum is the report's own either way.
+struct DetailTexts {
+  std::string_view break_value;
+  std::span<const std::string_view> group_header, detail;
+};
+
 class Report {
  public:
   explicit Report(Layout layout);
@@ -92,6 +102,9 @@ class Report {
   void SetLandscape();
   // Prints the detail band, with the group footer/header and page break it brings.
   void PrintDetail();
+  // The same, the group header's and the detail band's fields showing `texts` (which must be
+  // what they would show now); the sums still read their values.
+  void PrintDetail(const DetailTexts& texts);
   // Ends the last page: the pending group footer and the page footer are printed. A report that
   // printed no detail line still gets one page with its header and footer.
   void EndLastPage();
