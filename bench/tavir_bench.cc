@@ -260,8 +260,6 @@ bool Measure(const Settings& settings, const std::string& pg, int n,
             return false;
           }
         }
-        fs::remove_all(out / "pages");
-        fs::remove_all(out / "preview");
         fs::create_directories(out / "pages");
         fs::create_directories(out / "preview");
       }
@@ -280,7 +278,11 @@ bool Measure(const Settings& settings, const std::string& pg, int n,
       // too.
       ::sync();
       ChildResult run = RunChild(args, (work / "run.out").string());
-      // And the run's own files (its pages, its WAL copied back) before the floor.
+      // The run's pages are not needed past it: a million employees' take gigabytes, which in a
+      // memory-backed pages folder the floor would have to do without.
+      fs::remove_all(out / "pages");
+      fs::remove_all(out / "preview");
+      // And the run's own files (its WAL copied back) before the floor.
       ::sync();
       ChildResult floor = RunChild({floor_path, "--db", target}, (work / "floor.out").string());
       if (run.status != 0 || floor.status != 0) {
