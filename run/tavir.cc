@@ -97,7 +97,7 @@ void EndTransaction(App& app, RunResources& res) {
     return;
   }
   // A signal during the commit waits for its outcome, which decides what the run then says.
-  if (app.interrupts) app.interrupts->SetPhase(InterruptWatch::Phase::kCommitting);
+  if (app.interrupts) app.interrupts->EnterCommit();
   res.committing = true;
   Status committed = app.db.Commit();
   if (app.interrupts) {
