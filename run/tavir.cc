@@ -458,11 +458,13 @@ RunOutcome EndCancelledRun(RunState& rs, App& app, RunResources& res, RunJournal
 }
 
 // Approval in force (the configuration's or the database's own setting): the run will end
-// pending approval and every page of its report says so. A dry run posts nothing and is not
-// marked. A refused read of the setting stops the run (thrown).
+// pending approval and every page of its report says so. A dry run posts nothing and needs no
+// approval; every page of its report says that nothing was posted. A refused read of the setting
+// stops the run (thrown).
 void ReadApproval(App& app) {
   if (app.options.dry_run) {
     app.options.approval = false;
+    app.report_mark = kDryRunMark;
     return;
   }
   if (!app.options.approval) {
