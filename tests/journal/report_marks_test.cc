@@ -8,11 +8,13 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <regex>
 
 #include "access/accounts.h"
 #include "access/settings.h"
+#include "outside/base/text.h"
 #include "support/e2e.h"
 #include "support/pdf_text.h"
 
@@ -29,6 +31,38 @@ INSERT INTO EMP (EMPLEADO, APELLIDO, NOMBRE, TIPO_NOM, CLASE_NOM, F_ANTIGUEDAD, 
 INSERT INTO HSL (Empleado, F_AUMENTO, SALARIO) VALUES
   ('E2', '2023-01-01', 3000), ('E2', '2024-06-16', 3600);
 )sql";
+
+// Reads of JRN that look at a run's ACTION or REF_RUN are refused for every run but `kept`: the run
+// itself reads, and the search for the runs that reverted or replaced it is refused.
+void RefuseActionsBut(E2eDb& db, int kept) {
+  const bool sqlite = db.backend() == "sqlite";
+  const RowList columns =
+      sqlite ? db.Rows("SELECT name FROM pragma_table_info('JRN')")
+             : db.Rows(
+                   "SELECT column_name FROM information_schema.columns WHERE table_name = "
+                   "'jrn' ORDER BY ordinal_position");
+  const std::string id = std::to_string(kept);
+  std::string list;
+  for (const auto& column : columns) {
+    const std::string name = column.at(0);
+    std::string shown = name;
+    if (Upper(name) == "ACTION" || Upper(name) == "REF_RUN") {
+      shown = sqlite ? "CASE WHEN ID = " + id + " THEN " + name +
+                           " ELSE abs(-9223372036854775807 - length('x')) END AS " + name
+                     : "tavir_rechazar_si(ID <> " + id + ", " + name + ") AS " + name;
+    }
+    list += (list.empty() ? "" : ", ") + shown;
+  }
+  db.Exec("ALTER TABLE JRN RENAME TO JRN_DATOS;");
+  if (!sqlite) {
+    db.Exec(
+        "CREATE OR REPLACE FUNCTION tavir_rechazar_si(rechazar BOOLEAN, valor ANYELEMENT) "
+        "RETURNS ANYELEMENT "
+        "AS $$ BEGIN IF rechazar THEN RAISE EXCEPTION 'lectura rechazada'; END IF; RETURN valor; "
+        "END $$ LANGUAGE plpgsql STABLE;");
+  }
+  db.Exec("CREATE VIEW JRN AS SELECT " + list + " FROM JRN_DATOS;");
+}
 
 class ReportMarks : public E2eTest {
  protected:
@@ -161,6 +195,24 @@ TEST_P(ReportMarks, RunsListCutsALongNoteAtAWord) {
             std::string::npos)
       << list.out;
   EXPECT_NE(list.out.find("  Corta y entera\n"), std::string::npos) << list.out;
+}
+
+// A refused read of what became of a run stops the list and the reprint: the run is never shown
+// as one that holds its novelties.
+TEST_P(ReportMarks, RefusedReadOfTheLaterRunsIsNeverNone) {
+  ASSERT_EQ(RunPeriod(db(), {"--dry-run"}).status, 0);
+  ASSERT_EQ(RunPeriod(db()).status, 0);
+  RefuseActionsBut(db(), 2);
+  const std::string said =
+      "No se puede leer si una corrida posterior revirtió o reemplazó la corrida 2: ";
+  RunResult list = Tavir({"runs", "--limite", "1"});
+  EXPECT_EQ(list.status, 1) << list.out;
+  EXPECT_NE(list.err.find(said), std::string::npos) << list.err;
+  EXPECT_EQ(list.out.find("completada"), std::string::npos) << list.out;
+  RunResult reprint = ReprintToDisk("2", File("copia.pdf"));
+  EXPECT_NE(reprint.status, 0) << reprint.out;
+  EXPECT_NE(reprint.err.find(said), std::string::npos) << reprint.err;
+  EXPECT_FALSE(std::filesystem::exists(File("copia.pdf")));
 }
 
 TAVIR_E2E_BACKENDS(ReportMarks);
