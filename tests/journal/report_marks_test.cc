@@ -78,17 +78,18 @@ class ReportMarks : public E2eTest {
     return RunTavir(args);
   }
   std::string File(const std::string& name) { return db().dir() + "/" + name; }
-  // July's first period to disk, as a clerk runs it.
+  // July's first period to disk, as a clerk runs it (the preview in the test's own folder).
   RunResult RunToDisk(const std::string& pdf, std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {
         "run",          "--tipo",     "Q",         "--clase", "1", "--año",
         "2024",         "--mes",      "07",        "--prd",   "1", "--destino",
         "disco=" + pdf, "--imprimir", "--silencio"};
+    args.insert(args.end(), {"--carpeta-vista", pdf + "-vista"});
     args.insert(args.end(), extra.begin(), extra.end());
     return Tavir(args);
   }
   RunResult ReprintToDisk(const std::string& run, const std::string& pdf) {
-    return Tavir({"reprint", run, "--destino", "disco=" + pdf});
+    return Tavir({"reprint", run, "--destino", "disco=" + pdf, "--carpeta-vista", pdf + "-vista"});
   }
 };
 
