@@ -153,7 +153,7 @@ RunOutcome Reprint(App& app, const JournalRun& run, const std::vector<PrintedLin
   // The preview and its print question through the run's desk, as the run shows them; the
   // preview's folder is the run's too, so a reprint leaves no folder behind either.
   const PreviewAnswer answer = ShowPreview(app, report, PreviewFolder(app), "");
-  PrintAndSay(app, answer.print, report.PdfPath(), report.PageCount());
+  PrintAndSay(app, answer.print, answer.asked, report.PdfPath(), report.PageCount());
   return app.undelivered.empty() ? RunOutcome::kCompleted : RunOutcome::kNotDelivered;
 }
 

@@ -124,8 +124,11 @@ void ReportBadDates(App& app) {
   }
 }
 
-void MostrarVistaPrevia(RunState& rs, App& app, RunResources& res) {
-  rs.RUN.Print = ShowPreview(app, *res.report, res.preview_dir, app.options.lines_csv).print;
+PreviewAnswer MostrarVistaPrevia(RunState& rs, App& app, RunResources& res) {
+  const PreviewAnswer answer =
+      ShowPreview(app, *res.report, res.preview_dir, app.options.lines_csv);
+  rs.RUN.Print = answer.print;
+  return answer;
 }
 
 // The run's setup: the starting status, the tables, the concept list and the run parameters. False
@@ -254,8 +257,8 @@ void FinishReport(RunState& rs, App& app, RunResources& res) {
   // state on screen; the preview speaks on the lines below it.
   res.progress->SetThermometer(100);
   res.progress->Close();
-  MostrarVistaPrevia(rs, app, res);
-  PrintAndSay(app, rs.RUN.Print, res.report->PdfPath(), res.report->PageCount());
+  const PreviewAnswer answer = MostrarVistaPrevia(rs, app, res);
+  PrintAndSay(app, rs.RUN.Print, answer.asked, res.report->PdfPath(), res.report->PageCount());
   // The report itself was closed once its last page was ended.
   rs.PreviewImageQueue.clear();
   rs.RTR_LIST.clear();
