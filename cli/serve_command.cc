@@ -10,8 +10,9 @@ namespace tavir {
 namespace {
 
 constexpr const char* kServeFooter =
-    "Escribe la dirección que se abre en el navegador, con una clave de un solo ingreso (Enter\n"
-    "o SIGUSR1 dan otra), y atiende hasta Ctrl-C o SIGTERM.\n"
+    "Escribe la dirección que se abre en el navegador, y atiende hasta Ctrl-C o SIGTERM. Mientras\n"
+    "la base de datos no tiene cuentas, la dirección lleva una clave de un solo ingreso (Enter o\n"
+    "SIGUSR1 dan otra); con cuentas, se ingresa con una de ellas.\n"
     "\n"
     "Estado de salida:\n"
     "  0    el servidor se detuvo con Ctrl-C o SIGTERM\n"

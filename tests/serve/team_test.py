@@ -107,8 +107,11 @@ def story(tavir, work, shots):
         d = browser()
         try:
             p = Page(d, shots)
-            # The printed key opens nothing once the database has an account.
-            d.get(server.url)
+            # With an account, the server prints its plain address; an address with a key from
+            # before (here a made-up one) opens nothing.
+            check(server.key is None and server.url.endswith("/"),
+                  f"no sign-in key printed with accounts: {server.url}")
+            d.get(server.url + "#clave=" + "0" * 32)
             p.until("the key refused", lambda d: "la clave de ingreso ya no sirve" in p.text("i-mensaje"))
             p.shot("e1-clave-rechazada")
 
