@@ -34,6 +34,15 @@ TEST(CommandLineMistakes, EachIsOneLineNamingItAndWhatWasMeant) {
        "explain, aprobar, rechazar, usuarios, ajustes, auditoria, demo o serve)"},
       {{"corrdia"}, "subcomando desconocido: corrdia (¿quiso decir corrida?)"},
       {{"explian"}, "subcomando desconocido: explian (¿quiso decir explain?)"},
+      // A misspelt subcommand followed by its options: the subcommand is the mistake.
+      {{"corrdia", "--db", "x.db"}, "subcomando desconocido: corrdia (¿quiso decir corrida?)"},
+      {{"rnu", "--db", "x.db", "--tipo", "Q", "--dryrun"},
+       "subcomando desconocido: rnu (¿quiso decir run?)"},
+      {{"reprnt", "4", "--destino", "pantalla"},
+       "subcomando desconocido: reprnt (¿quiso decir reprint?)"},
+      {{"correr", "--db", "x.db"},
+       "subcomando desconocido: correr (use init-db, run, runs, show, revert, reprint, diff, "
+       "explain, aprobar, rechazar, usuarios, ajustes, auditoria, demo o serve)"},
       // Unknown and misspelt options: named, with the nearest valid one and its other name.
       {RunWith({"--prd", "1", "--dryrun"}),
        "opción desconocida: --dryrun (¿quiso decir --prueba, también --dry-run?)"},
