@@ -96,6 +96,26 @@ TEST(CommandLineMistakes, EachIsOneLineNamingItAndWhatWasMeant) {
   }
 }
 
+// A command's own refusals of what was asked name its options by their Spanish primary names,
+// whichever name was typed.
+TEST(CommandLineMistakes, RefusalsNameThePrimaryOption) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const Case kCases[] = {
+      {{"diff", "4", "--db", "x.db"}, "Indique dos corridas, o una corrida y --prueba\n"},
+      {{"diff", "4", "5", "--db", "x.db", "--dry-run"},
+       "Indique dos corridas, o una corrida y --prueba\n"},
+  };
+  for (const auto& c : kCases) {
+    RunResult r = RunTavir(c.args, false, {"TAVIR_CONF="});
+    EXPECT_EQ(r.status, 1) << c.said;
+    EXPECT_EQ(r.err, c.said);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 // A payroll type, class or period that the database does not hold is answered with those it
 // holds; an employee it does not hold ends explain with status 1.
 TEST(CommandLineMistakes, UnknownTypeClassPeriodAndEmployeeNameWhatTheDatabaseHolds) {
