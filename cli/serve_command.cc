@@ -31,7 +31,8 @@ CommandAction AddServeCommand(CLI::App& sv) {
   sv.add_flag("--remoto,--allow-remote", serve->allow_remote,
               "Permite que --escuchar nombre una dirección que no es la del propio equipo");
   sv.add_option("--usuario", serve->usuario,
-                "Usuario del encabezado del reporte (por omisión: el de la sesión)")
+                "Usuario de las corridas de la clave de ingreso, en el diario y el encabezado del "
+                "reporte (por omisión: el de la sesión); con cuentas, el de la persona que ingresó")
       ->type_name("USUARIO");
   sv.add_option("--tls-cert", serve->tls_cert, "Certificado del servidor (PEM): atiende HTTPS")
       ->type_name("ARCHIVO");

@@ -621,7 +621,8 @@ void JournalApp::Revert(const HttpRequest& req, HttpResponse& res) {
   if (!person) return Refuse(res, 401, "Sesión no válida o vencida: vuelva a ingresar");
   const std::int64_t id = PathNumber(req, 1);
   RevertResult result;
-  const RevertBy by{usuario_, PageRights::ActorOf(*person, req), reason};
+  const RevertBy by{PageRights::RunUser(*person, usuario_), PageRights::ActorOf(*person, req),
+                    reason};
   if (Status s = journal_.Revert(id, expected, by, result); !s.ok()) {
     return Refuse(res, 409, s.text);
   }

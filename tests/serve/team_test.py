@@ -2,18 +2,22 @@
 `tavir serve` and a demo database: the first administrator made at the command line; the printed
 key refused once an account exists; the administrator creates a preparador, an aprobador and a
 consulta account and switches approval on; the preparador runs the period and sees the pending
-mark on the preview (and in the report's PDF); the preparador's hand-made approval is refused by
-the server; the aprobador approves on the page and NVN then holds exactly the run's novelties; an
+mark on the preview (and in the report's PDF); the run is the preparador's (the journal's user, the
+runs list on the page and at the command line, the report's header); the preparador's hand-made
+approval is refused by the server; the aprobador approves on the page and NVN then holds exactly the run's novelties; an
 aprobador cannot approve a run of their own; a rejected run leaves NVN untouched; the consulta
 account cannot start a run, even with a hand-made request; signed-out, expired, changed-password
 and changed-role sessions are refused; 1,000 wrong passwords against one account are slowed down
 as promised and the right password still works afterwards; the audit trail of the whole story,
-row by row; and a sign-in through PAM against a local account made for the test. Screenshots go to --screenshots.
+row by row; without accounts, the printed key's runs are the server's --usuario; and a sign-in
+through PAM against a local account made for the test. Screenshots go to --screenshots.
 
     /usr/bin/python3 team_test.py --tavir BUILD/tavir --screenshots DIR
 """
 import argparse
+import json
 import os
+import re
 import shutil
 import sqlite3
 import subprocess
@@ -146,13 +150,26 @@ def story(tavir, work, shots):
             status, _, pdf = ana.request("GET", "/api/corridas/1/reporte.pdf")
             with open(os.path.join(work, "pendiente.pdf"), "wb") as f:
                 f.write(pdf)
-            text = subprocess.run(["pdftotext", os.path.join(work, "pendiente.pdf"), "-"],
+            text = subprocess.run(["pdftotext", "-layout", os.path.join(work, "pendiente.pdf"), "-"],
                                   capture_output=True, text=True).stdout
             pages = text.count("\f")
             check(status == 200 and pages > 1 and text.count("PENDIENTE DE APROBACIÓN") == pages,
                   f"every one of the report's {pages} pages carries the mark")
+            # The run is the signed-in person's, not the server's login: in the journal, in the
+            # runs list (page and command line) and in every page's header.
+            check(len(re.findall(r"^Ref - TAVIR +ana( |$)", text, re.M)) == pages,
+                  "every page's header names ana as the run's user")
+            check(rows(db, "SELECT USER_NAME, USUARIO, PREPARED_BY FROM JRN WHERE ID = 2")
+                  == [("ana", "ana", "ana")], "the journal's user of run 2 is ana")
+            listed = [r for r in ana.get_json("/api/diario")["corridas"] if r["numero"] == 2]
+            check([r["usuario"] for r in listed] == ["ana"], f"the runs list says ana: {listed}")
+            runs = tavir_cli(tavir, ["runs", "--db", db]).stdout.splitlines()
+            check(any(line.split()[:2] == ["2", "pendiente"] and "ana" in line.split() for line in runs),
+                  f"tavir runs says ana: {runs}")
             open_run(p, 2)
             check(p.el("j-aprobar").get_attribute("hidden") is not None, "a preparador sees no Aprobar")
+            check([r[4] for r in journal_rows(d) if r[0] == "2"] == ["ana"],
+                  "the page's Corridas table says ana")
             check(ana.post("/api/diario/2/aprobar")[0] == 403,
                   "the preparador's hand-made approval is refused by the server")
             check(nvn(db) == demo_run, "and NVN is as it was")
@@ -319,6 +336,22 @@ def pam_flow(tavir, work):
         subprocess.run(["userdel", name], capture_output=True)
 
 
+def key_holder(tavir, work):
+    """Without accounts, the session of the printed key is whoever started the server: its runs
+    are the server's --usuario (by default its login), in the journal and the report."""
+    db = ss.make_demo(tavir, os.path.join(work, "k"))
+    with ss.Server(tavir, db, extra=["--usuario", "nominas"]) as server:
+        c = ss.Client(server)
+        status, _, data = c.post("/api/corridas", dict(ss.DEMO_AGAIN, prueba="si"))
+        check(status == 201, f"the key's dry run starts: {status} {data}")
+        run = json.loads(data)["id"]
+        c.wait_run(run, lambda v: v["fase"] == "vista_previa")
+        c.post(f"/api/corridas/{run}/imprimir", {"imprimir": "no"})
+        c.wait_run(run, lambda v: v["fase"] == "terminada")
+    check(rows(db, "SELECT USER_NAME, USUARIO, PREPARED_BY FROM JRN WHERE ID = 2")
+          == [("nominas", "nominas", "nominas")], "the key's run is the server's --usuario")
+
+
 def audit(db):
     """The trail of the whole story, row by row: who, what, from where, which run, about what."""
     got = rows(db, "SELECT PERSON, ACTION, ORIGIN, RUN, SUBJECT, DETAIL FROM TAVIR_AUDIT ORDER BY ID")
@@ -389,6 +422,7 @@ def main():
         db = story(args.tavir, work, args.screenshots)
         expiry(args.tavir, work, db)
         audit(db)
+        key_holder(args.tavir, work)
         pam_flow(args.tavir, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
