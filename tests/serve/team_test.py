@@ -219,6 +219,14 @@ def story(tavir, work, shots):
                   == [("rejected", "ana", "falta el aumento de marzo")], "the journal says who rejected and why")
             sign_out(p)
 
+            # A reversal on the page is the aprobador's too: the journal's user of its row is luis.
+            held = luis.get_json("/api/diario/2/revertir")["vigentes"]
+            status, _, said = luis.request("POST", "/api/diario/2/revertir",
+                                           {"vigentes": str(held), "motivo": "prueba de reversión"})
+            check(status == 200, f"luis reverts run 2: {status} {said.decode()}")
+            check(rows(db, "SELECT ACTION, USER_NAME, PREPARED_BY, REF_RUN FROM JRN WHERE ID = 4")
+                  == [("revert", "luis", "luis", 2)], "the reversal's user is luis")
+
             # The consulta account: no Run screen, and a hand-made start refused.
             sign_in(p, "carla")
             check(p.el("nav-corrida").get_attribute("hidden") is not None, "consulta sees no Run screen")
@@ -233,7 +241,7 @@ def story(tavir, work, shots):
                   "nor may it revert")
             check(carla.request("GET", "/api/personas")[0] == 403, "nor see the people")
             check(carla.get_json("/api/corridas")["corridas"] == [] or True, "it reads the runs")
-            check(rows(db, "SELECT COUNT(*) FROM JRN")[0][0] == 3, "no run was started")
+            check(rows(db, "SELECT COUNT(*) FROM JRN")[0][0] == 4, "no run was started")
             sign_out(p)
 
             # Sessions: signed out, changed password, changed role at the command line.
@@ -385,6 +393,7 @@ def audit(db):
         ("ana", "ingreso", local, 0, "", "aprobador"),
         ("ana", "rechazo", local, 3, "", "falta el aumento de marzo"),
         ("ana", "salida", local, 0, "", ""),
+        ("luis", "reversion", local, 2, "", "reversión 4: prueba de reversión"),
         ("carla", "ingreso", local, 0, "", "consulta"),
         ("carla", "ingreso", local, 0, "", "consulta"),
         ("carla", "salida", local, 0, "", ""),
