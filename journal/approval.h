@@ -18,6 +18,8 @@
 #include "journal/reversal.h"
 #include "outside/base/status.h"
 #include "outside/db/database.h"
+#include "run/double_pay.h"
+#include "run/pending_novelties.h"
 
 namespace tavir {
 
@@ -30,6 +32,16 @@ struct ApprovalResult {
   std::int64_t replaced = 0;  // the run whose novelties it took back (0: none)
   std::int64_t taken_back = 0;
 };
+
+// What approving pending run `id` would do as the data stand now, read without writing anything:
+// the novelties it would put into NVN, the earlier runs whose novelties it would take back (a run
+// made with --reemplazar), or why the guard against paying twice would hold it back.
+struct ApprovalPreview {
+  PendingTotals posts;
+  std::vector<EarlierPay> replaces;  // newest first, each with `held` novelties that would go
+  std::string held_back;             // why it could not be approved now; empty: it could
+};
+[[nodiscard]] Status PreviewApproval(Database& db, std::int64_t id, ApprovalPreview& preview);
 
 // Approves pending run `id` as `decider` (from `origin`). Takes the period's lock (never waits:
 // a run or another decision of the period in progress refuses) and the posting lock. A failure

@@ -223,6 +223,12 @@ Status JournalView::Revert(std::int64_t id, std::int64_t expected_held, const Re
   return Status::Ok();
 }
 
+Status JournalView::PreviewApproval(std::int64_t id, ApprovalPreview& preview) {
+  std::lock_guard lock(mu_);
+  if (Status s = Open(); !s.ok()) return s;
+  return ::tavir::PreviewApproval(*db_, id, preview);
+}
+
 Status JournalView::Approve(std::int64_t id, const Account& decider, const std::string& origin,
                             ApprovalResult& result) {
   // A connection of its own: the period's lock is held for as long as it lives.

@@ -81,6 +81,8 @@ class JournalView {
   // `expected_held` (what the confirmation named); otherwise nothing changes.
   Status Revert(std::int64_t id, std::int64_t expected_held, const RevertBy& by,
                 RevertResult& result);
+  // What approving pending run `id` would do now (journal/approval.h); nothing is written.
+  Status PreviewApproval(std::int64_t id, ApprovalPreview& preview);
   // Approves or rejects pending run `id` as the account `decider` (run/approval.h), on a
   // connection of its own.
   Status Approve(std::int64_t id, const Account& decider, const std::string& origin,

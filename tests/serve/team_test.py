@@ -3,8 +3,10 @@
 key refused once an account exists; the administrator creates a preparador, an aprobador and a
 consulta account and switches approval on; the preparador runs the period and sees the pending
 mark on the preview (and in the report's PDF); the run is the preparador's (the journal's user, the
-runs list on the page and at the command line, the report's header); the preparador's hand-made
-approval is refused by the server; the aprobador approves on the page and NVN then holds exactly the run's novelties; an
+runs list on the page and at the command line, the report's header); before any approval its
+detail says what approving it posts and which run it replaces; the preparador's hand-made approval
+is refused by the server; the aprobador approves on the page after a confirmation that names what
+it posts and replaces, and NVN then holds exactly the run's novelties; an
 aprobador cannot approve a run of their own; a rejected run leaves NVN untouched; the consulta
 account cannot start a run, even with a hand-made request; signed-out, expired, changed-password
 and changed-role sessions are refused; 1,000 wrong passwords against one account are slowed down
@@ -170,6 +172,14 @@ def story(tavir, work, shots):
             check(p.el("j-aprobar").get_attribute("hidden") is not None, "a preparador sees no Aprobar")
             check([r[4] for r in journal_rows(d) if r[0] == "2"] == ["ana"],
                   "the page's Corridas table says ana")
+            # Before anyone decides, the detail says what approving it posts and replaces.
+            value = sum(r[10] for r in waiting)
+            posts = f"Pasarán a NVN {len(waiting)} novedades: valor {value:,.0f}"
+            replaces = f"Reemplaza la corrida 1: se retirarán de NVN {len(demo_run)} de sus novedades."
+            detail = p.text("j-datos")
+            check(posts in detail and replaces in detail, f"the detail says what approval does: {detail}")
+            check(ana.request("GET", "/api/diario/2/aprobar")[0] == 403,
+                  "the preparador is not asked to confirm an approval")
             check(ana.post("/api/diario/2/aprobar")[0] == 403,
                   "the preparador's hand-made approval is refused by the server")
             check(nvn(db) == demo_run, "and NVN is as it was")
@@ -180,8 +190,24 @@ def story(tavir, work, shots):
             open_run(p, 2)
             check("Pendiente de aprobación" in p.text("j-decision"), "the run says it is pending")
             p.shot("e4-pendiente")
+            # Aprobar asks first, naming what it posts and what it replaces; Cancelar changes nothing.
             p.el("j-aprobar").click()
+            p.until("the approval's confirmation",
+                    EC.visibility_of_element_located((By.ID, "confirmar-aprobacion")))
+            asked = p.text("a-texto")
+            check(asked.startswith("¿Aprobar la corrida 2 (período 01 01 2024/07/01, preparada por ana)?")
+                  and posts in asked and replaces in asked, f"the confirmation names it all: {asked}")
+            p.shot("e4b-confirmar-aprobacion")
+            p.el("a-cancelar").click()
+            p.until("the confirmation closed",
+                    EC.invisibility_of_element_located((By.ID, "confirmar-aprobacion")))
+            check(nvn(db) == demo_run and pending(db, 2) == waiting, "a cancelled approval changes nothing")
+            p.el("j-aprobar").click()
+            p.until("the approval's confirmation again",
+                    EC.visibility_of_element_located((By.ID, "confirmar-aprobacion")))
+            p.el("a-confirmar").click()
             p.until("approved", lambda d: "aprobada: 550 novedades en NVN" in p.text("j-decision"))
+            check(not p.el("confirmar-aprobacion").is_displayed(), "the confirmation closes")
             check(nvn(db) == waiting, "NVN holds exactly the run's novelties")
             check(rows(db, "SELECT STATUS, PREPARED_BY, DECIDED_BY, REF_RUN FROM JRN WHERE ID = 2")
                   == [("completed", "ana", "luis", 1)], "the journal says who prepared and approved")
@@ -208,6 +234,8 @@ def story(tavir, work, shots):
             check(ana.request("GET", "/api/sesion")[0] == 401, "a changed role ends ana's session")
             sign_in(p, "ana")
             open_run(p, 3)
+            check("Reemplaza la corrida 2: se retirarán de NVN" in p.text("j-datos"),
+                  "the next pending run says that it replaces run 2")
             p.el("j-rechazar").click()
             p.until("the reason's dialog", EC.visibility_of_element_located((By.ID, "rechazo")))
             p.el("re-motivo").send_keys("falta el aumento de marzo")
