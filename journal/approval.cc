@@ -113,7 +113,7 @@ Status PreviewApproval(Database& db, std::int64_t id, ApprovalPreview& preview) 
 }
 
 Status ApproveRun(Database& db, std::int64_t id, const Account& decider, const std::string& origin,
-                  ApprovalResult& result) {
+                  ApprovalResult& result, std::optional<std::int64_t> confirmed_taken_back) {
   result = ApprovalResult{};
   JournalRun run;
   if (Status e = LoadKnownRun(db, id, run); !e.ok()) return e;
@@ -135,6 +135,13 @@ Status ApproveRun(Database& db, std::int64_t id, const Account& decider, const s
     return refused(Status::Failure(refusal));
   }
   if (Status e = GuardAgain(db, run, result); !e.ok()) return refused(e);
+  if (confirmed_taken_back && *confirmed_taken_back != result.taken_back) {
+    return refused(Status::Failure("Lo que la aprobación de la corrida " + std::to_string(id) +
+                                   " retiraría de NVN cambió desde la confirmación (" +
+                                   std::to_string(result.taken_back) + " novedades, no " +
+                                   std::to_string(*confirmed_taken_back) +
+                                   "); revise y confirme de nuevo"));
+  }
   std::int64_t last_id = 0;
   if (Status e = HighestNoveltyId(db, last_id); !e.ok()) return refused(e);
   if (Status e = PostPending(db, id, result.posted); !e.ok()) return refused(e);

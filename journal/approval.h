@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "access/accounts.h"
@@ -45,9 +46,11 @@ struct ApprovalPreview {
 
 // Approves pending run `id` as `decider` (from `origin`). Takes the period's lock (never waits:
 // a run or another decision of the period in progress refuses) and the posting lock. A failure
-// says why, in the clerk's words; nothing changed then.
+// says why, in the clerk's words; nothing changed then. With `confirmed_taken_back`, what a
+// confirmation named (PreviewApproval's novelties that would go) must still be what goes back.
 [[nodiscard]] Status ApproveRun(Database& db, std::int64_t id, const Account& decider,
-                                const std::string& origin, ApprovalResult& result);
+                                const std::string& origin, ApprovalResult& result,
+                                std::optional<std::int64_t> confirmed_taken_back = std::nullopt);
 
 // Rejects pending run `id` with `reason` (required) as `decider`.
 [[nodiscard]] Status RejectRun(Database& db, std::int64_t id, const Account& decider,

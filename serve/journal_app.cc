@@ -462,8 +462,14 @@ void JournalApp::DiffPicture(const HttpRequest& req, HttpResponse& res, bool now
 }
 
 void JournalApp::Decide(const HttpRequest& req, HttpResponse& res, bool approve) {
-  if (!OnlyFields(req, approve ? std::vector<std::string>{} : std::vector<std::string>{"motivo"})) {
+  if (!OnlyFields(req, std::vector<std::string>{approve ? "retira" : "motivo"})) {
     return Refuse(res, 400, "Campo no válido en la solicitud");
+  }
+  // What the page's confirmation named as taken back from NVN; it must still be so.
+  std::optional<std::int64_t> confirmed;
+  if (approve && req.HasParam("retira")) {
+    confirmed = WholeNumber(req.Param("retira"));
+    if (*confirmed < 0) return Refuse(res, 400, "Campo no válido en la solicitud");
   }
   const std::optional<Person> person = rights_.PersonOf(req);
   if (!person) return Refuse(res, 401, "Sesión no válida o vencida: vuelva a ingresar");
@@ -476,7 +482,7 @@ void JournalApp::Decide(const HttpRequest& req, HttpResponse& res, bool approve)
   const std::int64_t id = PathNumber(req, 1);
   if (approve) {
     ApprovalResult result;
-    if (Status s = journal_.Approve(id, **account, req.remote_addr, result); !s.ok()) {
+    if (Status s = journal_.Approve(id, **account, req.remote_addr, result, confirmed); !s.ok()) {
       return Refuse(res, 409, s.text);
     }
     Answer(res, Json::Object()

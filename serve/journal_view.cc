@@ -230,12 +230,15 @@ Status JournalView::PreviewApproval(std::int64_t id, ApprovalPreview& preview) {
 }
 
 Status JournalView::Approve(std::int64_t id, const Account& decider, const std::string& origin,
-                            ApprovalResult& result) {
+                            ApprovalResult& result,
+                            std::optional<std::int64_t> confirmed_taken_back) {
   // A connection of its own: the period's lock is held for as long as it lives.
   Status opened;
   auto db = OpenDatabase(db_target_, false, opened);
   if (!db) return opened;
-  if (Status e = ApproveRun(*db, id, decider, origin, result); !e.ok()) return e;
+  if (Status e = ApproveRun(*db, id, decider, origin, result, confirmed_taken_back); !e.ok()) {
+    return e;
+  }
   Changed();
   return Status::Ok();
 }

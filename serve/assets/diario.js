@@ -163,10 +163,13 @@ async function revert() {
 }
 
 // What approving the run would do, asked of the server now: posted, replaced, or held back.
+let approval = null;  // what the open confirmation named
+
 async function askApprove() {
   let what;
   try {
     what = await getJson("/api/diario/" + opened.numero + "/aprobar");
+    approval = what;
   } catch (e) {
     $("j-error").textContent = e.message;
     return;
@@ -182,7 +185,8 @@ async function askApprove() {
 async function approve() {
   const numero = opened.numero;
   try {
-    const done = await post("/api/diario/" + numero + "/aprobar");
+    // What the confirmation named as taken back: the server refuses when it changed meanwhile.
+    const done = await post("/api/diario/" + numero + "/aprobar", { retira: String(approval.retira) });
     $("confirmar-aprobacion").close();
     $("j-error").textContent = "";
     await loadJournal();

@@ -227,6 +227,23 @@ TEST_P(Approval, AReplacingRunReplacesWhenApproved) {
   EXPECT_EQ(preview.replaces[0].held, 2);
   EXPECT_EQ(preview.held_back, "");
   EXPECT_EQ(NoveltyRows(db()), first);
+  {
+    // A confirmation that named other novelties to take back than those that would go is
+    // refused, and nothing moves (the page sends what its confirmation named).
+    Status opened;
+    std::unique_ptr<Database> own = OpenDatabase(db().uri(), false, opened);
+    ASSERT_TRUE(own) << opened.text;
+    StatusOr<std::optional<tavir::Account>> nobody = FindAccount(*own, "nobody");
+    ASSERT_TRUE(nobody.ok() && nobody->has_value());
+    ApprovalResult stale;
+    const Status e = ApproveRun(*own, 2, **nobody, "10.0.0.9", stale, 1);
+    EXPECT_NE(e.text.find("retiraría de NVN cambió desde la confirmación (2 novedades, no 1)"),
+              std::string::npos)
+        << e.text;
+    EXPECT_EQ(NoveltyRows(db()), first);
+    EXPECT_EQ(Pending("2"), second);
+    EXPECT_EQ(db().One("SELECT STATUS FROM JRN WHERE ID = 2"), "pending");
+  }
   RunResult approved = AsNobody({"aprobar", "2"});
   ASSERT_EQ(approved.status, 0) << approved.err;
   EXPECT_NE(approved.out.find("reemplaza la corrida 1 (2 de sus novedades retiradas"),
