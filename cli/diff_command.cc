@@ -34,7 +34,7 @@ int RunLines(Database& db, std::int64_t id, JournalRun& run, std::vector<Printed
 
 int DiffCommand(const DiffRequest& request, std::ostream& out, std::ostream& err) {
   if (request.dry_run == (request.run_b != 0)) {
-    err << "Indique dos corridas, o una corrida y --dry-run\n";
+    err << "Indique dos corridas, o una corrida y --prueba\n";
     return 1;
   }
   auto db = OpenJournalDatabase(request.db, err);

@@ -91,6 +91,14 @@ std::string MissingOptions(const CLI::App& command) {
   return said;
 }
 
+// Whether `word` names a subcommand, by its name or its other name.
+bool NamesSubcommand(const std::string& word) {
+  for (const Subcommand& s : Subcommands()) {
+    if (word == s.name || word == s.alias) return true;
+  }
+  return false;
+}
+
 std::string UnknownSubcommand(const std::string& word) {
   std::vector<std::string> names;
   for (const Subcommand& s : Subcommands()) {
@@ -182,6 +190,10 @@ std::string ParseErrorMessage(const CLI::App& root, const CLI::ParseError& e,
   const CLI::App* command = ParsedSubcommand(root);
   // A mistake of the file is its own; an unknown option explains most of what follows it.
   if (e.get_name() == "ConfigError") return SpanishParseError(e, first);
+  // A misspelt subcommand comes first: the options after it belong to the one meant.
+  if (command == nullptr && !first.empty() && !NamesSubcommand(first)) {
+    return UnknownSubcommand(first);
+  }
   if (const std::vector<std::string> unknown = UnknownOptions(root); !unknown.empty()) {
     std::string said;
     for (const std::string& arg : unknown) {

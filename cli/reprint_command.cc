@@ -33,6 +33,7 @@ int ReprintCommand(const ReprintRequest& request, std::ostream& out, std::ostrea
     return 1;
   }
   RunOptions options = request.options;
+  options.write_disk_file = request.write_disk_file;
   // A file named on the command line is what the clerk asked for: written without the question.
   const bool to_disk = request.write_disk_file && NamesDiskFile(options.device);
   if (to_disk) options.print_answer = true;

@@ -74,6 +74,7 @@ int WhoRuns(Database& db, RunOptions& options, std::ostream& err) {
 int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
   // A malformed device or an export file that cannot be written stops the command before the run.
   RunOptions options = request.options;
+  options.write_disk_file = request.write_disk_file;
   bool asks_print = true;
   {
     DeviceGlobals scratch;
@@ -139,11 +140,10 @@ int Run(const RunRequest& request, std::ostream& out, std::ostream& err) {
 
 constexpr const char* kRunFooter =
     "Destino por omisión: sin --destino, con una terminal se pregunta; sin terminal, pantalla\n"
-    "(la vista previa). disco=ARCHIVO escribe el PDF en ARCHIVO sin preguntar (salvo con\n"
-    "--no-imprimir); impresora imprime al confirmar la vista previa: con --imprimir, o "
-    "contestando\n"
-    "s. La vista previa queda en --carpeta-vista (por omisión, una carpeta de este usuario en\n"
-    "TMPDIR que cada corrida reemplaza).";
+    "(la vista previa). disco=ARCHIVO, o Disco en el menú, escribe el PDF en ARCHIVO sin\n"
+    "preguntar (salvo con --no-imprimir); impresora imprime al confirmar la vista previa: con\n"
+    "--imprimir, o contestando s. La vista previa queda en --carpeta-vista (por omisión, una\n"
+    "carpeta de este usuario en TMPDIR que cada corrida reemplaza).";
 
 // The run's request as its options fill it; the print answer is made of two flags.
 struct RunOptionValues {

@@ -8,6 +8,7 @@
 #include "cli/command_help.h"
 #include "cli/journal_access.h"
 #include "cli/option_table.h"
+#include "journal/journal_queries.h"
 #include "journal/journal_sheets.h"
 #include "outside/base/number_style.h"
 #include "outside/base/text.h"
@@ -39,7 +40,39 @@ struct Row {
   std::string note;
 };
 
-Row RowOf(const JournalRun& r, const NumberStyle& style) {
+// The note cut to `n` characters at a word, "…" saying that more was left out.
+std::string NoteCut(const std::string& note, std::size_t n) {
+  if (CharCount(note) <= n) return note;
+  std::string cut = Cut(note, n - 1);
+  // At the last blank, when the cut fell inside a word and the note has one before it.
+  const std::size_t fell_at = cut.size();
+  if (note[fell_at] != ' ') {
+    const std::size_t blank = cut.rfind(' ');
+    if (blank != std::string::npos && blank > 0) cut.erase(blank);
+  }
+  while (!cut.empty() &&
+         (cut.back() == ' ' || cut.back() == ',' || cut.back() == ';' || cut.back() == ':')) {
+    cut.pop_back();
+  }
+  return cut + "…";
+}
+
+// A completed run whose novelties a later run took back from NVN: "revertida por N" or
+// "reemplazada por N"; empty when none did. A refused read is a failure, never "none".
+StatusOr<std::string> TakenBackNote(Database& db, const JournalRun& r) {
+  if (!SameText(r.rec.ACTION, kActionRun) || !SameText(r.rec.STATUS, kRunCompleted)) {
+    return std::string();
+  }
+  StatusOr<std::int64_t> reverted_by = RevertedBy(db, r.id);
+  if (!reverted_by.ok()) return reverted_by.status();
+  if (*reverted_by != 0) return "revertida por " + std::to_string(*reverted_by);
+  StatusOr<std::int64_t> replaced_by = ReplacedBy(db, r.id);
+  if (!replaced_by.ok()) return replaced_by.status();
+  if (*replaced_by != 0) return "reemplazada por " + std::to_string(*replaced_by);
+  return std::string();
+}
+
+Row RowOf(const JournalRun& r, const std::string& taken_back, const NumberStyle& style) {
   const JrnRecord& j = r.rec;
   std::string note;
   if (j.REF_RUN != 0) {
@@ -54,13 +87,15 @@ Row RowOf(const JournalRun& r, const NumberStyle& style) {
   } else if (!IsBlank(j.DECIDED_BY)) {
     note = "aprobada por " + RTrim(j.DECIDED_BY);
   }
+  // Nothing of a reverted or replaced run is left in NVN: said first, before anything else.
+  if (!taken_back.empty()) note = note.empty() ? taken_back : taken_back + "; " + note;
   // A run that did not end has no figures to show; a reversal's take back what its run added.
   const bool figures = HasFigures(j);
   auto figure = [&](const std::string& text) { return figures ? text : std::string("-"); };
   return {{std::to_string(r.id), StatusShown(j), PeriodText(j), DateTime(RTrim(j.STARTED), style),
            RTrim(j.USER_NAME), figure(Count(j.NOVELTIES, style)),
            figure(Money(SignedValue(j), style)), figure(Count(j.LINES, style))},
-          Cut(note, 60)};
+          NoteCut(note, 60)};
 }
 
 }  // namespace
@@ -97,7 +132,15 @@ int RunsCommand(const RunsRequest& request, std::ostream& out, std::ostream& err
       "Nota"};
   const bool right[] = {true, false, false, false, false, true, true, true};
   std::vector<Row> rows = {header};
-  for (const JournalRun& r : runs) rows.push_back(RowOf(r, style));
+  for (const JournalRun& r : runs) {
+    StatusOr<std::string> taken_back = TakenBackNote(*db, r);
+    if (!taken_back.ok()) {
+      err << "No se puede leer si una corrida posterior revirtió o reemplazó la corrida " << r.id
+          << ": " << taken_back.status().text << '\n';
+      return 1;
+    }
+    rows.push_back(RowOf(r, *taken_back, style));
+  }
   // Each column as wide as its widest cell: a period or a user is never cut.
   std::vector<std::size_t> width(header.cells.size(), 0);
   for (const Row& row : rows) {

@@ -10,8 +10,9 @@ namespace tavir {
 namespace {
 
 constexpr const char* kServeFooter =
-    "Escribe la dirección que se abre en el navegador, con una clave de un solo ingreso (Enter\n"
-    "o SIGUSR1 dan otra), y atiende hasta Ctrl-C o SIGTERM.\n"
+    "Escribe la dirección que se abre en el navegador, y atiende hasta Ctrl-C o SIGTERM. Mientras\n"
+    "la base de datos no tiene cuentas, la dirección lleva una clave de un solo ingreso (Enter o\n"
+    "SIGUSR1 dan otra); con cuentas, se ingresa con una de ellas.\n"
     "\n"
     "Estado de salida:\n"
     "  0    el servidor se detuvo con Ctrl-C o SIGTERM\n"
@@ -30,7 +31,8 @@ CommandAction AddServeCommand(CLI::App& sv) {
   sv.add_flag("--remoto,--allow-remote", serve->allow_remote,
               "Permite que --escuchar nombre una dirección que no es la del propio equipo");
   sv.add_option("--usuario", serve->usuario,
-                "Usuario del encabezado del reporte (por omisión: el de la sesión)")
+                "Usuario de las corridas de la clave de ingreso, en el diario y el encabezado del "
+                "reporte (por omisión: el de la sesión); con cuentas, el de la persona que ingresó")
       ->type_name("USUARIO");
   sv.add_option("--tls-cert", serve->tls_cert, "Certificado del servidor (PEM): atiende HTTPS")
       ->type_name("ARCHIVO");

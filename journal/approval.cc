@@ -40,11 +40,13 @@ bool MadeWith(const JrnRecord& j, const std::string& option) {
   return options.find(" " + option + " ") != std::string::npos;
 }
 
-// In the open transaction: the guard asked again for what the run posts. Fills what a replacing
-// run takes back; a refusal holds the clerk's message.
-Status GuardAgain(Database& db, const JournalRun& run, ApprovalResult& result) {
+// The guard asked again for what `run` posts: the earlier runs it replaces (none for a run made
+// with --again or without earlier runs), or (in `held_back`) why it is held back.
+Status EarlierRunsOf(Database& db, const JournalRun& run, PostingScope& scope,
+                     std::vector<EarlierPay>& replaces, std::string& held_back) {
+  replaces.clear();
+  held_back.clear();
   if (MadeWith(run.rec, "--again")) return Status::Ok();
-  PostingScope scope;
   if (Status e = PendingScope(db, run.id, run.rec, scope); !e.ok()) return e;
   std::vector<EarlierPay> found;
   if (Status e = FindEarlierPay(db, scope, found); !e.ok()) return e;
@@ -57,11 +59,25 @@ Status GuardAgain(Database& db, const JournalRun& run, ApprovalResult& result) {
     pending = pending || earlier.pending;
   }
   if (!replace || paid > 0 || pending) {
-    return Status::Failure("La corrida " + std::to_string(run.id) +
-                           " no se puede aprobar: " + HoldMessage(found, replace));
+    held_back = "La corrida " + std::to_string(run.id) +
+                " no se puede aprobar: " + HoldMessage(found, replace);
+    return Status::Ok();
   }
-  result.replaced = found.front().id;
-  return TakeBackHeld(db, scope, found, run.id, result.taken_back);
+  replaces = std::move(found);
+  return Status::Ok();
+}
+
+// In the open transaction: the guard asked again for what the run posts. Fills what a replacing
+// run takes back; a refusal holds the clerk's message.
+Status GuardAgain(Database& db, const JournalRun& run, ApprovalResult& result) {
+  PostingScope scope;
+  std::vector<EarlierPay> replaces;
+  std::string held_back;
+  if (Status e = EarlierRunsOf(db, run, scope, replaces, held_back); !e.ok()) return e;
+  if (!held_back.empty()) return Status::Failure(held_back);
+  if (replaces.empty()) return Status::Ok();
+  result.replaced = replaces.front().id;
+  return TakeBackHeld(db, scope, replaces, run.id, result.taken_back);
 }
 
 }  // namespace
@@ -83,8 +99,21 @@ std::string DecisionRefusal(const Account& decider, const JournalRun& run) {
   return "";
 }
 
+Status PreviewApproval(Database& db, std::int64_t id, ApprovalPreview& preview) {
+  preview = ApprovalPreview{};
+  JournalRun run;
+  if (Status e = LoadKnownRun(db, id, run); !e.ok()) return e;
+  if (!SameText(run.rec.ACTION, kActionRun) || !SameText(run.rec.STATUS, kRunPending)) {
+    return Status::Failure("La corrida " + std::to_string(id) +
+                           " no está pendiente de aprobación (" + StatusWord(run.rec) + ")");
+  }
+  if (Status e = PendingNoveltyTotals(db, id, preview.posts); !e.ok()) return e;
+  PostingScope scope;
+  return EarlierRunsOf(db, run, scope, preview.replaces, preview.held_back);
+}
+
 Status ApproveRun(Database& db, std::int64_t id, const Account& decider, const std::string& origin,
-                  ApprovalResult& result) {
+                  ApprovalResult& result, std::optional<std::int64_t> confirmed_taken_back) {
   result = ApprovalResult{};
   JournalRun run;
   if (Status e = LoadKnownRun(db, id, run); !e.ok()) return e;
@@ -106,6 +135,13 @@ Status ApproveRun(Database& db, std::int64_t id, const Account& decider, const s
     return refused(Status::Failure(refusal));
   }
   if (Status e = GuardAgain(db, run, result); !e.ok()) return refused(e);
+  if (confirmed_taken_back && *confirmed_taken_back != result.taken_back) {
+    return refused(Status::Failure("Lo que la aprobación de la corrida " + std::to_string(id) +
+                                   " retiraría de NVN cambió desde la confirmación (" +
+                                   std::to_string(result.taken_back) + " novedades, no " +
+                                   std::to_string(*confirmed_taken_back) +
+                                   "); revise y confirme de nuevo"));
+  }
   std::int64_t last_id = 0;
   if (Status e = HighestNoveltyId(db, last_id); !e.ok()) return refused(e);
   if (Status e = PostPending(db, id, result.posted); !e.ok()) return refused(e);

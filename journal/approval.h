@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "access/accounts.h"
@@ -18,6 +19,8 @@
 #include "journal/reversal.h"
 #include "outside/base/status.h"
 #include "outside/db/database.h"
+#include "run/double_pay.h"
+#include "run/pending_novelties.h"
 
 namespace tavir {
 
@@ -31,11 +34,23 @@ struct ApprovalResult {
   std::int64_t taken_back = 0;
 };
 
+// What approving pending run `id` would do as the data stand now, read without writing anything:
+// the novelties it would put into NVN, the earlier runs whose novelties it would take back (a run
+// made with --reemplazar), or why the guard against paying twice would hold it back.
+struct ApprovalPreview {
+  PendingTotals posts;
+  std::vector<EarlierPay> replaces;  // newest first, each with `held` novelties that would go
+  std::string held_back;             // why it could not be approved now; empty: it could
+};
+[[nodiscard]] Status PreviewApproval(Database& db, std::int64_t id, ApprovalPreview& preview);
+
 // Approves pending run `id` as `decider` (from `origin`). Takes the period's lock (never waits:
 // a run or another decision of the period in progress refuses) and the posting lock. A failure
-// says why, in the clerk's words; nothing changed then.
+// says why, in the clerk's words; nothing changed then. With `confirmed_taken_back`, what a
+// confirmation named (PreviewApproval's novelties that would go) must still be what goes back.
 [[nodiscard]] Status ApproveRun(Database& db, std::int64_t id, const Account& decider,
-                                const std::string& origin, ApprovalResult& result);
+                                const std::string& origin, ApprovalResult& result,
+                                std::optional<std::int64_t> confirmed_taken_back = std::nullopt);
 
 // Rejects pending run `id` with `reason` (required) as `decider`.
 [[nodiscard]] Status RejectRun(Database& db, std::int64_t id, const Account& decider,

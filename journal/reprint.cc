@@ -75,9 +75,44 @@ void PrintLines(RunState& rs, App& app, report::Report& report,
   }
 }
 
+// What every page of the reprint says and what the reprint tells as it prints: a run that
+// waits for approval is marked so; one whose figures a later run took back from NVN names that
+// run; a run that holds its novelties prints clean. A refused read of the journal is a failure.
+struct ReprintMarking {
+  std::string mark, notice;
+};
+StatusOr<ReprintMarking> MarkingOf(Database& db, const JournalRun& run) {
+  if (SameText(run.rec.STATUS, kRunPending)) return ReprintMarking{kPendingApprovalMark, ""};
+  StatusOr<std::int64_t> reverted_by = RevertedBy(db, run.id);
+  if (!reverted_by.ok()) return reverted_by.status();
+  StatusOr<std::int64_t> replaced_by = ReplacedBy(db, run.id);
+  if (!replaced_by.ok()) return replaced_by.status();
+  const std::string id = std::to_string(run.id);
+  if (*reverted_by != 0) {
+    const std::string by = std::to_string(*reverted_by);
+    return ReprintMarking{"REVERTIDA POR LA CORRIDA " + by,
+                          "La corrida " + id + " fue revertida por la corrida " + by +
+                              ": sus novedades se retiraron de NVN, y cada página lo dice"};
+  }
+  if (*replaced_by != 0) {
+    const std::string by = std::to_string(*replaced_by);
+    return ReprintMarking{"REEMPLAZADA POR LA CORRIDA " + by,
+                          "La corrida " + id + " fue reemplazada por la corrida " + by +
+                              ": sus novedades se retiraron de NVN, y cada página lo dice"};
+  }
+  return ReprintMarking{};
+}
+
 }  // namespace
 
 RunOutcome Reprint(App& app, const JournalRun& run, const std::vector<PrintedLine>& lines) {
+  StatusOr<ReprintMarking> marking = MarkingOf(app.db, run);
+  if (!marking.ok()) {
+    app.boxes.Show("",
+                   "No se puede leer si una corrida posterior revirtió o reemplazó la corrida " +
+                       std::to_string(run.id) + ": " + marking.status().text);
+    return RunOutcome::kStopped;
+  }
   if (Status chosen = app.desk.ChooseDevice(app.DVX, app.options.device); !chosen.ok()) {
     app.boxes.Show("", chosen.text);
     return RunOutcome::kStopped;
@@ -100,8 +135,10 @@ RunOutcome Reprint(App& app, const JournalRun& run, const std::vector<PrintedLin
 
   RunState rs;
   SetHeader(rs, app, run.rec);
-  // A run that waits for approval prints with the mark; once approved, without it.
-  app.report_mark = SameText(run.rec.STATUS, kRunPending) ? kPendingApprovalMark : "";
+  // A run that waits for approval prints with the mark; once approved, without it, unless a
+  // later run took its figures back.
+  app.report_mark = marking->mark;
+  if (!marking->notice.empty()) *app.out << marking->notice << '\n';
   // The page images placed at their metafile names are removed with the last of its owners,
   // unless the export kept them.
   std::shared_ptr<PlacedFiles> placed = MetafilesInPlace(app);
@@ -116,7 +153,7 @@ RunOutcome Reprint(App& app, const JournalRun& run, const std::vector<PrintedLin
   // The preview and its print question through the run's desk, as the run shows them; the
   // preview's folder is the run's too, so a reprint leaves no folder behind either.
   const PreviewAnswer answer = ShowPreview(app, report, PreviewFolder(app), "");
-  PrintAndSay(app, answer.print, report.PdfPath(), report.PageCount());
+  PrintAndSay(app, answer.print, answer.asked, report.PdfPath(), report.PageCount());
   return app.undelivered.empty() ? RunOutcome::kCompleted : RunOutcome::kNotDelivered;
 }
 

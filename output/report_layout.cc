@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/base/text.h"
 #include "outside/report/paper.h"
 #include "outside/report/pictures.h"
 
@@ -44,6 +45,9 @@ Control NumberField(const T* value, std::string picture, int x, int y, int width
 // The width of one picture position the layout's positions were drawn for.
 constexpr int kPitch = 67;
 constexpr int kPageHeaderX = 375, kPageFooterX = 375;
+// The page header's mark: "PENDIENTE DE APROBACIÓN" (23 characters) takes 1875 and ends at 6146,
+// before the date; every mark is drawn as wide for each of its characters.
+constexpr int kMarkRight = 6146, kMarkWidth = 1875, kMarkChars = 23;
 
 // The number columns of the detail line, left to right: the field, its picture and x, and the
 // whole digits it shows in full. The totals and the column headings stand at the same right
@@ -98,8 +102,9 @@ Band PageHeader(RunState& rs, App& app) {
   c.push_back(TextField(&rs.LOC.TITINF, "s60", 2104, 188, 3865, 135));
   if (!app.report_mark.empty()) {
     // Between the title and the date, on every page: a report that must not be taken for a
-    // posted one.
-    c.push_back(Label(app.report_mark, 4271, 365, 1875, 167));
+    // posted one. Its right edge stands before the date; a longer mark reaches further left.
+    const int width = static_cast<int>(CharCount(app.report_mark)) * kMarkWidth / kMarkChars;
+    c.push_back(Label(app.report_mark, kMarkRight - width, 365, width, 167));
   }
   c.push_back(Label("Sistema - Korvanel", 31, 198, 2063, 135));
   c.push_back(Label("Fecha :", 6198, 260, 760, 135));

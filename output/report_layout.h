@@ -38,6 +38,8 @@ ReportPage ReportPageFor(const std::string& paper);
 
 // The mark of a report whose run waits for approval, shown in every page header.
 inline constexpr char kPendingApprovalMark[] = "PENDIENTE DE APROBACIÓN";
+// The mark of a dry run's report: nothing of it was posted.
+inline constexpr char kDryRunMark[] = "PRUEBA: NO SE REGISTRÓ NINGUNA NOVEDAD";
 
 // The layout with every field bound to the variable it shows (GLO, LOC, RPT, NOM, EMP, RTR);
 // each field reads its variable when its band prints, on the paper of the run's options

@@ -6,7 +6,8 @@ of subcommands and options, so that the page lists what the program has:
 
 Each subcommand gets its heading (its names), its summary, a synopsis with its required options,
 the text the template keeps for it, its options and the part of its help's footer that is its
-own. The page is written in ASCII: every other character as a groff escape (\\[u00F1])."""
+own. The page is written in UTF-8 and says so on its first line, so that man, whatis and apropos
+show its Spanish letters (groff escapes such as \\[u00F1] would reach whatis as they are)."""
 import argparse
 import re
 import sys
@@ -15,10 +16,6 @@ import option_table
 
 TEXT_BLOCK = re.compile(r'^\.\\" @texto (\S+)\n(.*?)^\.\\" @fin\n', re.M | re.S)
 EXIT_HEADING = "Estado de salida:"
-
-
-def ascii_only(text):
-    return "".join(c if ord(c) < 128 else f"\\[u{ord(c):04X}]" for c in text)
 
 
 def roff(text):
@@ -123,7 +120,7 @@ def build(template, table):
         body = body.replace(marker, text)
     # The template's own comments stay in the source; the page keeps none of them.
     body = "\n".join(line for line in body.split("\n") if not line.startswith('.\\"'))
-    return ascii_only(body)
+    return "'\\\" -*- coding: UTF-8 -*-\n" + body
 
 
 def main():
@@ -135,7 +132,7 @@ def main():
     with open(args.template, encoding="utf-8") as f:
         template = f.read()
     page = build(template, option_table.read(args.tavir))
-    with open(args.output, "w", encoding="ascii") as f:
+    with open(args.output, "w", encoding="utf-8") as f:
         f.write(page)
     return 0
 

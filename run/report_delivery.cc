@@ -57,6 +57,28 @@ bool RefuseOwnFile(App& app, const std::string& what) {
   return false;
 }
 
+// Why a printer or file destination did not get the report: the person's answer, or what the
+// command said (only the options the person gave).
+std::string WhyNotPrinted(const App& app, bool asked) {
+  if (asked) return "se contestó que no a la pregunta de imprimir";
+  if (!app.options.write_disk_file) return "se pidió no imprimir (--no-imprimir)";
+  return "nadie pudo contestar la pregunta de imprimir";
+}
+
+// The --destino word that gets the report to where this run sent it: the one given, or the
+// one the device menu's choice stands for.
+std::string DestinationWord(const App& app) {
+  if (!app.options.device.device.empty()) return ShellWord(app.options.device.device);
+  const DeviceGlobals& dvx = app.DVX;
+  if (SameText(dvx.DESTINO, "Pantalla")) return "pantalla";
+  if (SameText(dvx.DESTINO, "Impresora")) {
+    return IsBlank(dvx.PRINTER) ? "impresora" : ShellWord("impresora=" + RTrim(dvx.PRINTER));
+  }
+  if (SameText(dvx.DESTINO, "Disco")) return ShellWord("disco=" + RTrim(dvx.TMPFILE));
+  if (ToMetafiles(app)) return ShellWord("metarchivo=" + RTrim(dvx.TMPFILE));
+  return "DESTINO";
+}
+
 }  // namespace
 
 bool OutputsClearOfDatabase(App& app, const std::string& preview_dir) {
@@ -183,18 +205,22 @@ void SayPreviewMissing(App& app, const std::string& dir) {
   Undelivered(app, "Vista previa", "no se pudo copiar el reporte a la carpeta " + dir);
 }
 
-void PrintAndSay(App& app, bool print, const std::string& pdf_path, int pages) {
+void PrintAndSay(App& app, bool print, bool asked, const std::string& pdf_path, int pages) {
   const Printer& printer = app.printer;
   if (!print) {
     // Only the preview was asked for, or a person answered no: say what the destination missed.
+    std::string missed;
     if (printer.PrintsToFile()) {
-      *app.out << "El archivo " << printer.File() << " no se escribió: disco=ARCHIVO lo escribe "
-               << "al imprimir; quite --no-imprimir (o conteste s en la vista previa).\n";
+      missed = "El archivo " + printer.File() + " no se escribió: ";
     } else if (SameText(app.DVX.DESTINO, "Impresora")) {
-      *app.out << "No se imprimió en " << PrinterName(printer.Device()) << " ("
-               << Copies(printer.Copies()) << "): impresora imprime al confirmar la vista "
-               << "previa; agregue --imprimir (o conteste s en la vista previa).\n";
+      missed = "No se imprimió en " + PrinterName(printer.Device()) + " (" +
+               Copies(printer.Copies()) + "): ";
     }
+    if (missed.empty()) return;
+    *app.out << missed << WhyNotPrinted(app, asked) << '.';
+    // Posted novelties must not be posted again: the report comes from the journal.
+    if (!app.options.dry_run && app.journal_run > 0) *app.out << ' ' << HowToGetTheReportAgain(app);
+    *app.out << '\n';
     return;
   }
   PrintReceipt receipt;
@@ -212,8 +238,7 @@ void PrintAndSay(App& app, bool print, const std::string& pdf_path, int pages) {
 }
 
 std::string HowToGetTheReportAgain(const App& app) {
-  const std::string device =
-      app.options.device.device.empty() ? "DESTINO" : ShellWord(app.options.device.device);
+  const std::string device = DestinationWord(app);
   const std::string run = app.journal_run > 0 ? std::to_string(app.journal_run) : "CORRIDA";
   std::string said =
       "No repita la corrida: registraría las novedades otra vez. El reporte se obtiene de nuevo, "

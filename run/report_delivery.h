@@ -68,8 +68,9 @@ void SayMetafileExport(App& app, const MetafileExport& done, const std::string& 
 void SayPreviewMissing(App& app, const std::string& dir);
 
 // Prints the report's PDF when `print` is set (RUN:Print) and says what became of it; otherwise
-// says what a printer or file destination did not get and how to get it.
-void PrintAndSay(App& app, bool print, const std::string& pdf_path, int pages);
+// says what a printer or file destination did not get, why (`asked`: a person answered no), and,
+// once a run's novelties are posted, how to get it from the journal.
+void PrintAndSay(App& app, bool print, bool asked, const std::string& pdf_path, int pages);
 
 // How to get the report of a run whose novelties are posted without posting them again: the one
 // place that says it, for the message of a report not delivered and of a run interrupted after

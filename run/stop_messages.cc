@@ -53,7 +53,7 @@ std::string CannotStart(const Status& e, const App& app) {
              "la otra sesión termine";
     case Fault::kReadOnly:
       return "No se puede escribir en la base de datos " + db + " (" + e.text +
-             "): no se escribió nada; para ver el resultado sin escribir use --dry-run";
+             "): no se escribió nada; para ver el resultado sin escribir use --prueba";
     default:
       return std::to_string(e.code) + " " + e.text;
   }

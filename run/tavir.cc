@@ -97,7 +97,7 @@ void EndTransaction(App& app, RunResources& res) {
     return;
   }
   // A signal during the commit waits for its outcome, which decides what the run then says.
-  if (app.interrupts) app.interrupts->SetPhase(InterruptWatch::Phase::kCommitting);
+  if (app.interrupts) app.interrupts->EnterCommit();
   res.committing = true;
   Status committed = app.db.Commit();
   if (app.interrupts) {
@@ -124,8 +124,11 @@ void ReportBadDates(App& app) {
   }
 }
 
-void MostrarVistaPrevia(RunState& rs, App& app, RunResources& res) {
-  rs.RUN.Print = ShowPreview(app, *res.report, res.preview_dir, app.options.lines_csv).print;
+PreviewAnswer MostrarVistaPrevia(RunState& rs, App& app, RunResources& res) {
+  const PreviewAnswer answer =
+      ShowPreview(app, *res.report, res.preview_dir, app.options.lines_csv);
+  rs.RUN.Print = answer.print;
+  return answer;
 }
 
 // The run's setup: the starting status, the tables, the concept list and the run parameters. False
@@ -254,8 +257,8 @@ void FinishReport(RunState& rs, App& app, RunResources& res) {
   // state on screen; the preview speaks on the lines below it.
   res.progress->SetThermometer(100);
   res.progress->Close();
-  MostrarVistaPrevia(rs, app, res);
-  PrintAndSay(app, rs.RUN.Print, res.report->PdfPath(), res.report->PageCount());
+  const PreviewAnswer answer = MostrarVistaPrevia(rs, app, res);
+  PrintAndSay(app, rs.RUN.Print, answer.asked, res.report->PdfPath(), res.report->PageCount());
   // The report itself was closed once its last page was ended.
   rs.PreviewImageQueue.clear();
   rs.RTR_LIST.clear();
@@ -458,11 +461,13 @@ RunOutcome EndCancelledRun(RunState& rs, App& app, RunResources& res, RunJournal
 }
 
 // Approval in force (the configuration's or the database's own setting): the run will end
-// pending approval and every page of its report says so. A dry run posts nothing and is not
-// marked. A refused read of the setting stops the run (thrown).
+// pending approval and every page of its report says so. A dry run posts nothing and needs no
+// approval; every page of its report says that nothing was posted. A refused read of the setting
+// stops the run (thrown).
 void ReadApproval(App& app) {
   if (app.options.dry_run) {
     app.options.approval = false;
+    app.report_mark = kDryRunMark;
     return;
   }
   if (!app.options.approval) {

@@ -112,6 +112,54 @@ Json EntryJson(const JournalEntry& e, const NumberStyle& style) {
       .Set("no_revertible", e.refusal);
 }
 
+// The runs a pending run replaces, for a sentence: "la corrida 1", "las corridas 4 y 1".
+std::string RunsNamed(const std::vector<EarlierPay>& runs) {
+  std::string text = runs.size() == 1 ? "la corrida " : "las corridas ";
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == runs.size() ? " y " : ", ") + std::to_string(runs[i].id);
+  }
+  return text;
+}
+
+// What approving a pending run would do, for its detail and for the confirmation: the novelties
+// it posts and what it replaces (the novelties of earlier runs it takes back from NVN).
+Json ApprovalJson(const JournalEntry& entry, const ApprovalPreview& p, const NumberStyle& style) {
+  const JrnRecord& r = entry.run.rec;
+  Json replaces = Json::Array();
+  std::int64_t taken = 0;
+  std::string counts;
+  for (std::size_t i = 0; i < p.replaces.size(); ++i) {
+    const EarlierPay& e = p.replaces[i];
+    replaces.Push(Json::Object().Set("numero", e.id).Set("retira", e.held));
+    taken += e.held;
+    counts += (i == 0 ? "" : i + 1 == p.replaces.size() ? " y " : ", ") + Count(e.held, style);
+  }
+  std::string effect = "Pasarán a NVN " + Count(p.posts.count, style) + " novedades: valor " +
+                       Money(p.posts.value, style) + ", horas " + Hours(p.posts.hours, style) + ".";
+  if (p.replaces.empty()) {
+    effect += " No retira novedades de otra corrida.";
+  } else {
+    effect += " Reemplaza " + RunsNamed(p.replaces) + ": se retirarán de NVN " + counts +
+              " de sus novedades" +
+              (p.replaces.size() > 1 ? " (" + Count(taken, style) + " en total)" : "") + ".";
+  }
+  const std::string id = std::to_string(entry.run.id);
+  const std::string text = p.held_back.empty() ? effect : p.held_back;
+  return Json::Object()
+      .Set("numero", entry.run.id)
+      .Set("aprobable", p.held_back.empty())
+      .Set("novedades", p.posts.count)
+      .Set("valor", p.posts.value)
+      .Set("horas", p.posts.hours)
+      .Set("reemplaza", replaces)
+      .Set("retira", taken)
+      .Set("texto", text)
+      .Set("pregunta", p.held_back.empty()
+                           ? "¿Aprobar la corrida " + id + " (período " + PeriodText(r) +
+                                 ", preparada por " + RTrim(r.PREPARED_BY) + ")? " + effect
+                           : text);
+}
+
 Json LineJson(const PrintedLine& l) {
   return Json::Object()
       .Set("empleado", RTrim(l.EMPLEADO))
@@ -275,6 +323,7 @@ void JournalApp::Route(web::HttpServer& server) {
   server.Get(run + "/revertir", on(Right::kRevert, &JournalApp::AskRevert));
   server.Post(run + "/revertir", on(Right::kRevert, &JournalApp::Revert));
   server.Post(run + "/reimprimir", on(Right::kRead, &JournalApp::Reprint));
+  server.Get(run + "/aprobar", on(Right::kApprove, &JournalApp::AskApprove));
   server.Post(run + "/aprobar",
               rights_.Guarded(Right::kApprove, [this](const HttpRequest& q, HttpResponse& r) {
                 Decide(q, r, true);
@@ -413,8 +462,14 @@ void JournalApp::DiffPicture(const HttpRequest& req, HttpResponse& res, bool now
 }
 
 void JournalApp::Decide(const HttpRequest& req, HttpResponse& res, bool approve) {
-  if (!OnlyFields(req, approve ? std::vector<std::string>{} : std::vector<std::string>{"motivo"})) {
+  if (!OnlyFields(req, std::vector<std::string>{approve ? "retira" : "motivo"})) {
     return Refuse(res, 400, "Campo no válido en la solicitud");
+  }
+  // What the page's confirmation named as taken back from NVN; it must still be so.
+  std::optional<std::int64_t> confirmed;
+  if (approve && req.HasParam("retira")) {
+    confirmed = WholeNumber(req.Param("retira"));
+    if (*confirmed < 0) return Refuse(res, 400, "Campo no válido en la solicitud");
   }
   const std::optional<Person> person = rights_.PersonOf(req);
   if (!person) return Refuse(res, 401, "Sesión no válida o vencida: vuelva a ingresar");
@@ -427,7 +482,7 @@ void JournalApp::Decide(const HttpRequest& req, HttpResponse& res, bool approve)
   const std::int64_t id = PathNumber(req, 1);
   if (approve) {
     ApprovalResult result;
-    if (Status s = journal_.Approve(id, **account, req.remote_addr, result); !s.ok()) {
+    if (Status s = journal_.Approve(id, **account, req.remote_addr, result, confirmed); !s.ok()) {
       return Refuse(res, 409, s.text);
     }
     Answer(res, Json::Object()
@@ -479,7 +534,28 @@ void JournalApp::Show(const HttpRequest& req, HttpResponse& res) {
   if (Status s = journal_.Entry(PathNumber(req, 1), entry); !s.ok()) {
     return Refuse(res, 404, s.text);
   }
-  Answer(res, EntryJson(entry, style_));
+  Json shown = EntryJson(entry, style_);
+  // A pending run says, before anyone decides, what its approval would post and replace.
+  if (SameText(entry.run.rec.STATUS, kRunPending)) {
+    ApprovalPreview preview;
+    if (Status s = journal_.PreviewApproval(entry.run.id, preview); s.ok()) {
+      shown.Set("aprobacion", ApprovalJson(entry, preview, style_));
+    }
+  }
+  Answer(res, shown);
+}
+
+void JournalApp::AskApprove(const HttpRequest& req, HttpResponse& res) {
+  if (!req.params.empty()) return Refuse(res, 400, "Campo no válido en la solicitud");
+  JournalEntry entry;
+  if (Status s = journal_.Entry(PathNumber(req, 1), entry); !s.ok()) {
+    return Refuse(res, 404, s.text);
+  }
+  ApprovalPreview preview;
+  if (Status s = journal_.PreviewApproval(entry.run.id, preview); !s.ok()) {
+    return Refuse(res, 409, s.text);
+  }
+  Answer(res, ApprovalJson(entry, preview, style_));
 }
 
 void JournalApp::Lines(const HttpRequest& req, HttpResponse& res) {
@@ -621,7 +697,8 @@ void JournalApp::Revert(const HttpRequest& req, HttpResponse& res) {
   if (!person) return Refuse(res, 401, "Sesión no válida o vencida: vuelva a ingresar");
   const std::int64_t id = PathNumber(req, 1);
   RevertResult result;
-  const RevertBy by{usuario_, PageRights::ActorOf(*person, req), reason};
+  const RevertBy by{PageRights::RunUser(*person, usuario_), PageRights::ActorOf(*person, req),
+                    reason};
   if (Status s = journal_.Revert(id, expected, by, result); !s.ok()) {
     return Refuse(res, 409, s.text);
   }

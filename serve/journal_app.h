@@ -36,6 +36,7 @@ class JournalApp {
   void Diff(const web::HttpRequest& req, web::HttpResponse& res);
   void DiffNow(const web::HttpRequest& req, web::HttpResponse& res);
   void Explain(const web::HttpRequest& req, web::HttpResponse& res);
+  void AskApprove(const web::HttpRequest& req, web::HttpResponse& res);
   void AskRevert(const web::HttpRequest& req, web::HttpResponse& res);
   void Revert(const web::HttpRequest& req, web::HttpResponse& res);
   void Reprint(const web::HttpRequest& req, web::HttpResponse& res);

@@ -223,13 +223,22 @@ Status JournalView::Revert(std::int64_t id, std::int64_t expected_held, const Re
   return Status::Ok();
 }
 
+Status JournalView::PreviewApproval(std::int64_t id, ApprovalPreview& preview) {
+  std::lock_guard lock(mu_);
+  if (Status s = Open(); !s.ok()) return s;
+  return ::tavir::PreviewApproval(*db_, id, preview);
+}
+
 Status JournalView::Approve(std::int64_t id, const Account& decider, const std::string& origin,
-                            ApprovalResult& result) {
+                            ApprovalResult& result,
+                            std::optional<std::int64_t> confirmed_taken_back) {
   // A connection of its own: the period's lock is held for as long as it lives.
   Status opened;
   auto db = OpenDatabase(db_target_, false, opened);
   if (!db) return opened;
-  if (Status e = ApproveRun(*db, id, decider, origin, result); !e.ok()) return e;
+  if (Status e = ApproveRun(*db, id, decider, origin, result, confirmed_taken_back); !e.ok()) {
+    return e;
+  }
   Changed();
   return Status::Ok();
 }

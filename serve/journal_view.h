@@ -81,10 +81,12 @@ class JournalView {
   // `expected_held` (what the confirmation named); otherwise nothing changes.
   Status Revert(std::int64_t id, std::int64_t expected_held, const RevertBy& by,
                 RevertResult& result);
-  // Approves or rejects pending run `id` as the account `decider` (run/approval.h), on a
-  // connection of its own.
+  // What approving pending run `id` would do now (journal/approval.h); nothing is written.
+  Status PreviewApproval(std::int64_t id, ApprovalPreview& preview);
+  // Approves or rejects pending run `id` as the account `decider` (journal/approval.h), on a
+  // connection of its own; an approval confirmed on the page names what it takes back.
   Status Approve(std::int64_t id, const Account& decider, const std::string& origin,
-                 ApprovalResult& result);
+                 ApprovalResult& result, std::optional<std::int64_t> confirmed_taken_back);
   Status Reject(std::int64_t id, const Account& decider, const std::string& origin,
                 const std::string& reason);
   // The explanation of an employee's lines (or of one concept), as `tavir explain RUN` gives it,

@@ -18,7 +18,7 @@ std::optional<Role> PageRights::CurrentRole(const Person& person, bool& all_righ
                                             std::string& why) {
   all_rights = false;
   std::lock_guard<std::mutex> hold(mu_);
-  if (person.name == kKeyHolderName && person.role == kKeyHolderRole) {
+  if (KeyHolder(person)) {
     StatusOr<bool> any = AnyAccount(*db_);
     if (!any.ok()) {
       why = "No se pueden leer las cuentas: " + any.status().text;
@@ -86,6 +86,14 @@ web::Handler PageRights::Guarded(Right right, web::Handler handler) {
 
 Actor PageRights::ActorOf(const Person& person, const web::HttpRequest& req) {
   return Actor{person.name, req.remote_addr};
+}
+
+bool PageRights::KeyHolder(const Person& person) {
+  return person.name == kKeyHolderName && person.role == kKeyHolderRole;
+}
+
+std::string PageRights::RunUser(const Person& person, const std::string& server_user) {
+  return KeyHolder(person) ? server_user : person.name;
 }
 
 Status PageRights::Record(const Actor& actor, const AuditEvent& event) {

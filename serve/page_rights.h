@@ -39,6 +39,12 @@ class PageRights {
   web::Handler Guarded(Right right, web::Handler handler);
   // The actor of a request, for the audit trail: the person and the client's address.
   static Actor ActorOf(const Person& person, const web::HttpRequest& req);
+  // Whether `person` stands for a session opened with the printed key.
+  static bool KeyHolder(const Person& person);
+  // The user a run or a reversal started on the page records (the journal's user, the report
+  // header's): the signed-in account's name; for the printed key's session, `server_user`
+  // (the server's --usuario, by default its login).
+  static std::string RunUser(const Person& person, const std::string& server_user);
   // Adds a row to the audit trail in a transaction of its own (a refusal is written to nothing
   // but returned).
   Status Record(const Actor& actor, const AuditEvent& event);

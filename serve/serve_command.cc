@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "access/accounts.h"
 #include "outside/base/files.h"
 #include "outside/base/number_style.h"
 #include "outside/db/schema_check.h"
@@ -170,13 +171,12 @@ std::vector<std::string> HostValues(const ServeRequest& request, const ListenPla
   return hosts;
 }
 
-// The address to open: through the proxy (by the first --host name) when there is one; on a
-// wildcard address by the first --host name and the port.
-std::string SignInAddress(const ServeRequest& request, const ListenPlan& plan,
-                          const std::vector<std::string>& hosts, int bound,
-                          const std::string& key) {
+// The address to open, ending in its slash: through the proxy (by the first --host name) when
+// there is one; on a wildcard address by the first --host name and the port.
+std::string PageAddress(const ServeRequest& request, const ListenPlan& plan,
+                        const std::vector<std::string>& hosts, int bound) {
   if (!request.proxy.empty() && !request.hosts.empty()) {
-    return "https://" + request.hosts.front() + "/#clave=" + key;
+    return "https://" + request.hosts.front() + "/";
   }
   std::string where = hosts.front();
   if (IsWildcard(plan.host)) {
@@ -185,7 +185,14 @@ std::string SignInAddress(const ServeRequest& request, const ListenPlan& plan,
       where += ":" + std::to_string(bound);
     }
   }
-  return std::string(plan.tls ? "https" : "http") + "://" + where + "/#clave=" + key;
+  return std::string(plan.tls ? "https" : "http") + "://" + where + "/";
+}
+
+// How people sign in once the database has accounts: the one-time key opens nothing then.
+std::string AccountSignIn(SignInMode mode) {
+  return std::string("La base de datos tiene cuentas: ingrese en esa dirección con su cuenta y ") +
+         (mode == SignInMode::kPam ? "la contraseña del sistema" : "su contraseña") +
+         " (la clave de ingreso ya no sirve)";
 }
 
 }  // namespace
@@ -289,26 +296,39 @@ int ServeCommand(const ServeRequest& request, std::ostream& out, std::ostream& e
     people_app.Route(server);
 
     std::mutex out_mu;
+    const std::string page = PageAddress(request, plan, hosts, bound);
+    // The sign-in address with a new one-time key while the database has no account; once it
+    // has one, the key would be refused: the page's plain address, and how to sign in. True
+    // when a key was given.
     auto new_address = [&](const char* label) {
+      const StatusOr<bool> accounts =
+          rights.WithDatabase([](Database& db) { return AnyAccount(db); });
+      if (accounts.ok() && *accounts) {
+        std::lock_guard lock(out_mu);
+        out << "TAVIR en el navegador: " << page << '\n' << AccountSignIn(setup.mode) << std::endl;
+        return false;
+      }
       const std::string key = keys.Issue();
       std::lock_guard lock(out_mu);
       if (key.empty()) {
         err << "No se pudo crear una clave de ingreso\n";
-        return;
+        return false;
       }
-      out << label << SignInAddress(request, plan, hosts, bound, key) << std::endl;
+      out << label << page << "#clave=" << key << std::endl;
+      return true;
     };
     if (!plan.warning.empty()) err << plan.warning << '\n';
-    new_address("TAVIR en el navegador: ");
+    const bool key_given = new_address("TAVIR en el navegador: ");
     if (!request.proxy.empty()) {
       out << "Escucha en " << plan.host << ":" << bound << " (detrás del proxy " << request.proxy
           << ")\n";
     }
-    out << "La dirección sirve para un ingreso, durante " << SignInKeys::kLife.count() / 60
-        << " minutos; otra: pulse Enter aquí o envíe SIGUSR1 "
-        << "(kill -USR1 " << getpid() << ")\n"
-        << "Base de datos: " << shown_db << '\n'
-        << "Detener: Ctrl-C" << std::endl;
+    if (key_given) {
+      out << "La dirección sirve para un ingreso, durante " << SignInKeys::kLife.count() / 60
+          << " minutos; otra: pulse Enter aquí o envíe SIGUSR1 "
+          << "(kill -USR1 " << getpid() << ")\n";
+    }
+    out << "Base de datos: " << shown_db << '\n' << "Detener: Ctrl-C" << std::endl;
 
     std::atomic<bool> stopped{false};
     std::thread signaller([&] {

@@ -302,9 +302,10 @@ void WebApp::StartRun(const HttpRequest& req, HttpResponse& res) {
   period.ano = req.Param("ano");
   period.mes = req.Param("mes");
   period.prd = req.Param("prd");
-  period.usuario = usuario_;
   const std::optional<Person> person = rights_.PersonOf(req);
   if (!person) return Refuse(res, 401, "Sesión no válida o vencida: vuelva a ingresar");
+  // The signed-in person is the run's user: the journal's, the report header's and the trail's.
+  period.usuario = PageRights::RunUser(*person, usuario_);
   std::string error;
   const std::vector<CatalogPayroll> payrolls = catalog_.Payrolls(error);
   if (!error.empty()) return Refuse(res, 500, error);
@@ -331,7 +332,7 @@ void WebApp::StartRun(const HttpRequest& req, HttpResponse& res) {
     return Refuse(res, 403, "Su rol no permite correr un período; solo corridas de prueba");
   }
   // Who runs it, for the journal and the audit trail; with approval in force it ends pending.
-  options.preparer = person->name == kKeyHolderName ? usuario_ : person->name;
+  options.preparer = period.usuario;
   options.origin = req.remote_addr;
   const StatusOr<bool> approval = rights_.WithDatabase(
       [this](Database& db) { return ApprovalInForce(db, approval_configured_); });

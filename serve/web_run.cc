@@ -195,6 +195,7 @@ PreviewAnswer WebRun::Preview(const PreviewReport& report) {
   view_.asking = false;
   StartClock();
   answer.print = answered && *print_answer_;
+  answer.asked = answered;
   view_.printed = answer.print;
   Publish();
   return answer;

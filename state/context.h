@@ -69,7 +69,10 @@ struct RunCounts {
 // What the command line asked for beyond the period itself.
 struct RunOptions {
   DeviceRequest device;
-  bool print_answer = false;   // the preview's answer when nobody can be asked
+  bool print_answer = false;  // the preview's answer when nobody can be asked
+  // A "Disco" file (named on the command line or chosen at the device menu) is written without
+  // the print question; not with --no-imprimir.
+  bool write_disk_file = true;
   std::string preview_dir;     // empty: this user's preview folder in TMPDIR, reused
   std::string lines_csv;       // empty: no detail-line export
   bool dry_run = false;        // the whole run, nothing written to the database
@@ -111,7 +114,7 @@ struct App {
       std::ostream& err, bool progress_terminal)
       : own_desk_(std::make_unique<TerminalDesk>(
             terminal_in, out, err, progress_terminal && !run_options.quiet ? &err : nullptr,
-            run_options.print_answer)),
+            run_options.print_answer, run_options.write_disk_file)),
         db(database),
         t(database),
         reads(database, run_options.read_block),

@@ -56,6 +56,13 @@ void InterruptWatch::SetReportAgain(std::string report_again) {
   report_again_ = std::move(report_again);
 }
 
+void InterruptWatch::EnterCommit() {
+  Phase expected = Phase::kNothingWritten;
+  if (phase_.compare_exchange_strong(expected, Phase::kCommitting)) return;
+  // The watcher has taken a signal: it ends the process.
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
 std::string InterruptWatch::Message(int signal_number, Phase phase) const {
   const std::string what = signal_number == SIGINT ? "Ctrl-C" : "SIGTERM";
   if (dry_run_ || phase == Phase::kNothingWritten) {
@@ -76,11 +83,14 @@ void InterruptWatch::Watch() {
     if (stopping_.load()) return;
     break;
   }
-  // A commit under way is not cut: its outcome decides what the line says.
-  while (phase_.load() == Phase::kCommitting) {
+  // Before the commit the run is ended here: from now on it cannot begin its commit. A commit
+  // under way is not cut: its outcome decides what the line says.
+  Phase phase = Phase::kNothingWritten;
+  while (!phase_.compare_exchange_strong(phase, Phase::kInterrupted) &&
+         phase != Phase::kCommitted) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    phase = Phase::kNothingWritten;
   }
-  const Phase phase = phase_.load();
   const std::string line = "\n" + Message(signal_number, phase) + "\n";
   (void)!write(STDERR_FILENO, line.data(), line.size());
   // The run's threads go on until the process ends and may meet the files going below: what they

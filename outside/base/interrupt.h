@@ -1,9 +1,10 @@
 // Ctrl-C (SIGINT) and SIGTERM during a run. The signals are taken by a thread of their own instead
 // of cutting the run short anywhere: it says in one line what became of the run, removes the
 // folders and files registered with it and ends the process. Before the run's commit nothing of
-// the run is in the database (the open transaction dies with the process); a signal during the
-// commit waits for the commit's end; after it the novelties are posted and the line says so,
-// followed by the caller's text on how to get the report without posting them again.
+// the run is in the database (the open transaction dies with the process), and a run that a
+// signal has ended never begins its commit; a signal during the commit waits for the commit's
+// end; after it the novelties are posted and the line says so, followed by the caller's text on
+// how to get the report without posting them again.
 #pragma once
 
 #include <pthread.h>
@@ -26,7 +27,8 @@ inline constexpr int kInterruptedAfterCommitStatus = 4;
 
 class InterruptWatch {
  public:
-  enum class Phase { kNothingWritten, kCommitting, kCommitted };
+  // kInterrupted: a signal has ended the run before its commit; the process is ending.
+  enum class Phase { kNothingWritten, kCommitting, kCommitted, kInterrupted };
 
   // Blocks SIGINT and SIGTERM in the calling thread (threads it starts later inherit that) and
   // starts the thread that waits for them. dry_run: nothing is ever written. report_again: what
@@ -37,6 +39,11 @@ class InterruptWatch {
   InterruptWatch(const InterruptWatch&) = delete;
   InterruptWatch& operator=(const InterruptWatch&) = delete;
 
+  // Called by the run just before its commit. Once a signal has ended the run (its line says
+  // that nothing was written), this never returns: the process ends while the run waits here,
+  // so nothing is committed after the line was said.
+  void EnterCommit();
+  // The commit's outcome: kCommitted, or kNothingWritten when the database refused it.
   void SetPhase(Phase phase) { phase_.store(phase); }
   // What the line after the commit adds on getting the report, once it is better known.
   void SetReportAgain(std::string report_again);

@@ -54,6 +54,7 @@ bool PrintPreview::Display(const std::string& pdf_path, const std::vector<std::s
     *out_ << "No se pudo copiar el reporte a la vista previa en " << dir_ << "\n";
   }
   out_->flush();
+  answered_ = false;
   if (in_ == nullptr) return default_answer_;
   *out_ << "¿Imprimir el reporte? (s/N) " << std::flush;
   std::string answer;
@@ -62,6 +63,7 @@ bool PrintPreview::Display(const std::string& pdf_path, const std::vector<std::s
     *out_ << '\n';
     return default_answer_;
   }
+  answered_ = true;
   return IsYes(answer);
 }
 

@@ -24,6 +24,8 @@ class PrintPreview {
   const std::string& Dir() const { return dir_; }
   // Where Display puts the report's PDF in folder `dir` (its page images go there as page-*.png).
   static std::string ReportPath(const std::string& dir);
+  // Whether a person answered the last Display's print question (not at the end of input).
+  bool Answered() const { return answered_; }
   // Whether the last Display put the report and its pages into the folder.
   bool Copied() const { return copied_; }
 
@@ -32,6 +34,7 @@ class PrintPreview {
   std::istream* in_;
   std::ostream* out_;
   bool default_answer_;
+  bool answered_ = false;
   std::size_t pages_ = 0;
   bool copied_ = false;
 };

@@ -32,9 +32,11 @@ struct PreviewReport {
   std::string lines_csv;    // the lines export of the run, or empty
 };
 
-// The preview's answer: whether to print, and whether the report reached the preview's folder.
+// The preview's answer: whether to print, whether a person answered the print question, and
+// whether the report reached the preview's folder.
 struct PreviewAnswer {
   bool print = false;
+  bool asked = false;
   bool kept = true;
 };
 

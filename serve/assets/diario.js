@@ -1,7 +1,8 @@
 "use strict";
 // The Runs screen on the run journal: every run on record (with the runs this server has under
-// way), one run's record, reprint, and revert after a confirmation that names what will be taken
-// back; the download of the list. A run's lines, their explanation, its comparisons and its
+// way), one run's record, reprint, revert after a confirmation that names what will be taken
+// back, and approve after one that names what will be posted and what it replaces; the download
+// of the list. A run's lines, their explanation, its comparisons and its
 // picture are lineas.js's. Uses $, getJson, post, download, watch and show of app.js and the
 // figures of formato.js.
 
@@ -107,6 +108,7 @@ async function openRun(numero) {
     facts.push([r.estado === "rechazada" ? "Rechazada por" : "Aprobada por", r.decidida_por + " (" + r.decidida + ")"]);
   }
   if (r.motivo) facts.push(["Motivo", r.motivo]);
+  if (r.aprobacion) facts.push(["Al aprobarla", r.aprobacion.texto]);
   const dl = $("j-datos");
   dl.replaceChildren();
   for (const [k, v] of facts) {
@@ -160,16 +162,38 @@ async function revert() {
   $("r-cancelar").focus();
 }
 
+// What approving the run would do, asked of the server now: posted, replaced, or held back.
+let approval = null;  // what the open confirmation named
+
+async function askApprove() {
+  let what;
+  try {
+    what = await getJson("/api/diario/" + opened.numero + "/aprobar");
+    approval = what;
+  } catch (e) {
+    $("j-error").textContent = e.message;
+    return;
+  }
+  $("a-titulo").textContent = "Aprobar la corrida " + what.numero;
+  $("a-texto").textContent = what.pregunta;
+  $("a-error").textContent = "";
+  $("a-confirmar").hidden = !what.aprobable;
+  $("confirmar-aprobacion").showModal();
+  $("a-cancelar").focus();
+}
+
 async function approve() {
   const numero = opened.numero;
   try {
-    const done = await post("/api/diario/" + numero + "/aprobar");
+    // What the confirmation named as taken back: the server refuses when it changed meanwhile.
+    const done = await post("/api/diario/" + numero + "/aprobar", { retira: String(approval.retira) });
+    $("confirmar-aprobacion").close();
     $("j-error").textContent = "";
     await loadJournal();
     await openRun(numero);
     $("j-decision").textContent = done.texto;
   } catch (e) {
-    $("j-error").textContent = e.message;
+    $("a-error").textContent = e.message;
   }
 }
 
@@ -222,7 +246,9 @@ function initJournal() {
   $("j-estado").addEventListener("change", showJournal);
   $("j-actualizar").addEventListener("click", loadJournal);
   $("j-revertir").addEventListener("click", askRevert);
-  $("j-aprobar").addEventListener("click", approve);
+  $("j-aprobar").addEventListener("click", askApprove);
+  $("a-confirmar").addEventListener("click", approve);
+  $("a-cancelar").addEventListener("click", () => $("confirmar-aprobacion").close());
   $("j-rechazar").addEventListener("click", () => { $("re-error").textContent = ""; $("rechazo").showModal(); });
   $("form-rechazo").addEventListener("submit", reject);
   $("re-cancelar").addEventListener("click", () => $("rechazo").close());

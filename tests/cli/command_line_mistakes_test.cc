@@ -34,6 +34,15 @@ TEST(CommandLineMistakes, EachIsOneLineNamingItAndWhatWasMeant) {
        "explain, aprobar, rechazar, usuarios, ajustes, auditoria, demo o serve)"},
       {{"corrdia"}, "subcomando desconocido: corrdia (¿quiso decir corrida?)"},
       {{"explian"}, "subcomando desconocido: explian (¿quiso decir explain?)"},
+      // A misspelt subcommand followed by its options: the subcommand is the mistake.
+      {{"corrdia", "--db", "x.db"}, "subcomando desconocido: corrdia (¿quiso decir corrida?)"},
+      {{"rnu", "--db", "x.db", "--tipo", "Q", "--dryrun"},
+       "subcomando desconocido: rnu (¿quiso decir run?)"},
+      {{"reprnt", "4", "--destino", "pantalla"},
+       "subcomando desconocido: reprnt (¿quiso decir reprint?)"},
+      {{"correr", "--db", "x.db"},
+       "subcomando desconocido: correr (use init-db, run, runs, show, revert, reprint, diff, "
+       "explain, aprobar, rechazar, usuarios, ajustes, auditoria, demo o serve)"},
       // Unknown and misspelt options: named, with the nearest valid one and its other name.
       {RunWith({"--prd", "1", "--dryrun"}),
        "opción desconocida: --dryrun (¿quiso decir --prueba, también --dry-run?)"},
@@ -83,6 +92,26 @@ TEST(CommandLineMistakes, EachIsOneLineNamingItAndWhatWasMeant) {
     EXPECT_EQ(r.status, 1) << c.said;
     EXPECT_EQ(r.err, "tavir: " + c.said +
                          "\nUse tavir --help (o tavir SUBCOMANDO --help) para ver las opciones.\n");
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// A command's own refusals of what was asked name its options by their Spanish primary names,
+// whichever name was typed.
+TEST(CommandLineMistakes, RefusalsNameThePrimaryOption) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const Case kCases[] = {
+      {{"diff", "4", "--db", "x.db"}, "Indique dos corridas, o una corrida y --prueba\n"},
+      {{"diff", "4", "5", "--db", "x.db", "--dry-run"},
+       "Indique dos corridas, o una corrida y --prueba\n"},
+  };
+  for (const auto& c : kCases) {
+    RunResult r = RunTavir(c.args, false, {"TAVIR_CONF="});
+    EXPECT_EQ(r.status, 1) << c.said;
+    EXPECT_EQ(r.err, c.said);
     EXPECT_EQ(r.out, "");
   }
 }

@@ -98,21 +98,6 @@ void PrintTo(const RunOutput& o, std::ostream* out) {
        << o.err;
 }
 
-// The messages without the notices of a wait: on a loaded machine a statement may take more than
-// a second, which is said, and is no difference in the run.
-std::string WithoutWaits(const std::string& err) {
-  std::string kept;
-  std::size_t from = 0;
-  while (from < err.size()) {
-    std::size_t end = err.find('\n', from);
-    end = end == std::string::npos ? err.size() : end + 1;
-    const std::string line = err.substr(from, end - from);
-    if (line.rfind("Esperando ", 0) != 0) kept += line;
-    from = end;
-  }
-  return kept;
-}
-
 // Runs the period with `extra` and takes back what the run wrote, for the next run.
 RunOutput RunAndTakeBack(E2eDb& db, std::vector<std::string> extra,
                          const std::vector<std::string>& period = {"Q", "1", "2024", "07", "1"}) {

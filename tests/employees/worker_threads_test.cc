@@ -40,7 +40,7 @@ struct RunOutput {
 
 void ExpectSame(const RunOutput& got, const RunOutput& want) {
   EXPECT_EQ(got.status, want.status);
-  EXPECT_EQ(got.err, want.err);
+  EXPECT_EQ(WithoutWaits(got.err), WithoutWaits(want.err));
   EXPECT_EQ(got.novelties.size(), want.novelties.size());
   EXPECT_TRUE(got.novelties == want.novelties);
   EXPECT_TRUE(got.lines == want.lines);
@@ -75,8 +75,8 @@ RunOutput RunAndTakeBack(E2eDb& db, std::vector<std::string> extra,
   const std::string run = "(SELECT MAX(ID) FROM JRN)";
   out.journal_lines =
       db.Rows("SELECT BLOCK, LINE_COUNT, ZCSV FROM JLN WHERE RUN = " + run + " ORDER BY BLOCK");
-  out.journal_novelties = db.Rows("SELECT BLOCK, ROW_COUNT, ZROWS FROM JNR WHERE RUN = " + run +
-                                  " ORDER BY BLOCK");
+  out.journal_novelties =
+      db.Rows("SELECT BLOCK, ROW_COUNT, ZROWS FROM JNR WHERE RUN = " + run + " ORDER BY BLOCK");
   db.Exec("DELETE FROM NVN; DELETE FROM RRU;");
   return out;
 }
@@ -110,9 +110,10 @@ std::string VacationHistoryPayroll() {
   for (int k = 1; k <= 6; ++k) {
     const std::string e = "'E" + std::to_string(k) + "'";
     if (k > 1) {
-      sql += "INSERT INTO EMP (EMPLEADO, APELLIDO, NOMBRE, TIPO_NOM, CLASE_NOM, Estado, "
-             "F_ANTIGUEDAD, F_CAMBIO) VALUES (" +
-             e + ", '" + names[k - 1] + "', 'Nombre', 'Q', '1', '', '2020-01-01', '2024-06-16');";
+      sql +=
+          "INSERT INTO EMP (EMPLEADO, APELLIDO, NOMBRE, TIPO_NOM, CLASE_NOM, Estado, "
+          "F_ANTIGUEDAD, F_CAMBIO) VALUES (" +
+          e + ", '" + names[k - 1] + "', 'Nombre', 'Q', '1', '', '2020-01-01', '2024-06-16');";
       sql += "INSERT INTO HSL (Empleado, F_AUMENTO, SALARIO) VALUES (" + e +
              ", '2023-01-01', 3000), (" + e + ", '2024-06-16', " + std::to_string(3500 + k * 20) +
              ");";
@@ -124,7 +125,8 @@ std::string VacationHistoryPayroll() {
       ('E4', '2024', '2024-06-20', '2024-06-27');
   )sql";
   sql += ConceptParams(
-      "R100", {{"Frt:TpRtr", "V"}, {"Frt:VerFecHVA", "S"}, {"Frt:Debug", "1"}, {"Frt:ValFVac", "S"}});
+      "R100",
+      {{"Frt:TpRtr", "V"}, {"Frt:VerFecHVA", "S"}, {"Frt:Debug", "1"}, {"Frt:ValFVac", "S"}});
   sql += RunParams({{"Frt:Debug", "1"}});
   return sql;
 }
@@ -145,10 +147,11 @@ std::string TiesPayroll() {
   for (int k = 1; k <= 5; ++k) {
     const std::string e = "'E" + std::to_string(k) + "'";
     if (k > 1) {
-      sql += "INSERT INTO EMP (EMPLEADO, APELLIDO, NOMBRE, TIPO_NOM, CLASE_NOM, Estado, "
-             "F_ANTIGUEDAD, F_CAMBIO) VALUES (" +
-             e + ", 'Apellido" + std::to_string(k) +
-             "', 'Nombre', 'Q', '1', '', '2020-01-01', '2024-06-16');";
+      sql +=
+          "INSERT INTO EMP (EMPLEADO, APELLIDO, NOMBRE, TIPO_NOM, CLASE_NOM, Estado, "
+          "F_ANTIGUEDAD, F_CAMBIO) VALUES (" +
+          e + ", 'Apellido" + std::to_string(k) +
+          "', 'Nombre', 'Q', '1', '', '2020-01-01', '2024-06-16');";
     }
     sql += "INSERT INTO HSL (Empleado, F_AUMENTO, SALARIO) VALUES (" + e +
            ", '2023-01-01', 3000), (" + e + ", '2023-01-01', 3300), (" + e +
@@ -158,11 +161,12 @@ std::string TiesPayroll() {
            ", '2024', '2', '2024-06-03', '2024-06-20');";
     sql += "INSERT INTO EMR (EMPLEADO, F_ANTIGUEDAD, F_RETIRO) VALUES (" + e +
            ", '2001-03-01', '2001-08-31'), (" + e + ", '2001-03-01', '2001-09-30');";
-    sql += "INSERT INTO ACU (EMPLEADO, TIPO_NOM, CLASE_NOM, CONCEPTO, FECHA, VALOR, HORAS) VALUES (" +
-           e + ", 'Q', '1', 'X001', '2024-05-20', 0.1, 0.7), (" + e +
-           ", 'Q', '1', 'X002', '2024-06-17', 1e16, 0.2), (" + e +
-           ", 'Q', '1', 'X001', '2024-06-17', -1e16, 0.3), (" + e +
-           ", 'Q', '1', 'Y001', '2024-03-10', 7300.7, 8.1);";
+    sql +=
+        "INSERT INTO ACU (EMPLEADO, TIPO_NOM, CLASE_NOM, CONCEPTO, FECHA, VALOR, HORAS) VALUES (" +
+        e + ", 'Q', '1', 'X001', '2024-05-20', 0.1, 0.7), (" + e +
+        ", 'Q', '1', 'X002', '2024-06-17', 1e16, 0.2), (" + e +
+        ", 'Q', '1', 'X001', '2024-06-17', -1e16, 0.3), (" + e +
+        ", 'Q', '1', 'Y001', '2024-03-10', 7300.7, 8.1);";
   }
   sql += ConceptParams(
       "S1",
@@ -185,10 +189,11 @@ std::vector<std::string> FillDemo(E2eDb& db, int employees, bool trace) {
   const Status e = BuildDemoDatabase(db.db(), size, &period);
   EXPECT_TRUE(e.ok()) << e.text;
   if (trace) {
-    db.Exec("UPDATE VSV SET VALOR = '1' WHERE CLAVE = 'Frt:Debug';"
-            "DELETE FROM VCP WHERE CLAVE = 'Frt:Debug';"
-            "INSERT INTO VCP (CONCEPTO, CLAVE, VALOR) SELECT DISTINCT CONCEPTO, 'Frt:Debug', '1'"
-            " FROM VCP;");
+    db.Exec(
+        "UPDATE VSV SET VALOR = '1' WHERE CLAVE = 'Frt:Debug';"
+        "DELETE FROM VCP WHERE CLAVE = 'Frt:Debug';"
+        "INSERT INTO VCP (CONCEPTO, CLAVE, VALOR) SELECT DISTINCT CONCEPTO, 'Frt:Debug', '1'"
+        " FROM VCP;");
   }
   return {period.tipo, period.clase, period.ano, period.mes, period.prd};
 }
@@ -317,11 +322,27 @@ TEST_P(WorkerThreads, InterruptedRunEndsAsWithOneThread) {
   // One thread, 8 and every thread (no --hilos).
   for (const char* threads : {"1", "8", ""}) {
     SCOPED_TRACE(threads);
-    std::vector<std::string> args = {
-        "run",   "--db",      db().uri(),   "--tipo",     period[0],       "--clase",
-        period[1], "--ano",   period[2],    "--mes",      period[3],       "--prd",
-        period[4], "--quiet", "--device",   "preview",    "--no-print",    "--preview-dir",
-        db().dir() + "/preview", "--bloque-lectura", "50"};
+    std::vector<std::string> args = {"run",
+                                     "--db",
+                                     db().uri(),
+                                     "--tipo",
+                                     period[0],
+                                     "--clase",
+                                     period[1],
+                                     "--ano",
+                                     period[2],
+                                     "--mes",
+                                     period[3],
+                                     "--prd",
+                                     period[4],
+                                     "--quiet",
+                                     "--device",
+                                     "preview",
+                                     "--no-print",
+                                     "--preview-dir",
+                                     db().dir() + "/preview",
+                                     "--bloque-lectura",
+                                     "50"};
     if (*threads) args.insert(args.end(), {"--hilos", threads});
     BackgroundRun run(args, 120, db().dir());
     ASSERT_TRUE(run.WaitUntilPaused()) << run.Err();
@@ -332,8 +353,9 @@ TEST_P(WorkerThreads, InterruptedRunEndsAsWithOneThread) {
     EXPECT_EQ(WEXITSTATUS(status), 130);
     err_of.push_back(run.Err());
     if (db().backend() == "postgresql") {
-      for (int i = 0; i < 1000 && db().One("SELECT COUNT(*) FROM pg_stat_activity WHERE datname ="
-                                           " current_database() AND pid <> pg_backend_pid()") != "0";
+      for (int i = 0;
+           i < 1000 && db().One("SELECT COUNT(*) FROM pg_stat_activity WHERE datname ="
+                                " current_database() AND pid <> pg_backend_pid()") != "0";
            ++i) {
         usleep(10000);
       }

@@ -5,6 +5,8 @@
 // aprobador role approves it (NVN then holds exactly its novelties) or rejects it with a reason
 // (NVN untouched); nobody decides on their own run; a consulta account cannot run; a reversal
 // needs the aprobador role and a reason; the audit trail has the whole story, row by row.
+#include "journal/approval.h"
+
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -108,6 +110,14 @@ TEST_P(Approval, ARunWaitsAndAnotherPersonsApprovalPostsExactlyItsNovelties) {
     EXPECT_EQ(Occurrences(page, "PENDIENTE DE APROBACIÓN"), 1) << page;
   }
   EXPECT_EQ(Journal(), (RowList{{"1", "run", "pending", "root", "", "", "0"}}));
+  // What approving it would do, read without writing: its two novelties, replacing nothing.
+  ApprovalPreview preview;
+  ASSERT_TRUE(PreviewApproval(db().db(), 1, preview).ok());
+  EXPECT_EQ(preview.posts.count, 2);
+  EXPECT_EQ(preview.posts.value, std::stod(db().One("SELECT SUM(VALOR) FROM JPN WHERE RUN = 1")));
+  EXPECT_TRUE(preview.replaces.empty());
+  EXPECT_EQ(preview.held_back, "");
+  EXPECT_EQ(Count("NVN"), "0");
 
   // The one who prepared it cannot decide on it, whatever their role.
   RunResult own = AsRoot({"aprobar", "1"});
@@ -188,6 +198,14 @@ TEST_P(Approval, APendingRunHoldsThePeriodAndApprovalChecksTheHoldAgain) {
       << approve.err;
   EXPECT_EQ(Count("NVN"), "2");
   EXPECT_EQ(Pending("1").size(), 2u);
+  // Its preview says the same before anyone tries.
+  ApprovalPreview preview;
+  ASSERT_TRUE(PreviewApproval(db().db(), 1, preview).ok());
+  EXPECT_EQ(preview.held_back.rfind("La corrida 1 no se puede aprobar: La corrida 4 del", 0), 0u)
+      << preview.held_back;
+  EXPECT_TRUE(preview.replaces.empty());
+  // A run that is not pending has nothing to preview.
+  EXPECT_FALSE(PreviewApproval(db().db(), 4, preview).ok());
 }
 
 // A pending run made to replace an earlier one takes those novelties back when it is approved,
@@ -200,6 +218,32 @@ TEST_P(Approval, AReplacingRunReplacesWhenApproved) {
   ASSERT_EQ(Run(kJulySecond, {"--replace"}).status, 0);
   EXPECT_EQ(NoveltyRows(db()), first);
   const RowList second = Pending("2");
+  // Before the decision, what it would replace: run 1, both of its novelties; nothing moves.
+  ApprovalPreview preview;
+  ASSERT_TRUE(PreviewApproval(db().db(), 2, preview).ok());
+  EXPECT_EQ(preview.posts.count, 2);
+  ASSERT_EQ(preview.replaces.size(), 1u);
+  EXPECT_EQ(preview.replaces[0].id, 1);
+  EXPECT_EQ(preview.replaces[0].held, 2);
+  EXPECT_EQ(preview.held_back, "");
+  EXPECT_EQ(NoveltyRows(db()), first);
+  {
+    // A confirmation that named other novelties to take back than those that would go is
+    // refused, and nothing moves (the page sends what its confirmation named).
+    Status opened;
+    std::unique_ptr<Database> own = OpenDatabase(db().uri(), false, opened);
+    ASSERT_TRUE(own) << opened.text;
+    StatusOr<std::optional<tavir::Account>> nobody = FindAccount(*own, "nobody");
+    ASSERT_TRUE(nobody.ok() && nobody->has_value());
+    ApprovalResult stale;
+    const Status e = ApproveRun(*own, 2, **nobody, "10.0.0.9", stale, 1);
+    EXPECT_NE(e.text.find("retiraría de NVN cambió desde la confirmación (2 novedades, no 1)"),
+              std::string::npos)
+        << e.text;
+    EXPECT_EQ(NoveltyRows(db()), first);
+    EXPECT_EQ(Pending("2"), second);
+    EXPECT_EQ(db().One("SELECT STATUS FROM JRN WHERE ID = 2"), "pending");
+  }
   RunResult approved = AsNobody({"aprobar", "2"});
   ASSERT_EQ(approved.status, 0) << approved.err;
   EXPECT_NE(approved.out.find("reemplaza la corrida 1 (2 de sus novedades retiradas"),

@@ -89,6 +89,11 @@ def check_man(binary, page):
     r = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", page],
                        capture_output=True, text=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
     expect("groff has no warning about the page", r.stderr, "")
+    # What whatis and apropos show: the NAME line as man-db reads it, letters and all.
+    r = subprocess.run(["lexgrog", page], capture_output=True, text=True,
+                       env=dict(os.environ, LC_ALL="C.UTF-8"))
+    expect("the page's NAME line as whatis shows it", r.stdout.split(": ", 1)[-1].strip(),
+           '"tavir - retroactivo de la nómina (Generación Global de Rectroactivo)"')
     text = rendered_page(page)
     lines = text.splitlines()
     heading = {}

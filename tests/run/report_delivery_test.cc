@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "outside/base/process.h"
 #include "support/e2e.h"
 #include "support/pdf_text.h"
 
@@ -222,17 +223,17 @@ TEST_P(ReportDelivery, DestinationsThatWaitForPrintingSayHowToGetTheirOutput) {
   EXPECT_EQ(PdfPageCount(written), 1);
   struct Case {
     std::vector<std::string> args;
-    std::string said;
+    std::string said;       // why the output was not produced
+    std::string reprinted;  // the end of the reprint that produces it
   };
   const Case kCases[] = {
       {{"--destino", "disco=" + pdf, "--no-imprimir"},
-       "El archivo " + pdf +
-           " no se escribió: disco=ARCHIVO lo escribe al imprimir; quite --no-imprimir (o conteste "
-           "s en la vista previa)."},
+       "El archivo " + pdf + " no se escribió: se pidió no imprimir (--no-imprimir).",
+       " --destino disco=" + pdf + "."},
       {{"--device", "printer=" + printer.name(), "--copies", "3"},
        "No se imprimió en la impresora " + printer.name() +
-           " (3 copias): impresora imprime al confirmar la vista previa; agregue --imprimir (o "
-           "conteste s en la vista previa)."},
+           " (3 copias): nadie pudo contestar la pregunta de imprimir.",
+       " --destino printer=" + printer.name() + " --imprimir."},
   };
   for (const auto& c : kCases) {
     // The same period each time, told to post its novelty again.
@@ -241,8 +242,69 @@ TEST_P(ReportDelivery, DestinationsThatWaitForPrintingSayHowToGetTheirOutput) {
     RunResult r = Run(args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    // The novelties are posted: the report comes from the journal, never by running again.
+    EXPECT_NE(r.out.find("No repita la corrida"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("con: tavir reprint "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.reprinted), std::string::npos) << r.out;
   }
   EXPECT_FALSE(fs::exists(pdf));
+}
+
+// At a terminal, the file chosen at the device menu is written without the print question, as
+// one named with --destino is. With --no-imprimir the question is asked; a "no" leaves the file
+// unwritten, and the run names the reprint that writes it (the option the person gave, never one
+// they did not), which does.
+TEST_P(ReportDelivery, DiskChosenAtTheMenuIsWrittenWithoutTheQuestion) {
+  if (!OnPath("script")) GTEST_SKIP() << "script (util-linux) is not installed";
+  auto quoted = [](const std::string& word) { return "'" + word + "'"; };
+  auto at_terminal = [&](const std::string& extra, const std::string& typed) {
+    const std::string line = quoted(TAVIR_BIN) + " run --db " + quoted(db().uri()) +
+                             " --tipo Q --clase 1 --año 2024 --mes 07 --prd 1 --de-nuevo "
+                             "--carpeta-vista " +
+                             quoted(db().dir() + "/preview") + extra;
+    return RunProgram({"script", "-qec", line, "/dev/null"}, typed, true);
+  };
+  struct Case {
+    std::string extra;   // options beyond the period's
+    std::string answer;  // typed after the file's name
+    bool written;
+    std::string said;
+  };
+  const std::string file = db().dir() + "/menu.pdf";
+  const Case kCases[] = {
+      {"", "\n", true, "Reporte escrito en " + file + " (1 página)"},
+      {" --no-imprimir", "\n", false,
+       "El archivo " + file + " no se escribió: se contestó que no a la pregunta de imprimir."},
+      {" --no-imprimir", "n\n", false,
+       "El archivo " + file + " no se escribió: se contestó que no a la pregunta de imprimir."},
+  };
+  for (const Case& c : kCases) {
+    fs::remove(file);
+    const std::string before = Novelties();
+    ProcessResult r = at_terminal(c.extra, "3\n" + file + "\n" + c.answer);
+    EXPECT_EQ(r.exit_status, 0) << r.output;
+    EXPECT_NE(r.output.find("3 Disco"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("¿Imprimir el reporte?") == std::string::npos, c.written) << r.output;
+    EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+    EXPECT_EQ(fs::exists(file), c.written) << r.output;
+    EXPECT_EQ(std::stoi(Novelties()), std::stoi(before) + 1);
+    EXPECT_EQ(r.output.find("quite --"), std::string::npos) << r.output;
+    if (c.written) {
+      EXPECT_EQ(PdfPageCount(file), 1);
+      continue;
+    }
+    // The command it names gets the file, from the journal, posting nothing more.
+    std::smatch named;
+    ASSERT_TRUE(std::regex_search(
+        r.output, named, std::regex("con: tavir reprint ([0-9]+) --db .* --destino (\\S+)\\.")))
+        << r.output;
+    EXPECT_EQ(named[2].str(), "disco=" + file);
+    RunResult reprint = RunTavir({"reprint", named[1], "--db", db().uri(), "--destino", named[2],
+                                  "--carpeta-vista", db().dir() + "/reprinted"});
+    EXPECT_EQ(reprint.status, 0) << reprint.err;
+    EXPECT_EQ(PdfPageCount(file), 1);
+    EXPECT_EQ(std::stoi(Novelties()), std::stoi(before) + 1);
+  }
 }
 
 // Paths of any length, with blanks, for every file the run writes.

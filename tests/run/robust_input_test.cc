@@ -308,6 +308,9 @@ std::vector<InputCase> Cases() {
   read_only.check = [](E2eDb&, const RunResult& r) {
     EXPECT_EQ(r.err.find("Error "), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("Novedades escritas:"), std::string::npos) << r.out;
+    // The way out is named by its Spanish primary option.
+    EXPECT_NE(r.err.find("para ver el resultado sin escribir use --prueba"), std::string::npos)
+        << r.err;
   };
   cases.push_back(read_only);
   InputCase read_only_dry{

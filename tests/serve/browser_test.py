@@ -750,6 +750,10 @@ def shared_file_flow(tavir, work, shots):
         p.until("the report downloaded", lambda d: os.path.exists(os.path.join(DOWNLOADS, name)))
         info = subprocess.run(["pdfinfo", os.path.join(DOWNLOADS, name)], capture_output=True, text=True)
         check(re.search(r"^Pages:\s+\d+$", info.stdout, re.M) is not None, f"Disco is a download: {name}")
+        pages = subprocess.run(["pdftotext", "-layout", os.path.join(DOWNLOADS, name), "-"],
+                               capture_output=True, text=True).stdout.split("\f")[:-1]
+        check(pages and all(t.count("PRUEBA: NO SE REGISTRÓ NINGUNA NOVEDAD") == 1 for t in pages),
+              f"every page of a dry run's report says that nothing was posted: {pages}")
         said = p.el("p-salida").get_attribute("textContent")
         check("tavir-serve" not in said and "/tmp" not in said and "PDF que se descarga" in said,
               f"the page names no folder of the server: {said!r}")

@@ -3,13 +3,16 @@
 it); a listen off the loopback address refused without HTTPS or a proxy, refused on a wildcard
 address without --host, and the names --host gives admitted as Host while others get 421; behind
 a proxy only the proxy may connect and its X-Forwarded-For names the client in the log; bad TLS
-files and option pairs refused with a message.
+files and option pairs refused with a message. The address printed carries a one-time sign-in
+key while the database has no account; once it has one, at the start and on SIGUSR1, the plain
+address and how to sign in.
 
     /usr/bin/python3 listen_test.py --tavir BUILD/tavir
 """
 import argparse
 import os
 import shutil
+import signal
 import socket
 import ssl
 import subprocess
@@ -144,6 +147,49 @@ def remote(tavir, db, cert, key):
                "198.51.100.7" in server.server_log(), False)
 
 
+def lines_until(server, text, limit=20):
+    """The server's next lines of output up to the first that holds `text` (at most `limit`)."""
+    got = []
+    while len(got) < limit:
+        line = server.proc.stdout.readline()
+        if not line:
+            break
+        got.append(line)
+        if text in line:
+            break
+    return got
+
+
+def addresses_with_accounts(tavir, work):
+    accounts = "La base de datos tiene cuentas: ingrese en esa dirección con su cuenta y su contraseña"
+    db = ss.make_demo(tavir, os.path.join(work, "a"))
+    with ss.Server(tavir, db) as server:
+        expect("a sign-in key while the database has no account", bool(server.key), True)
+        made = subprocess.run([tavir, "usuarios", "agregar", "jefa", "--rol", "administrador",
+                               "--db", db, "--nombre-completo", "Jimena Fajardo"],
+                              input="Clave-De-Jefa-2027\n", capture_output=True, text=True,
+                              env=ss.tavir_env())
+        expect("an account added while the server runs", made.returncode, 0)
+        server.proc.send_signal(signal.SIGUSR1)
+        said = lines_until(server, "tiene cuentas")
+        expect("SIGUSR1 with accounts: the plain address, no key",
+               [line for line in said if "#clave=" in line or line.startswith("Nueva")], [])
+        expect("... and how to sign in", any(accounts in line for line in said), True)
+        expect("... the address to open", f"TAVIR en el navegador: {server.base}/\n" in said, True)
+    with ss.Server(tavir, db) as server:
+        said = lines_until(server, "Detener")
+        expect("a start with accounts prints no key", server.key, None)
+        expect("... but the page's address", server.url, f"{server.base}/")
+        expect("... and how to sign in", any(accounts in line for line in said), True)
+        expect("... and no key's lifetime", any("sirve para un ingreso" in line for line in said),
+               False)
+        server.proc.send_signal(signal.SIGUSR1)
+        said = lines_until(server, "tiene cuentas")
+        expect("SIGUSR1 after a start with accounts: no key",
+               [line for line in said if "#clave=" in line], [])
+        expect("... and how to sign in", any(accounts in line for line in said), True)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--tavir", required=True)
@@ -156,6 +202,7 @@ def main():
         cert, key = make_certificate(work)
         https(args.tavir, db, cert, key)
         remote(args.tavir, db, cert, key)
+        addresses_with_accounts(args.tavir, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     checks.exit()

@@ -73,14 +73,16 @@ def table_count(db):
         return c.execute("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").fetchone()[0]
 
 
-ADDRESS = re.compile(r"(https?)://(\[[0-9a-f:]+\]|[^/:\s]+)(?::(\d+))?/#clave=([0-9a-f]+)")
+# The page's address, with its one-time sign-in key while the database has no account.
+ADDRESS = re.compile(r"(https?)://(\[[0-9a-f:]+\]|[^/:\s]+)(?::(\d+))?/(?:#clave=([0-9a-f]+))?")
 SESSION_HEADER = "X-Tavir-Sesion"
 
 
 class Server:
     """`tavir serve --db DB` on a free loopback port, stopped with SIGTERM. Each sign-in spends a
     one-time key: the first is the one printed at the start, the next ones are asked for with
-    SIGUSR1. `cafile` is the certificate to trust for HTTPS."""
+    SIGUSR1 (a database with accounts gets none: its people sign in with them). `cafile` is the
+    certificate to trust for HTTPS."""
 
     def __init__(self, tavir, db, extra=(), env=None, cafile=None):
         self.log = tempfile.TemporaryFile(mode="w+")
@@ -108,7 +110,8 @@ class Server:
             self.port = int(found.group(1)) if found else 0
         self.url = m.group(0)
         self.base = f"{self.scheme}://{self.host}:{self.port}"
-        self.unspent = [self.key]
+        # None once the database has accounts: the server prints no key then.
+        self.unspent = [self.key] if self.key else []
 
     def take_key(self):
         """A one-time key not yet spent: the printed one first, then a new one each time."""
@@ -123,6 +126,8 @@ class Server:
                 m = ADDRESS.search(line)
                 if m and line.startswith("Nueva"):
                     return m.group(4)
+                if "La base de datos tiene cuentas" in line:
+                    raise ConnectionError("the database has accounts: tavir serve gives no key")
 
     def connection(self, timeout=60, source=None):
         """A connection to the server (HTTPS with the test's certificate when it serves it),

@@ -2,18 +2,24 @@
 `tavir serve` and a demo database: the first administrator made at the command line; the printed
 key refused once an account exists; the administrator creates a preparador, an aprobador and a
 consulta account and switches approval on; the preparador runs the period and sees the pending
-mark on the preview (and in the report's PDF); the preparador's hand-made approval is refused by
-the server; the aprobador approves on the page and NVN then holds exactly the run's novelties; an
+mark on the preview (and in the report's PDF); the run is the preparador's (the journal's user, the
+runs list on the page and at the command line, the report's header); before any approval its
+detail says what approving it posts and which run it replaces; the preparador's hand-made approval
+is refused by the server; the aprobador approves on the page after a confirmation that names what
+it posts and replaces, and NVN then holds exactly the run's novelties; an
 aprobador cannot approve a run of their own; a rejected run leaves NVN untouched; the consulta
 account cannot start a run, even with a hand-made request; signed-out, expired, changed-password
 and changed-role sessions are refused; 1,000 wrong passwords against one account are slowed down
 as promised and the right password still works afterwards; the audit trail of the whole story,
-row by row; and a sign-in through PAM against a local account made for the test. Screenshots go to --screenshots.
+row by row; without accounts, the printed key's runs are the server's --usuario; and a sign-in
+through PAM against a local account made for the test. Screenshots go to --screenshots.
 
     /usr/bin/python3 team_test.py --tavir BUILD/tavir --screenshots DIR
 """
 import argparse
+import json
 import os
+import re
 import shutil
 import sqlite3
 import subprocess
@@ -107,8 +113,11 @@ def story(tavir, work, shots):
         d = browser()
         try:
             p = Page(d, shots)
-            # The printed key opens nothing once the database has an account.
-            d.get(server.url)
+            # With an account, the server prints its plain address; an address with a key from
+            # before (here a made-up one) opens nothing.
+            check(server.key is None and server.url.endswith("/"),
+                  f"no sign-in key printed with accounts: {server.url}")
+            d.get(server.url + "#clave=" + "0" * 32)
             p.until("the key refused", lambda d: "la clave de ingreso ya no sirve" in p.text("i-mensaje"))
             p.shot("e1-clave-rechazada")
 
@@ -143,13 +152,34 @@ def story(tavir, work, shots):
             status, _, pdf = ana.request("GET", "/api/corridas/1/reporte.pdf")
             with open(os.path.join(work, "pendiente.pdf"), "wb") as f:
                 f.write(pdf)
-            text = subprocess.run(["pdftotext", os.path.join(work, "pendiente.pdf"), "-"],
+            text = subprocess.run(["pdftotext", "-layout", os.path.join(work, "pendiente.pdf"), "-"],
                                   capture_output=True, text=True).stdout
             pages = text.count("\f")
             check(status == 200 and pages > 1 and text.count("PENDIENTE DE APROBACIÓN") == pages,
                   f"every one of the report's {pages} pages carries the mark")
+            # The run is the signed-in person's, not the server's login: in the journal, in the
+            # runs list (page and command line) and in every page's header.
+            check(len(re.findall(r"^Ref - TAVIR +ana( |$)", text, re.M)) == pages,
+                  "every page's header names ana as the run's user")
+            check(rows(db, "SELECT USER_NAME, USUARIO, PREPARED_BY FROM JRN WHERE ID = 2")
+                  == [("ana", "ana", "ana")], "the journal's user of run 2 is ana")
+            listed = [r for r in ana.get_json("/api/diario")["corridas"] if r["numero"] == 2]
+            check([r["usuario"] for r in listed] == ["ana"], f"the runs list says ana: {listed}")
+            runs = tavir_cli(tavir, ["runs", "--db", db]).stdout.splitlines()
+            check(any(line.split()[:2] == ["2", "pendiente"] and "ana" in line.split() for line in runs),
+                  f"tavir runs says ana: {runs}")
             open_run(p, 2)
             check(p.el("j-aprobar").get_attribute("hidden") is not None, "a preparador sees no Aprobar")
+            check([r[4] for r in journal_rows(d) if r[0] == "2"] == ["ana"],
+                  "the page's Corridas table says ana")
+            # Before anyone decides, the detail says what approving it posts and replaces.
+            value = sum(r[10] for r in waiting)
+            posts = f"Pasarán a NVN {len(waiting)} novedades: valor {value:,.0f}"
+            replaces = f"Reemplaza la corrida 1: se retirarán de NVN {len(demo_run)} de sus novedades."
+            detail = p.text("j-datos")
+            check(posts in detail and replaces in detail, f"the detail says what approval does: {detail}")
+            check(ana.request("GET", "/api/diario/2/aprobar")[0] == 403,
+                  "the preparador is not asked to confirm an approval")
             check(ana.post("/api/diario/2/aprobar")[0] == 403,
                   "the preparador's hand-made approval is refused by the server")
             check(nvn(db) == demo_run, "and NVN is as it was")
@@ -160,8 +190,24 @@ def story(tavir, work, shots):
             open_run(p, 2)
             check("Pendiente de aprobación" in p.text("j-decision"), "the run says it is pending")
             p.shot("e4-pendiente")
+            # Aprobar asks first, naming what it posts and what it replaces; Cancelar changes nothing.
             p.el("j-aprobar").click()
+            p.until("the approval's confirmation",
+                    EC.visibility_of_element_located((By.ID, "confirmar-aprobacion")))
+            asked = p.text("a-texto")
+            check(asked.startswith("¿Aprobar la corrida 2 (período 01 01 2024/07/01, preparada por ana)?")
+                  and posts in asked and replaces in asked, f"the confirmation names it all: {asked}")
+            p.shot("e4b-confirmar-aprobacion")
+            p.el("a-cancelar").click()
+            p.until("the confirmation closed",
+                    EC.invisibility_of_element_located((By.ID, "confirmar-aprobacion")))
+            check(nvn(db) == demo_run and pending(db, 2) == waiting, "a cancelled approval changes nothing")
+            p.el("j-aprobar").click()
+            p.until("the approval's confirmation again",
+                    EC.visibility_of_element_located((By.ID, "confirmar-aprobacion")))
+            p.el("a-confirmar").click()
             p.until("approved", lambda d: "aprobada: 550 novedades en NVN" in p.text("j-decision"))
+            check(not p.el("confirmar-aprobacion").is_displayed(), "the confirmation closes")
             check(nvn(db) == waiting, "NVN holds exactly the run's novelties")
             check(rows(db, "SELECT STATUS, PREPARED_BY, DECIDED_BY, REF_RUN FROM JRN WHERE ID = 2")
                   == [("completed", "ana", "luis", 1)], "the journal says who prepared and approved")
@@ -188,6 +234,8 @@ def story(tavir, work, shots):
             check(ana.request("GET", "/api/sesion")[0] == 401, "a changed role ends ana's session")
             sign_in(p, "ana")
             open_run(p, 3)
+            check("Reemplaza la corrida 2: se retirarán de NVN" in p.text("j-datos"),
+                  "the next pending run says that it replaces run 2")
             p.el("j-rechazar").click()
             p.until("the reason's dialog", EC.visibility_of_element_located((By.ID, "rechazo")))
             p.el("re-motivo").send_keys("falta el aumento de marzo")
@@ -198,6 +246,14 @@ def story(tavir, work, shots):
             check(rows(db, "SELECT STATUS, DECIDED_BY, REASON FROM JRN WHERE ID = 3")
                   == [("rejected", "ana", "falta el aumento de marzo")], "the journal says who rejected and why")
             sign_out(p)
+
+            # A reversal on the page is the aprobador's too: the journal's user of its row is luis.
+            held = luis.get_json("/api/diario/2/revertir")["vigentes"]
+            status, _, said = luis.request("POST", "/api/diario/2/revertir",
+                                           {"vigentes": str(held), "motivo": "prueba de reversión"})
+            check(status == 200, f"luis reverts run 2: {status} {said.decode()}")
+            check(rows(db, "SELECT ACTION, USER_NAME, PREPARED_BY, REF_RUN FROM JRN WHERE ID = 4")
+                  == [("revert", "luis", "luis", 2)], "the reversal's user is luis")
 
             # The consulta account: no Run screen, and a hand-made start refused.
             sign_in(p, "carla")
@@ -213,7 +269,7 @@ def story(tavir, work, shots):
                   "nor may it revert")
             check(carla.request("GET", "/api/personas")[0] == 403, "nor see the people")
             check(carla.get_json("/api/corridas")["corridas"] == [] or True, "it reads the runs")
-            check(rows(db, "SELECT COUNT(*) FROM JRN")[0][0] == 3, "no run was started")
+            check(rows(db, "SELECT COUNT(*) FROM JRN")[0][0] == 4, "no run was started")
             sign_out(p)
 
             # Sessions: signed out, changed password, changed role at the command line.
@@ -316,6 +372,22 @@ def pam_flow(tavir, work):
         subprocess.run(["userdel", name], capture_output=True)
 
 
+def key_holder(tavir, work):
+    """Without accounts, the session of the printed key is whoever started the server: its runs
+    are the server's --usuario (by default its login), in the journal and the report."""
+    db = ss.make_demo(tavir, os.path.join(work, "k"))
+    with ss.Server(tavir, db, extra=["--usuario", "nominas"]) as server:
+        c = ss.Client(server)
+        status, _, data = c.post("/api/corridas", dict(ss.DEMO_AGAIN, prueba="si"))
+        check(status == 201, f"the key's dry run starts: {status} {data}")
+        run = json.loads(data)["id"]
+        c.wait_run(run, lambda v: v["fase"] == "vista_previa")
+        c.post(f"/api/corridas/{run}/imprimir", {"imprimir": "no"})
+        c.wait_run(run, lambda v: v["fase"] == "terminada")
+    check(rows(db, "SELECT USER_NAME, USUARIO, PREPARED_BY FROM JRN WHERE ID = 2")
+          == [("nominas", "nominas", "nominas")], "the key's run is the server's --usuario")
+
+
 def audit(db):
     """The trail of the whole story, row by row: who, what, from where, which run, about what."""
     got = rows(db, "SELECT PERSON, ACTION, ORIGIN, RUN, SUBJECT, DETAIL FROM TAVIR_AUDIT ORDER BY ID")
@@ -349,6 +421,7 @@ def audit(db):
         ("ana", "ingreso", local, 0, "", "aprobador"),
         ("ana", "rechazo", local, 3, "", "falta el aumento de marzo"),
         ("ana", "salida", local, 0, "", ""),
+        ("luis", "reversion", local, 2, "", "reversión 4: prueba de reversión"),
         ("carla", "ingreso", local, 0, "", "consulta"),
         ("carla", "ingreso", local, 0, "", "consulta"),
         ("carla", "salida", local, 0, "", ""),
@@ -386,6 +459,7 @@ def main():
         db = story(args.tavir, work, args.screenshots)
         expiry(args.tavir, work, db)
         audit(db)
+        key_holder(args.tavir, work)
         pam_flow(args.tavir, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)

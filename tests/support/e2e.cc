@@ -273,6 +273,19 @@ RunResult RunPeriod(E2eDb& db, const std::vector<std::string>& extra,
   return r;
 }
 
+std::string WithoutWaits(const std::string& err) {
+  std::string kept;
+  std::size_t from = 0;
+  while (from < err.size()) {
+    std::size_t end = err.find('\n', from);
+    end = end == std::string::npos ? err.size() : end + 1;
+    const std::string line = err.substr(from, end - from);
+    if (line.rfind("Esperando ", 0) != 0) kept += line;
+    from = end;
+  }
+  return kept;
+}
+
 RowList NoveltyRows(E2eDb& db) {
   return db.Rows(
       "SELECT EMPLEADO, CONCEPTO, SECUENCIA, VALOR, HORAS, OPERACION, TIPO_NOM, CLASE_NOM, ANO, "

@@ -98,6 +98,11 @@ RunResult RunPeriod(E2eDb& db, const std::vector<std::string>& extra = {},
 
 // NVN rows ordered by ID: EMPLEADO, CONCEPTO, SECUENCIA, VALOR, HORAS, OPERACION, then
 // TIPO_NOM, CLASE_NOM, ANO, MES, PRD, CODPRT, CODCPR, FECHA1, FECHA2, ANO_ACU, MES_ACU, PER_ACU.
+// The messages without the notices of a wait ("Esperando ..."): on a loaded machine a statement
+// may take more than a second, or a session that just ended may still hold its locks for a
+// moment; either is said, and is no difference in the run.
+std::string WithoutWaits(const std::string& err);
+
 RowList NoveltyRows(E2eDb& db);
 // The first six columns only (employee, concept, number, value, hours, operation).
 RowList NoveltyShort(E2eDb& db);
