@@ -351,7 +351,7 @@ TEST_P(WorkerThreads, InterruptedRunEndsAsWithOneThread) {
     const int status = run.Wait();
     ASSERT_TRUE(WIFEXITED(status)) << run.Err();
     EXPECT_EQ(WEXITSTATUS(status), 130);
-    err_of.push_back(run.Err());
+    err_of.push_back(WithoutWaits(run.Err()));
     if (db().backend() == "postgresql") {
       for (int i = 0;
            i < 1000 && db().One("SELECT COUNT(*) FROM pg_stat_activity WHERE datname ="
