@@ -203,10 +203,9 @@ class EmployeeReads {
   std::vector<Lane> lanes_;  // the readers of the block sent ahead (none: the run's connection)
   std::atomic<std::size_t> lanes_reading_{0};        // lanes on their threads that have not ended
   std::vector<std::shared_ptr<const Rows>> joined_;  // each read's rows of all the lanes
-  // The snapshot Held gave last, and the count of changes to what is at hand that it does not
-  // show yet; an adopted snapshot when this object answers from one.
+  // The snapshot Held gave last, and whether what is at hand changed since; an adopted snapshot
+  // when this object answers from one.
   std::shared_ptr<const HeldRows> held_;
-  std::uint64_t held_changes_ = 0;
   bool held_stale_ = true;
   std::shared_ptr<const HeldRows> adopted_;
   std::shared_ptr<const std::unordered_set<std::string>> held_block_;  // in_block_, shared
