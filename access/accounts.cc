@@ -57,6 +57,13 @@ Status NoSuchAccount(std::string_view name) {
   return Status::Failure("No hay una cuenta " + std::string(name));
 }
 
+// The account `name` into `table.rec`; a failure when there is none or the read is refused.
+Status FetchExisting(Table<AccountRecord>& table, std::string_view name) {
+  StatusOr<bool> found = Fetch(table, name);
+  if (!found.ok()) return found.status();
+  return *found ? Status::Ok() : NoSuchAccount(name);
+}
+
 // Writes the fetched row back with its epoch raised and the change time, then the audit row.
 Status Rewrite(Database& db, Table<AccountRecord>& table, const Actor& by,
                const AuditEvent& event) {
@@ -191,9 +198,7 @@ Status ChangePassword(Database& db, const Actor& by, std::string_view name,
   if (!hash.ok()) return hash.status();
   return InTransaction(db, [&]() -> Status {
     Table<AccountRecord> accounts(db);
-    StatusOr<bool> found = Fetch(accounts, name);
-    if (!found.ok()) return found.status();
-    if (!*found) return NoSuchAccount(name);
+    if (Status e = FetchExisting(accounts, name); !e.ok()) return e;
     accounts.rec.HASH = *hash;
     return Rewrite(db, accounts, by, {kAuditPasswordChanged, 0, std::string(name), ""});
   });
@@ -202,9 +207,7 @@ Status ChangePassword(Database& db, const Actor& by, std::string_view name,
 Status ChangeRole(Database& db, const Actor& by, std::string_view name, Role role) {
   return InTransaction(db, [&]() -> Status {
     Table<AccountRecord> accounts(db);
-    StatusOr<bool> found = Fetch(accounts, name);
-    if (!found.ok()) return found.status();
-    if (!*found) return NoSuchAccount(name);
+    if (Status e = FetchExisting(accounts, name); !e.ok()) return e;
     const Account before = FromRecord(accounts.rec);
     if (before.role == role) {
       return Status::Failure("La cuenta " + std::string(name) + " ya tiene el rol " +
@@ -229,9 +232,7 @@ Status ChangeRole(Database& db, const Actor& by, std::string_view name, Role rol
 Status SetAccountActive(Database& db, const Actor& by, std::string_view name, bool active) {
   return InTransaction(db, [&]() -> Status {
     Table<AccountRecord> accounts(db);
-    StatusOr<bool> found = Fetch(accounts, name);
-    if (!found.ok()) return found.status();
-    if (!*found) return NoSuchAccount(name);
+    if (Status e = FetchExisting(accounts, name); !e.ok()) return e;
     const Account before = FromRecord(accounts.rec);
     if (before.active == active) {
       return Status::Failure("La cuenta " + std::string(name) +
